@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/bytes.h"
+#include "core/safe_bytes.h"
+#include "device/security/password_type.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSharedPointer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class AuthPrompts;
+class ConfigManager;
+class UsbIo;
+
+/// Binds, authenticates, unlocks, boots and resets one stick.
+///
+/// The slots run on the device's authentication thread; everything else is called on the GUI thread and
+/// returns when it is done. The two take turns on the stick, and no turn lasts across a prompt, so the
+/// authentication thread can be joined at any time. To let go of a flow: emit `signalDelete`, join the
+/// thread, then drop the pointer. A flow held by a `QSharedPointer` stays alive until its open prompt has
+/// returned.
+class AuthFlow : public QObject, public QEnableSharedFromThis<AuthFlow> {
+    Q_OBJECT
+
+public:
+    /// Carries one request to the stick and returns its reply. Throws or returns nothing when that fails.
+    using Exchange = std::function<bytes(const bytes&)>;
+
+    /// Values of `deviceState`.
+    enum DeviceState : int {
+        StateUnknown = 0,
+        StateNew = 2,          ///< no owner yet; boots without a password
+        StateOwned = 3,        ///< a further host needs the product key
+        StateAddKeyIssued = 4, ///< a further host needs the 6-digit add key
+        StateUnreachable = 5,  ///< set by the flow itself when the channel cannot be opened
+        StateResetPending = 7, ///< erases itself at its next start
+    };
+
+    /// Values of `doFactoryReset`.
+    enum ResetResult : int { ResetDone = 0, ResetFailed = -1, ResetCancelled = -2 };
+
+    /// `config` may be null.
+    AuthFlow(QSharedPointer<UsbIo> usbIo, ConfigManager* config, std::shared_ptr<AuthPrompts> prompts);
+    ~AuthFlow() override;
+
+    /// Authenticates as host if a binding is stored, then returns `isBound`.
+    bool checkBound();
+    /// True while a binding is stored that the stick has not refused. A silent stick has refused nothing.
+    bool isBound();
+    /// Binds this host if need be, authenticates, then boots or asks for the password. False when it got to
+    /// neither; the user has then cancelled or been told why.
+    bool startAuthFlow();
+    /// Asks for the product key and erases the stick. Returns a `ResetResult`.
+    int doFactoryReset();
+
+    /// While the stick's system runs: true when the stick has just accepted this host.
+    bool osCheckBound(const Exchange& exchange);
+    /// While the stick's system runs: asks for the product key and proves it, as a factory reset requires.
+    bool osInitAuth(const Exchange& exchange, const QString& serialNumber);
+    /// Erases the stick after `osInitAuth`.
+    bool osDoFactoryReset(const Exchange& exchange);
+
+    /// The last `DeviceState` known. Any thread.
+    int deviceState() const;
+
+public slots:
+    /// Reads the password kind and the lockout, and emits `displayAuthPage`.
+    void preparePasswordAuth();
+    /// Unlocks and boots the stick, or emits `isWrongPassword`.
+    void enterComplete(safe_bytes password);
+
+signals:
+    void signalStartDeviceBoot();
+    void signalHostBindComplete();
+    /// `passwordThrottle`: seconds since the epoch until which attempts are refused, 0 for none.
+    void displayAuthPage(PasswordType type, uint64_t passwordThrottle);
+    void isWrongPassword();
+
+    /// Emitted by the owner when the stick goes away: closes the open prompt and ends the flow for good.
+    void signalDelete();
+    /// Emitted by the owner to bring the open product-key page to the front.
+    void signalRaiseSeedWidget();
+};
+
+/// Deletes the host key and the binding of a stick. Failures are logged.
+void deleteHostBinding(const QString& serial);
