@@ -1,0 +1,92 @@
+#pragma once
+
+#include "device/link/usb_cmd_handler.h"
+
+class ConfigManager;
+
+/// Keeps a read request with the stick for as long as the transfer flag is set.
+class StreamCmdHandler : public UsbCmdHandler {
+    Q_OBJECT
+
+public:
+    /// One request for a whole stream of answers, from the next request on. Any thread.
+    void setContinuousRead(bool continuous) { m_continuous = continuous; }
+
+protected:
+    StreamCmdHandler(QSharedPointer<UsbIo> usbIo, QSharedPointer<UsbCmdRouter> router, CmdRespType command);
+
+    /// Passes on what a successful response holds; false if it is malformed.
+    virtual bool deliver(const QSharedPointer<bytes>& response) = 0;
+
+private:
+    void onTransferFlagChanged(bool started);
+    void requestNext();
+    void onResponse(const UsbResponse& response);
+
+    const CmdRespType m_command;
+    std::atomic_bool m_continuous = false;
+    QTimer m_retryTimer{this};
+};
+
+class ReadScreenCmdHandler : public StreamCmdHandler {
+    Q_OBJECT
+
+public:
+    ReadScreenCmdHandler(QSharedPointer<UsbIo> usbIo, QSharedPointer<UsbCmdRouter> router);
+
+signals:
+    /// The whole response. H.264 data runs from `offset` to the end; the flags word stands before it.
+    void signalScreenFreamReady(QSharedPointer<bytes> frame, int offset);
+
+private:
+    bool deliver(const QSharedPointer<bytes>& response) override;
+};
+
+class GetScreenRotationCmdHandler : public StreamCmdHandler {
+    Q_OBJECT
+
+public:
+    GetScreenRotationCmdHandler(QSharedPointer<UsbIo> usbIo, QSharedPointer<UsbCmdRouter> router);
+
+signals:
+    void signalScreenRotation(int angle);
+
+private:
+    bool deliver(const QSharedPointer<bytes>& response) override;
+};
+
+class ReadAudioCmdHandler : public StreamCmdHandler {
+    Q_OBJECT
+
+public:
+    /// Follows the sound switch of `config`; without one the sound is on.
+    ReadAudioCmdHandler(QSharedPointer<UsbIo> usbIo, QSharedPointer<UsbCmdRouter> router,
+                        ConfigManager* config);
+
+public slots:
+    /// As in the settings, true means that the sound is on.
+    void setMuteState(bool soundOn) { m_soundOn = soundOn; }
+
+signals:
+    /// One AAC frame with its ADTS header, inside `msg`; `timestamp` is in microseconds.
+    void signalAudioFrameReady(QSharedPointer<bytes> msg, int offset, int len, uint64_t timestamp);
+
+private:
+    bool deliver(const QSharedPointer<bytes>& response) override;
+
+    std::atomic_bool m_soundOn = true;
+};
+
+class NetworkCmdHandler : public StreamCmdHandler {
+    Q_OBJECT
+
+public:
+    NetworkCmdHandler(QSharedPointer<UsbIo> usbIo, QSharedPointer<UsbCmdRouter> router);
+
+signals:
+    /// One IPv4 packet, never empty and always inside `msg`.
+    void signalNetFrameReady(QSharedPointer<bytes> msg, int offset, int len);
+
+private:
+    bool deliver(const QSharedPointer<bytes>& response) override;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "device/link/usb_cmd_router.h"
+#include "device/link/usb_io.h"
+
+#include <QTimer>
+
+/// Base of the command handlers: at most one pending request, its time-out and its callback.
+/// Used on the thread it lives on, except where an operation says otherwise.
+class UsbCmdHandler : public QObject {
+    Q_OBJECT
+
+public:
+    /// Runs exactly once, on the handler's thread, unless the request is cancelled.
+    using Completion = std::function<void(bool successful, const QString& reason)>;
+    static constexpr std::chrono::milliseconds kResponseTimeout{3000};
+
+    UsbCmdHandler(QSharedPointer<UsbIo> usbIo, QSharedPointer<UsbCmdRouter> router);
+    ~UsbCmdHandler() override;
+
+    /// The transfer flag, which starts and stops a handler's stream. Any thread.
+    void setOsTransferStart(bool started);
+    bool isOsTransferStart() const { return m_transferStarted; }
+
+    bool isWaitingResp() const { return m_pending.has_value(); }
+    /// Forgets the pending request without calling its callback.
+    void cancelPendingRequest();
+    void setResponseTimeout(std::chrono::milliseconds timeout) { m_responseTimer.setInterval(timeout); }
+
+signals:
+    void OsTransferStartChanged(bool started);
+    void WaitingRespChanged(bool waiting);
+
+protected:
+    struct Request {
+        CmdRespType command;
+        bytes payload{};
+        UsbCommand::Answers answers = UsbCommand::Answers::One;
+        bool timed = true;
+        std::function<void(const UsbResponse&)> onResponse{};
+        std::function<void(const QString& reason)> onFailure{};
+    };
+
+    /// Sends a request that expects an answer. `onFailure` may run before this returns.
+    void submit(Request request);
+    /// A timed request whose answer only says yes or no.
+    void command(CmdRespType code, bytes payload, const QString& invalidAnswerText, Completion completion);
+    /// A request without a time-out. As it may never be answered, it gives way to the next one.
+    void query(CmdRespType code, bytes payload, std::function<void(const bytes& response)> onAnswer);
+    /// Sends a command that is never answered, and logs a failure. Any thread.
+    bool post(CmdRespType code, std::span<const uint8_t> payload);
+
+    bool isStickGone() const { return m_usbIo->isInvalidated(); }
+
+private:
+    struct Pending {
+        uint32_t sequence;
+        Request request;
+    };
+
+    void onResponded(const UsbResponse& response);
+    void fail(const QString& reason);
+
+    const QSharedPointer<UsbIo> m_usbIo;
+    const QSharedPointer<UsbCmdRouter> m_router;
+    std::atomic_bool m_transferStarted = false;
+    std::optional<Pending> m_pending;
+    QTimer m_responseTimer{this};
+};
