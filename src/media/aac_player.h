@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QAudioFormat>
+#include <QObject>
+#include <QSharedPointer>
+
+extern "C" {
+#include <libavutil/samplefmt.h>
+}
+
+#include <memory>
+
+class AudioIODevice;
+class QAudioDevice;
+class QAudioSink;
+
+/// Plays PCM on the computer's default output. Lives on a thread of its own.
+class AacPlayer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AacPlayer(QObject* parent = nullptr);
+    ~AacPlayer() override;
+
+    /// Opens the output. Call on the player's thread, once `signalUpdataFormat` is connected.
+    void initialize();
+    /// Moves to whichever output is now the default. Sound still queued is dropped.
+    void reinitializeAudioOutput();
+    /// Dropped while no output is open.
+    void playPcm(QSharedPointer<QByteArray> pcm);
+
+signals:
+    void signalInitFinish();
+    /// The format that `playPcm` expects from now on.
+    void signalUpdataFormat(int channelCnt, AVSampleFormat sampleFormat, int sampleRate);
+
+private:
+    bool reopenAudioOutput();
+    bool openAudioOutput();
+    bool chooseFormat(const QAudioDevice& device);
+    void closeAudioOutput();
+
+    bool m_initialized = false;
+    bool m_reopening = false;
+    QAudioFormat m_format;
+    std::unique_ptr<AudioIODevice> m_ioDevice;
+    std::unique_ptr<QAudioSink> m_sink;
+};

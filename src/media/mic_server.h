@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QAudioDevice>
+#include <QObject>
+#include <QSharedPointer>
+
+#include <memory>
+
+class MicServerThread;
+
+/// Lends the computer's microphone to the device as AAC packets. Create and use it on the session's thread.
+class MicServer : public QObject {
+    Q_OBJECT
+
+public:
+    MicServer();
+    ~MicServer() override;
+
+public slots:
+    void onInputDeviceChanged(QSharedPointer<const QAudioDevice> device);
+    void onMicStateChanged(bool enable);
+
+signals:
+    /// Each capture begins with the codec configuration (flag 2); sound follows with flag 1.
+    void sigPacketReady(QSharedPointer<const QByteArray> packet, uint64_t pts, uint32_t flag);
+    /// The microphone was asked for and could not be opened.
+    void sigPacketNotReady();
+
+private:
+    const std::unique_ptr<MicServerThread> m_thread;
+};
