@@ -1,0 +1,36 @@
+find_package(Qt6 6.4 REQUIRED COMPONENTS
+    Concurrent Core DBus Gui LinguistTools Multimedia MultimediaWidgets Network OpenGL OpenGLWidgets
+    WebEngineWidgets WebSockets Widgets)
+find_package(spdlog REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ffmpeg REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswresample libswscale)
+pkg_check_modules(libusb REQUIRED IMPORTED_TARGET libusb-1.0)
+pkg_check_modules(pulse REQUIRED IMPORTED_TARGET libpulse)
+pkg_check_modules(quazip REQUIRED IMPORTED_TARGET quazip1-qt6)
+pkg_check_modules(slirp REQUIRED IMPORTED_TARGET slirp)
+
+# For the libraries whose Debian packages describe themselves to neither CMake nor pkg-config.
+function(tarnix_import target)
+    cmake_parse_arguments(arg "" "HEADER;HEADER_FOLDER" "LIBRARIES" ${ARGN})
+    string(MAKE_C_IDENTIFIER ${target} prefix)
+    add_library(${target} INTERFACE IMPORTED)
+    find_path(${prefix}_INCLUDE_DIR ${arg_HEADER} PATH_SUFFIXES ${arg_HEADER_FOLDER} REQUIRED)
+    target_include_directories(${target} INTERFACE ${${prefix}_INCLUDE_DIR})
+    foreach(library IN LISTS arg_LIBRARIES)
+        find_library(${library}_LIBRARY ${library} REQUIRED)
+        target_link_libraries(${target} INTERFACE ${${library}_LIBRARY})
+    endforeach()
+endfunction()
+
+tarnix_import(mbedtls::crypto HEADER mbedtls/ecp.h LIBRARIES mbedcrypto)
+tarnix_import(opencv::wechat_qrcode HEADER opencv2/wechat_qrcode.hpp HEADER_FOLDER opencv4
+    LIBRARIES opencv_wechat_qrcode opencv_imgproc opencv_core)
+
+if(TARNIX_TESTS)
+    find_package(Qt6 REQUIRED COMPONENTS Test)
+    find_package(GTest REQUIRED)
+    find_package(OpenSSL REQUIRED)
+endif()

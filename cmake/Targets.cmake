@@ -1,0 +1,36 @@
+# The sources that lie directly in the current folder.
+function(tarnix_folder_sources result)
+    file(GLOB sources CONFIGURE_DEPENDS *.cpp *.h)
+    set(${result} ${sources} PARENT_SCOPE)
+endfunction()
+
+# tarnix_add_library(<name> [PUBLIC <library>...] [PRIVATE <library>...])
+#
+# Makes the current folder a static library.
+function(tarnix_add_library name)
+    tarnix_folder_sources(sources)
+    add_library(${name} STATIC ${sources})
+    set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} ${ARGN})
+endfunction()
+
+# tarnix_add_program(<name> <library>...)
+#
+# Makes the current folder a program.
+function(tarnix_add_program name)
+    tarnix_folder_sources(sources)
+    add_executable(${name} ${sources})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PRIVATE ${ARGN})
+endfunction()
+
+# Adds every folder that matches one of the patterns and has a CMakeLists.txt.
+function(tarnix_add_folders)
+    list(TRANSFORM ARGN APPEND /CMakeLists.txt OUTPUT_VARIABLE patterns)
+    file(GLOB lists CONFIGURE_DEPENDS ${patterns})
+    foreach(list IN LISTS lists)
+        cmake_path(GET list PARENT_PATH folder)
+        add_subdirectory(${folder})
+    endforeach()
+endfunction()

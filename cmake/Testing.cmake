@@ -1,0 +1,45 @@
+include(GoogleTest)
+
+# A program that moves itself into tools/sandbox, with the desktop services that it needs.
+function(tarnix_add_sandboxed_program name entry_library)
+    cmake_parse_arguments(arg "" "" "NEEDS;SOURCES;LINK;USES" ${ARGN})
+    if(NOT arg_SOURCES)
+        tarnix_folder_sources(arg_SOURCES)
+    endif()
+    list(JOIN arg_NEEDS " " needs)
+    set(needs_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_needs.cpp)
+    file(CONFIGURE OUTPUT ${needs_file} CONTENT "extern const char kSandboxNeeds[] = \"${needs}\";\n")
+
+    add_executable(${name} ${arg_SOURCES} ${needs_file})
+    target_link_libraries(${name} PRIVATE ${entry_library} ${arg_LINK})
+    if(arg_USES)
+        add_dependencies(${name} ${arg_USES})
+    endif()
+endfunction()
+
+# tarnix_add_test(<name> LABEL <label> [NEEDS display tray notifications audio] [TIMEOUT <seconds>]
+#                 [SOURCES <file>...] [LINK <library>...] [USES <program>...])
+#
+# Each test case becomes a CTest test and a process of its own. The target tests_<label> builds all
+# the programs of a label.
+function(tarnix_add_test name)
+    cmake_parse_arguments(arg "" "LABEL;TIMEOUT" "" ${ARGN})
+    if(NOT arg_TIMEOUT)
+        set(arg_TIMEOUT 180)
+    endif()
+    tarnix_add_sandboxed_program(${name} tarnix_test_main ${arg_UNPARSED_ARGUMENTS})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+        PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT})
+
+    if(NOT TARGET tests_${arg_LABEL})
+        add_custom_target(tests_${arg_LABEL})
+    endif()
+    add_dependencies(tests_${arg_LABEL} ${name})
+endfunction()
+
+# tarnix_add_bench(<name> [NEEDS ...] [SOURCES <file>...] [LINK <library>...] [USES <program>...])
+#
+# The program bench_<name>, which `scripts/bench <name>` runs. Its sources define `int runBench()`.
+function(tarnix_add_bench name)
+    tarnix_add_sandboxed_program(bench_${name} tarnix_bench_main ${ARGN})
+endfunction()

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/application_info.h"
+#include "core/paths.h"
+
+#include <QApplication>
+
+/// An application object that is set up as Tarnix's own is.
+class TestApplication : public QApplication {
+public:
+    TestApplication(int& argc, char** argv)
+        : QApplication(withSharedContexts(argc), argv)
+    {
+        setApplicationName(kApplicationName);
+        setApplicationVersion(::applicationVersion());
+        setQuitOnLastWindowClosed(false);
+        ensureDataDirs();
+    }
+
+    ~TestApplication() override { sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+private:
+    static int& withSharedContexts(int& argc)
+    {
+        setAttribute(Qt::AA_ShareOpenGLContexts);
+        return argc;
+    }
+};
