@@ -20,7 +20,8 @@ QPoint screenPosition(const QWidget* widget, QPoint point)
 void clickAt(QPoint screenPoint, Qt::MouseButton button)
 {
     const char* number = button == Qt::LeftButton ? "1" : button == Qt::MiddleButton ? "2" : "3";
-    xdotool({"mousemove", QString::number(screenPoint.x()), QString::number(screenPoint.y()), "click", number});
+    xdotool(
+        {"mousemove", QString::number(screenPoint.x()), QString::number(screenPoint.y()), "click", number});
 }
 
 void clickOn(const QWidget* widget, Qt::MouseButton button)

@@ -15,6 +15,7 @@ RunResult run(const QString& program, const QStringList& arguments, const QByteA
     process.closeWriteChannel();
 
     const bool exited = waitUntil([&] { return process.state() == QProcess::NotRunning; })
-        && process.exitStatus() == QProcess::NormalExit;
-    return {exited ? process.exitCode() : -1, process.readAllStandardOutput(), process.readAllStandardError()};
+                        && process.exitStatus() == QProcess::NormalExit;
+    return {exited ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
 }

@@ -7,7 +7,8 @@
 
 int main(int argc, char** argv)
 {
-    const bool onlyLists = std::find(argv, argv + argc, std::string_view("--gtest_list_tests")) != argv + argc;
+    const bool onlyLists
+        = std::find(argv, argv + argc, std::string_view("--gtest_list_tests")) != argv + argc;
     if (!onlyLists)
         enterSandbox(argc, argv);
 

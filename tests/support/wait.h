@@ -9,4 +9,5 @@ using namespace std::chrono_literals;
 inline constexpr std::chrono::milliseconds kPatience = 45s;
 
 /// Runs the event loop, deferred deletions included, until the condition holds. False when it never did.
-[[nodiscard]] bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = kPatience);
+[[nodiscard]] bool waitUntil(const std::function<bool()>& condition,
+                             std::chrono::milliseconds limit = kPatience);

@@ -1,0 +1,7 @@
+#include "core/app_signals.h"
+
+AppSignals& AppSignals::instance()
+{
+    static AppSignals hub;
+    return hub;
+}

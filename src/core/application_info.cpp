@@ -1,0 +1,6 @@
+#include "core/application_info.h"
+
+QString applicationVersion()
+{
+    return TARNIX_VERSION;
+}

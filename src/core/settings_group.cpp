@@ -1,0 +1,31 @@
+#include "core/settings_group.h"
+
+#include "core/app_settings.h"
+
+SettingsGroup::SettingsGroup(QString name)
+    : m_name(std::move(name))
+{
+}
+
+void SettingsGroup::load(const QVariantMap& defaults, const QVariantMap& overrides)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_values = defaults;
+    m_values.insert(AppSettings::group(m_name));
+    m_values.insert(overrides);
+    m_removed = false;
+}
+
+void SettingsGroup::remove()
+{
+    const QMutexLocker lock(&m_mutex);
+    m_removed = true;
+    AppSettings::remove(m_name);
+}
+
+void SettingsGroup::store(const QString& key, const QVariant& value, Kept kept)
+{
+    m_values.insert(key, value);
+    if (kept == Kept::InFile && !m_removed)
+        AppSettings::setValue(m_name + '/' + key, value);
+}

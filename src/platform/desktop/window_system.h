@@ -1,0 +1,9 @@
+#pragma once
+
+namespace platform {
+
+/// Tarnix places its own windows, which Wayland does not allow, so it prefers X11 (or XWayland) unless
+/// the user has chosen otherwise. Call before the application object exists.
+void chooseWindowSystem();
+
+} // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace platform {
+
+/// Replaces a file all at once and durably, with one that only this user can read.
+bool writePrivateFile(const QString& path, QByteArrayView content);
+
+/// Creates a folder that only this user can enter, or makes an existing one of this user's so.
+/// False for a link or for somebody else's folder.
+bool ensurePrivateFolder(const QString& path);
+
+/// A private folder for sockets and other things that end with the login. Empty when none can be had.
+QString runtimeFolder();
+
+/// A private folder of this user's in the system's temporary folder. Empty when none can be had.
+QString privateTemporaryFolder(const QString& name);
+
+} // namespace platform

@@ -1,0 +1,136 @@
+#include "platform/process.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <limits>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+QString processFolder(qint64 pid)
+{
+    return "/proc/" + QString::number(pid);
+}
+
+/// Empty for a zombie, which keeps its short name but has no executable any more.
+QString executableOf(const QString& folder)
+{
+    QString path = QFile::symLinkTarget(folder + "/exe");
+    if (const QLatin1String replacedMark(" (deleted)"); path.endsWith(replacedMark))
+        path.chop(replacedMark.size());
+    return path;
+}
+
+QString nameOfOwnProcess(qint64 pid)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(processFolder(pid)), &status) != 0)
+        return {};
+    if (status.st_uid != ::geteuid()) {
+        errno = EPERM;
+        return {};
+    }
+    return QFileInfo(executableOf(processFolder(pid))).fileName();
+}
+
+qint64 clockMs(clockid_t clock)
+{
+    using namespace std::chrono;
+    timespec now = {};
+    ::clock_gettime(clock, &now);
+    return duration_cast<milliseconds>(seconds(now.tv_sec) + nanoseconds(now.tv_nsec)).count();
+}
+
+std::optional<qint64> startTimeMs(qint64 pid)
+{
+    QFile file(processFolder(pid) + "/stat");
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+
+    // The short name can hold blanks and brackets, so the fields are counted from its end.
+    constexpr int kStartTicksField = 19;
+    const QByteArray line = file.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() <= kStartTicksField)
+        return std::nullopt;
+
+    const qint64 bootMs = clockMs(CLOCK_REALTIME) - clockMs(CLOCK_BOOTTIME);
+    return bootMs + fields[kStartTicksField].toLongLong() * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
+} // namespace
+
+std::optional<ProcessInfo> processInfo(qint64 pid)
+{
+    const QString name = nameOfOwnProcess(pid);
+    const std::optional<qint64> startMs = name.isEmpty() ? std::nullopt : startTimeMs(pid);
+    if (!startMs)
+        return std::nullopt;
+    return ProcessInfo{name, *startMs};
+}
+
+QList<qint64> findProcesses(const QString& name)
+{
+    QList<qint64> found;
+    for (const QString& entry : QDir("/proc").entryList({"[0-9]*"}, QDir::Dirs)) {
+        const qint64 pid = entry.toLongLong();
+        if (nameOfOwnProcess(pid).compare(name, Qt::CaseInsensitive) == 0)
+            found.append(pid);
+    }
+    return found;
+}
+
+bool killProcess(qint64 pid)
+{
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() && ::kill(pid_t(pid), SIGKILL) == 0;
+}
+
+bool startDetached(const QString& program, const QStringList& arguments)
+{
+    // Qt does not say why a detached start failed; this leaves the usual reasons in errno.
+    if (::access(QFile::encodeName(program), X_OK) != 0)
+        return false;
+
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(QFileInfo(program).absolutePath());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached();
+}
+
+QString executablePath()
+{
+    return executableOf("/proc/self");
+}
+
+int lastErrorCode()
+{
+    return errno;
+}
+
+bool isAdministrator()
+{
+    return ::geteuid() == 0;
+}
+
+bool isPeerSameUser(qintptr socketDescriptor)
+{
+    ucred peer = {};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0
+           && peer.uid == ::geteuid();
+}
+
+} // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QStringList>
+
+#include <optional>
+
+namespace platform {
+
+struct ProcessInfo {
+    QString name;       ///< the file name of its executable
+    qint64 startMs = 0; ///< since 1970-01-01 UTC
+};
+
+/// Describes a living process of this user. Otherwise lastErrorCode() tells why not.
+std::optional<ProcessInfo> processInfo(qint64 pid);
+
+/// The ids of this user's living processes whose executable has that file name, in any letter case.
+QList<qint64> findProcesses(const QString& name);
+
+/// Ends a process at once.
+bool killProcess(qint64 pid);
+
+/// Starts a program in its own folder, so that it outlives this one and shares no terminal with it.
+bool startDetached(const QString& program, const QStringList& arguments = {});
+
+/// The running program's file; unlike Qt's, it is known before the application object exists.
+QString executablePath();
+
+/// The system's code for the calling thread's last failed call.
+int lastErrorCode();
+
+bool isAdministrator();
+
+/// True when the other end of a connected local socket runs as this user.
+bool isPeerSameUser(qintptr socketDescriptor);
+
+} // namespace platform
