@@ -1,0 +1,199 @@
+#include "binder/vbinder.h"
+
+#include "binder/binder_host_object.h"
+
+#include <QDebug>
+#include <QScopedValueRollback>
+#include <QThread>
+
+namespace {
+
+/// What a host function has reported about the device call that its thread is running.
+struct BinderCallContext {
+    bool ok = true;
+    QCborMap error;
+};
+
+thread_local BinderCallContext* currentCall = nullptr;
+
+/// The typed pair of the result. Throws when the call fails.
+QCborArray invoke(BinderHostObject* object, const QCborMap& request)
+{
+    if (!object)
+        throw std::runtime_error("not find object ptr");
+    const InterfaceTable& table = object->interfaceTable();
+    if (table.functions.empty())
+        throw std::runtime_error("not find function List");
+
+    const qint64 index = decodeInteger(request[binder_key::FunctionIndex]).value_or(0);
+    const BinderFunctionEntry* function = table.find(index);
+    if (!function)
+        throw std::runtime_error("the list cannot find the " + std::to_string(index));
+
+    const QCborArray arguments = request[binder_key::Arguments].toArray();
+    if (!function->checkArgs(arguments))
+        throw std::runtime_error("invoke args don't match true args");
+
+    const std::optional<QCborArray> result = function->dispatch(*object, arguments);
+    if (!result)
+        throw std::runtime_error("invoke failed");
+    return *result;
+}
+
+} // namespace
+
+QSharedPointer<VBinder> VBinder::create(std::chrono::milliseconds callTimeout)
+{
+    return {new VBinder(callTimeout), &VBinder::destroy};
+}
+
+VBinder::VBinder(std::chrono::milliseconds callTimeout)
+    : m_callTimeout(callTimeout)
+    , m_executor(this)
+{
+    connect(&m_executor, &CallExecutor::congestionChanged, this, &VBinder::congestionChanged,
+            Qt::DirectConnection);
+}
+
+VBinder::~VBinder()
+{
+    qInfo() << "Vbinder Delete";
+    close();
+}
+
+void VBinder::destroy(VBinder* binder)
+{
+    const QThread* home = binder->thread();
+    if (home && home != QThread::currentThread() && home->isRunning())
+        binder->deleteLater();
+    else if (binder->isPoolThread()) // the destructor waits for the pool, so it would wait for itself
+        QThreadPool::globalInstance()->start([binder] { delete binder; });
+    else
+        delete binder;
+}
+
+void VBinder::close()
+{
+    m_stop.request_stop();
+    m_pendingCalls.close();
+    m_executor.waitForDone();
+}
+
+PendingCall VBinder::startCall(qint64 objectId, int functionIndex, const QCborArray& arguments)
+{
+    // The call is pending before it leaves, because the reply can overtake the return from send().
+    const qint64 callId = m_nextCallId++;
+    PendingCall call(m_pendingCalls, callId, m_callTimeout);
+    send(encodeBinderCall(callId, objectId, functionIndex, arguments));
+    return call;
+}
+
+qint64 VBinder::sendCall(qint64 objectId, int functionIndex, const QCborArray& arguments)
+{
+    const qint64 callId = m_nextCallId++;
+    m_pendingCalls.addUnawaited(callId);
+    send(encodeBinderCall(callId, objectId, functionIndex, arguments));
+    return callId;
+}
+
+void VBinder::releaseObject(qint64 id, bool quiet)
+{
+    m_objects.remove(id);
+    if (!quiet)
+        emit cancelObjectSignal(id);
+}
+
+void VBinder::setCallFailed()
+{
+    if (currentCall)
+        currentCall->ok = false;
+}
+
+void VBinder::setCallError(const QString& className, const QString& message, const QCborArray& detail)
+{
+    using namespace binder_key;
+    if (currentCall)
+        currentCall->error = {{ClassName, className}, {Message, message}, {Detail, detail}};
+}
+
+bool VBinder::hasCallFailed()
+{
+    return currentCall && !currentCall->ok;
+}
+
+void VBinder::receviceDeviceMessage(const QByteArray& response)
+{
+    if (m_stop.stop_requested())
+        return;
+    try {
+        splitBinderResponse(asBytes(response), [this](ByteView packet) { receivePacket(packet); });
+    } catch (const std::exception& error) {
+        // The bytes themselves may be keys or the contents of files.
+        qWarning() << "error message:" << response.size() << "bytes";
+        qWarning() << "Recevice Device Message Error:" << error.what();
+    }
+}
+
+void VBinder::receiveBusinessVersion(int version)
+{
+    m_businessVersion = version;
+}
+
+void VBinder::receivePacket(ByteView packet)
+{
+    try {
+        const BinderResponsePack pack = decodeBinderPacket(packet);
+        if (pack.flag == BinderResponsePack::Flag::Reply)
+            matchReply(pack);
+        else
+            queueRequest(pack, std::ssize(packet));
+    } catch (const std::exception& error) {
+        qCritical() << "RecevingRunnabel error >>" << error.what();
+    }
+}
+
+void VBinder::matchReply(const BinderResponsePack& reply)
+{
+    if (!m_pendingCalls.complete(reply.callId, reply.map))
+        throw std::runtime_error("not correspond to callId");
+    emit receptionCompleted(reply);
+}
+
+void VBinder::queueRequest(const BinderResponsePack& request, qsizetype packetSize)
+{
+    // The id is resolved on arrival, so a release cannot overtake the calls that were sent before it.
+    const ObjectRegistry::Target target
+        = m_objects.findObject(decodeInteger(request.map[binder_key::ObjectId]).value_or(kBootstrapObjectId));
+    const auto run = [this, request, object = target.object] { handleRequest(request, object); };
+    if (!m_executor.start(run, packetSize, target.sequence))
+        throw std::runtime_error("too many device calls are waiting");
+}
+
+void VBinder::handleRequest(const BinderResponsePack& request, const QWeakPointer<BinderHostObject>& target)
+{
+    if (m_stop.stop_requested())
+        return;
+
+    BinderCallContext context;
+    const QScopedValueRollback running(currentCall, &context);
+    QCborArray result;
+    try {
+        result = invoke(target.toStrongRef().data(), request.map);
+    } catch (const std::exception& error) {
+        qCritical() << "Device call host request failed:" << error.what();
+        context.ok = false;
+    }
+    if (request.flag == BinderResponsePack::Flag::Call)
+        sendReply(context.ok, request.callId, result, context.error);
+}
+
+void VBinder::sendReply(bool ok, qint64 callId, const QCborArray& result, const QCborMap& error)
+{
+    send(encodeBinderReply(callId, ok, result, error));
+}
+
+void VBinder::send(const QByteArray& packet)
+{
+    if (!m_stop.stop_requested())
+        emit sendToDevice(packet);
+}

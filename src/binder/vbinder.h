@@ -1,0 +1,86 @@
+#pragma once
+
+#include "binder/binder_packet.h"
+#include "binder/call_executor.h"
+#include "binder/object_registry.h"
+#include "binder/pending_calls.h"
+
+#include <QObject>
+#include <QSharedPointer>
+
+#include <atomic>
+#include <chrono>
+#include <stop_token>
+
+/// The host's end of the remote calls of one device session, shared by all its binder objects.
+///
+/// The slot that receives packets decodes them and wakes the callers whose replies have come; it
+/// never blocks. Calls from the device run on a pool. Everything else may be used from any thread.
+class VBinder : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds kCallTimeout{5000};
+
+    /// The last reference may drop on any thread.
+    static QSharedPointer<VBinder> create(std::chrono::milliseconds callTimeout = kCallTimeout);
+
+    /// Ends the session: waiting callers fail at once, nothing more is sent or run, and the calls
+    /// that are running are waited for. Call it while the receiver of sendToDevice() still runs.
+    void close();
+    /// Stopped by close(). A host function that waits for something must also wait for this.
+    std::stop_token stopToken() const { return m_stop.get_token(); }
+
+    /// Sends a call whose reply the result waits for.
+    PendingCall startCall(qint64 objectId, int functionIndex, const QCborArray& arguments);
+    /// Sends a call whose reply is dropped, and returns its id.
+    qint64 sendCall(qint64 objectId, int functionIndex, const QCborArray& arguments);
+
+    /// Takes an id away from the device. The object lives on for as long as its owner keeps it.
+    void releaseObject(qint64 id, bool quiet);
+    ObjectRegistry& objects() { return m_objects; }
+
+    /// 0 until the device has told it.
+    int businessVersion() const { return m_businessVersion; }
+    bool isPoolThread() const { return m_executor.isPoolThread(); }
+
+    /// Makes the device call that this thread is running fail, whatever its function returns.
+    static void setCallFailed();
+    /// Says why, should the call fail, in the form of an exception of the device's runtime.
+    static void setCallError(const QString& className, const QString& message, const QCborArray& detail = {});
+    static bool hasCallFailed();
+
+public slots:
+    /// Takes one command-18 response, its header included.
+    void receviceDeviceMessage(const QByteArray& response);
+    void receiveBusinessVersion(int version);
+
+signals:
+    /// Emitted on the thread that calls or replies.
+    void sendToDevice(const QByteArray& packet);
+    void receptionCompleted(const BinderResponsePack& reply);
+    void cancelObjectSignal(qint64 objectId);
+    /// While true, the device sends calls faster than they are run and the link should stop
+    /// reading. Connect it queued.
+    void congestionChanged(bool congested);
+
+private:
+    explicit VBinder(std::chrono::milliseconds callTimeout);
+    ~VBinder() override;
+    static void destroy(VBinder* binder);
+
+    void receivePacket(ByteView packet);
+    void matchReply(const BinderResponsePack& reply);
+    void queueRequest(const BinderResponsePack& request, qsizetype packetSize);
+    void handleRequest(const BinderResponsePack& request, const QWeakPointer<BinderHostObject>& target);
+    void sendReply(bool ok, qint64 callId, const QCborArray& result, const QCborMap& error);
+    void send(const QByteArray& packet);
+
+    const std::chrono::milliseconds m_callTimeout;
+    std::atomic<qint64> m_nextCallId = 1;
+    std::atomic<int> m_businessVersion = 0;
+    std::stop_source m_stop;
+    ObjectRegistry m_objects;
+    PendingCalls m_pendingCalls;
+    CallExecutor m_executor;
+};
