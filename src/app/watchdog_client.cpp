@@ -1,0 +1,107 @@
+#include "app/watchdog_client.h"
+
+#include "core/application_info.h"
+#include "core/local_socket.h"
+#include "core/paths.h"
+#include "core/watchdog_protocol.h"
+#include "platform/crash_handler.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QLocalSocket>
+#include <QThread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kRegistrationDelay = 1000ms;
+constexpr int kMaxRegistrationAttempts = 10;
+constexpr auto kSocketTimeout = 500ms;
+constexpr auto kAcknowledgementTimeout = 1500ms;
+constexpr auto kExitPollInterval = 100ms;
+constexpr auto kExitPollTimeout = 2000ms;
+
+void ensureWatchdogRuns()
+{
+    if (isProcessRunning(watchdog::kProgramName))
+        return;
+    const QString program = QCoreApplication::applicationDirPath() + '/' + watchdog::kProgramName;
+    if (!platform::startDetached(program))
+        qWarning() << "cannot start the watchdog" << program << "error" << platform::lastErrorCode();
+}
+
+void writePidFile()
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    const QString path = pidFilePath(QCoreApplication::applicationFilePath());
+    const std::optional<platform::ProcessInfo> self = platform::processInfo(pid);
+    if (!self || !platform::writePrivateFile(path, PidFileInfo{pid, self->name, self->startMs}.toText()))
+        qWarning() << "cannot write the pid file" << path;
+}
+
+bool isExitAcknowledged()
+{
+    QLocalSocket socket;
+    return connectLocally(socket, watchdog::kControlSocket, kSocketTimeout)
+        && writeLocally(socket, watchdog::kExitNormal, kSocketTimeout)
+        && socket.waitForReadyRead(int(kAcknowledgementTimeout.count()))
+        && socket.readAll() == watchdog::kExitAcknowledged;
+}
+
+} // namespace
+
+WatchdogClient::WatchdogClient(QObject* parent)
+    : QObject(parent)
+{
+    connect(&m_registrationTimer, &QTimer::timeout, this, &WatchdogClient::registerApplication);
+}
+
+void WatchdogClient::reportCrashes()
+{
+    platform::installCrashHandler({.folder = crashDumpDir(),
+                                   .programName = kApplicationName,
+                                   .socketPath = localSocketPath(watchdog::kControlSocket),
+                                   .message = watchdog::kCrash});
+}
+
+void WatchdogClient::start()
+{
+    ensureWatchdogRuns();
+    m_registrationTimer.start(kRegistrationDelay);
+}
+
+void WatchdogClient::registerApplication()
+{
+    writePidFile();
+    const QByteArray path = QCoreApplication::applicationFilePath().toUtf8();
+    if (sendLocalMessage(watchdog::kControlSocket, path, kSocketTimeout)) {
+        m_registrationTimer.stop();
+    } else if (++m_failedRegistrations < kMaxRegistrationAttempts) {
+        ensureWatchdogRuns(); // the one that was found may have been on its way out
+    } else {
+        m_registrationTimer.stop();
+        qWarning("the watchdog does not answer; Tarnix will not come back after a crash");
+    }
+}
+
+void WatchdogClient::reportNormalExit()
+{
+    m_registrationTimer.stop();
+    if (isExitAcknowledged())
+        return;
+
+    // A watchdog that has only just been started may not listen yet.
+    const QDeadlineTimer deadline(kExitPollTimeout);
+    while (isProcessRunning(watchdog::kProgramName)) {
+        if (deadline.hasExpired()) {
+            qWarning("the watchdog did not end");
+            return;
+        }
+        QThread::msleep(kExitPollInterval.count());
+        sendLocalMessage(watchdog::kControlSocket, watchdog::kExitNormal, kSocketTimeout);
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QTimer>
+
+/// The application's side of its supervision by tarnix_service. GUI thread.
+class WatchdogClient : public QObject {
+    Q_OBJECT
+
+public:
+    explicit WatchdogClient(QObject* parent = nullptr);
+
+    /// Has a fatal signal write a crash report and tell the watchdog. Needs no application object.
+    static void reportCrashes();
+
+    /// Starts or finds the watchdog, and tells it a second later which program to start again.
+    void start();
+    /// Has the watchdog end too. Blocks for a few seconds at most.
+    void reportNormalExit();
+
+private:
+    void registerApplication();
+
+    QTimer m_registrationTimer;
+    int m_failedRegistrations = 0;
+};

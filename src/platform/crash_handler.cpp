@@ -1,0 +1,142 @@
+#include "platform/crash_handler.h"
+
+#include "platform/file_descriptor.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+// Whatever runs inside the handler neither allocates nor locks: the crash may have happened in either.
+
+namespace platform {
+namespace {
+
+constexpr std::array kFatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+constexpr int kMaxFrames = 64;
+constexpr unsigned kReportSeconds = 10;
+
+/// Text in a buffer of fixed size; what does not fit is dropped.
+class FixedText {
+public:
+    FixedText& add(std::string_view text)
+    {
+        m_size += text.copy(m_text.data() + m_size, m_text.size() - 1 - m_size);
+        return *this;
+    }
+
+    FixedText& add(qint64 number, int minimumDigits = 1)
+    {
+        std::array<char, 24> digits{};
+        const char* end = std::to_chars(digits.begin(), digits.end(), number).ptr;
+        for (auto count = end - digits.data(); count < minimumDigits; ++count)
+            add("0");
+        return add(std::string_view(digits.data(), end));
+    }
+
+    const char* data() const { return m_text.data(); }
+    size_t size() const { return m_size; }
+
+private:
+    std::array<char, PATH_MAX> m_text{};
+    size_t m_size = 0;
+};
+
+struct Preparations {
+    FixedText folder;
+    FixedText programName;
+    FixedText message;
+    sockaddr_un listener{AF_UNIX, {}};
+    std::chrono::seconds utcOffset{};
+    std::array<struct sigaction, NSIG> earlierActions{};
+    std::array<char, 256 * 1024> stack{}; ///< the thread's own may be what overflowed
+} prepared;
+
+std::atomic_flag crashing;
+
+FixedText reportPath()
+{
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now()) + prepared.utcOffset;
+    const year_month_day date(floor<days>(now));
+    const hh_mm_ss time(now - floor<days>(now));
+
+    FixedText path = prepared.folder;
+    path.add("/").add(prepared.programName.data()).add("_");
+    path.add(int(date.year()), 4).add(unsigned(date.month()), 2).add(unsigned(date.day()), 2).add("_");
+    path.add(time.hours().count(), 2).add(time.minutes().count(), 2).add(time.seconds().count(), 2);
+    path.add("_").add(::getpid()).add("_").add(::gettid()).add(".dmp");
+    return path;
+}
+
+void writeReport(int signal)
+{
+    ::mkdir(prepared.folder.data(), S_IRWXU);
+    const FileDescriptor file(::open(reportPath().data(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR));
+
+    FixedText head;
+    head.add("signal: ").add(signal).add(" (SIG").add(::sigabbrev_np(signal)).add(")\n");
+    head.add("thread: ").add(::gettid()).add("\nbacktrace:\n");
+    if (!file || ::write(file.get(), head.data(), head.size()) < 0)
+        return;
+
+    std::array<void*, kMaxFrames> frames{};
+    ::backtrace_symbols_fd(frames.data(), ::backtrace(frames.data(), kMaxFrames), file.get());
+}
+
+void sendMessage()
+{
+    const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    const auto* address = reinterpret_cast<const sockaddr*>(&prepared.listener);
+    if (::connect(socket.get(), address, sizeof prepared.listener) == 0)
+        ::send(socket.get(), prepared.message.data(), prepared.message.size(), MSG_NOSIGNAL);
+}
+
+void onFatalSignal(int signal)
+{
+    if (crashing.test_and_set()) {
+        ::sleep(kReportSeconds); // another thread is reporting, and will end the process
+    } else {
+        ::alarm(kReportSeconds); // ends the process even if the unwinder hangs
+        writeReport(signal);
+        sendMessage();
+    }
+    ::sigaction(signal, &prepared.earlierActions[signal], nullptr);
+    ::raise(signal);
+}
+
+} // namespace
+
+void installCrashHandler(const CrashReporting& reporting)
+{
+    prepared.folder.add(QFile::encodeName(reporting.folder).constData());
+    prepared.programName.add(QFile::encodeName(reporting.programName).constData());
+    prepared.message.add(reporting.message.constData());
+    qstrncpy(prepared.listener.sun_path, QFile::encodeName(reporting.socketPath), sizeof prepared.listener.sun_path);
+    prepared.utcOffset = std::chrono::seconds(QDateTime::currentDateTime().offsetFromUtc());
+
+    // The first backtrace loads the unwinder, which allocates.
+    void* frame = nullptr;
+    ::backtrace(&frame, 1);
+
+    const stack_t stack{.ss_sp = prepared.stack.data(), .ss_flags = 0, .ss_size = prepared.stack.size()};
+    ::sigaltstack(&stack, nullptr);
+
+    struct sigaction action = {};
+    action.sa_handler = onFatalSignal;
+    action.sa_flags = SA_ONSTACK;
+    for (const int signal : kFatalSignals)
+        ::sigaction(signal, &action, &prepared.earlierActions[signal]);
+}
+
+} // namespace platform

@@ -1,0 +1,146 @@
+#include "core/app_settings.h"
+#include "core/config_manager.h"
+#include "core/paths.h"
+#include "core/product_settings.h"
+#include "support/support.h"
+
+#include <QDir>
+#include <QSignalSpy>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+TEST(DeviceSettings, KeepStoredValuesAndForgetThoseOfTheRun)
+{
+    ConfigManager first("A");
+    first.setDeviceName("工作");
+    first.setSKU("");
+    first.setMuteState(false);
+    first.setCompatibilityMode(false);
+    first.setDeviceState(deviceState::kBound);
+    first.setOsTransferStart(true);
+
+    const ConfigManager again("A");
+    EXPECT_EQ(again.getDeviceName(), "工作");
+    EXPECT_EQ(again.getSKU(), "Tarnix K7");
+    EXPECT_FALSE(again.getMuteState());
+    EXPECT_TRUE(again.getCompatibilityModeInitState());
+    EXPECT_EQ(again.getDeviceState(), 0);
+    EXPECT_FALSE(again.isOsTransferStart());
+
+    EXPECT_TRUE(ConfigManager("B").getMuteState());
+    EXPECT_EQ(run("stat", {"-c%a", configFilePath()}).output, "600\n");
+}
+
+TEST(DeviceSettings, SignalOnlyRealChanges)
+{
+    ConfigManager config("A");
+    const QSignalSpy changes(&config, &ConfigManager::ClipboardStateChanged);
+    config.setClipboardState(true);
+    config.setClipboardState(true);
+    config.setTarnVaneInputBlocked(true);
+    config.setClipboardState(false);
+
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_TRUE(config.getClipboardState());
+}
+
+TEST(DeviceSettings, FollowTheApplicationWideChoices)
+{
+    const ConfigManager before("A");
+    EXPECT_EQ(before.getBackupPath(), dataRootDir() + "/Backup");
+    EXPECT_EQ(before.getExitFullScreenKeys(), QSet<TarnixKey>{122});
+
+    AppSettings::setValue("backup/defualtPath", "/media/backups");
+    AppSettings::setValue("exit/bindKey", QStringList{"17", "junk", "81"});
+    const ConfigManager after("A");
+    EXPECT_EQ(after.getBackupPath(), "/media/backups");
+    EXPECT_EQ(after.getExitFullScreenKeys(), (QSet<TarnixKey>{17, 81}));
+}
+
+TEST(DeviceSettings, ARemovedGroupStaysRemovedUntilItIsReset)
+{
+    ConfigManager config("A");
+    ConfigManager neighbour("AB");
+    config.setDeviceName("old");
+    neighbour.setDeviceName("neighbour");
+
+    config.removeConfig();
+    config.setDeviceVersion("late");
+    EXPECT_TRUE(AppSettings::group("A").isEmpty());
+    EXPECT_EQ(AppSettings::value("AB/device/name"), "neighbour");
+
+    config.resetConfig();
+    EXPECT_EQ(config.getDeviceName(), "");
+    config.setDeviceName("new");
+    EXPECT_EQ(AppSettings::value("A/device/name"), "new");
+}
+
+TEST(SettingsFile, LosesNothingToWritersOnSeveralThreads)
+{
+    constexpr int kWriters = 4;
+    constexpr int kRounds = 20;
+    ConfigManager shared("shared");
+    std::vector<std::jthread> writers;
+    for (int writer = 0; writer < kWriters; ++writer) {
+        writers.emplace_back([&shared, writer] {
+            for (int round = 0; round < kRounds; ++round) {
+                shared.setDeviceName(shared.getDeviceName() + 'x');
+                AppSettings::setValue(QString("keys/%1-%2").arg(writer).arg(round), true);
+            }
+        });
+    }
+    writers.clear();
+
+    EXPECT_EQ(AppSettings::group("keys").size(), kWriters * kRounds);
+    EXPECT_EQ(ConfigManager("shared").getDeviceName(), shared.getDeviceName());
+}
+
+TEST(SettingsFile, SurvivesAKillDuringAWrite)
+{
+    // Each child starts as Tarnix does, with no knowledge of the file, and writes until it is killed.
+    for (int round = 0; round < 10; ++round) {
+        const QByteArray before = readFile(configFilePath());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            AppSettings::setValue(QString("rounds/%1").arg(round), true);
+            for (quint32 seed = 0;; ++seed)
+                AppSettings::setValue("ballast", noise(200'000, seed));
+        }
+        EXPECT_TRUE(waitUntil([&] { return readFile(configFilePath()) != before; }));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    EXPECT_EQ(AppSettings::group("rounds").size(), 10);
+}
+
+TEST(SettingsFile, ADamagedOneIsSetAsideWhole)
+{
+    AppSettings::setValue("bindDevices", QStringList{"A"});
+    const QByteArray damaged = readFile(configFilePath()).chopped(1);
+    writeFile(configFilePath(), damaged);
+
+    const LogCapture log;
+    EXPECT_FALSE(AppSettings::value("bindDevices").isValid());
+    EXPECT_TRUE(AppSettings::setValue("language", "en_US"));
+    EXPECT_EQ(AppSettings::value("language"), "en_US");
+
+    const QFileInfoList kept = QDir(dataRootDir()).entryInfoList({"config.bin.damaged-*"});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(readFile(kept.first().filePath()), damaged);
+    EXPECT_EQ(log.count("the settings file is damaged"), 1);
+}
+
+TEST(ProductSettingsFile, SaysWhichValueIsMissingAndWhere)
+{
+    writeFile(dataRootDir() + "/product.ini", "[web]\nstatement = One, two\n");
+    EXPECT_EQ(ProductSettings::require("web/statement"), "One, two");
+    try {
+        ProductSettings::require("api/url");
+        FAIL();
+    } catch (const MissingProductSetting& error) {
+        EXPECT_EQ(error.what(), "\"api/url\" is not set in " + dataRootDir() + "/product.ini");
+    }
+}

@@ -1,0 +1,223 @@
+#include "core/local_socket.h"
+#include "core/paths.h"
+#include "core/watchdog_protocol.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "support/desktop.h"
+#include "support/support.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QProcess>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray watchdogLog()
+{
+    return readFile(logDir() + "/Tarnix_Service.log");
+}
+
+[[nodiscard]] bool watchdogLogs(const QByteArray& text, int times = 1)
+{
+    return waitUntil([&] { return watchdogLog().count(text) >= times; });
+}
+
+[[nodiscard]] bool endsNormally(QProcess& process)
+{
+    return waitUntil([&] { return process.state() == QProcess::NotRunning; })
+        && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+void report(const QByteArray& message)
+{
+    ASSERT_TRUE(sendLocalMessage(watchdog::kControlSocket, message, kPatience));
+}
+
+/// Both programs, in a folder of the test's own whose name has blanks.
+class Supervision : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(folder);
+        for (const QString name : {"Tarnix", "tarnix_service"})
+            ASSERT_TRUE(QFile::copy(programPath(name), folder + '/' + name));
+        tarnix.setProcessChannelMode(QProcess::ForwardedChannels);
+    }
+
+    void startTarnix()
+    {
+        const auto registrations = int(watchdogLog().count("app path:"));
+        tarnix.start(appPath);
+        ASSERT_TRUE(watchdogLogs("app path:" + appPath.toUtf8(), registrations + 1));
+    }
+
+    void startWatchdog()
+    {
+        service.start(folder + "/tarnix_service");
+        ASSERT_TRUE(watchdogLogs("listening successful"));
+    }
+
+    /// Registers a program that notes each start in the file that it returns.
+    QString registerStandIn()
+    {
+        const QString script = folder + "/stand-in";
+        writeFile(script, "#!/bin/sh\necho \"$@\" >>starts\n");
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner);
+        report(script.toUtf8());
+        EXPECT_TRUE(watchdogLogs("app path:"));
+        return folder + "/starts";
+    }
+
+    const QString folder = makeTempFolder() + "/My Programs";
+    const QString appPath = folder + "/Tarnix";
+    QProcess tarnix;
+    QProcess service;
+};
+
+} // namespace
+
+TEST_F(Supervision, ACrashedTarnixLeavesOneReportAndComesBack)
+{
+    ASSERT_NO_FATAL_FAILURE(startTarnix());
+    const qint64 crashed = tarnix.processId();
+    ::kill(pid_t(crashed), SIGSEGV);
+    ASSERT_TRUE(watchdogLogs("app path:", 2));
+
+    const QList<qint64> running = platform::findProcesses("Tarnix");
+    ASSERT_EQ(running.size(), 1);
+    EXPECT_TRUE(readFile(QString("/proc/%1/cmdline").arg(running.first())).contains("RESTART"));
+    EXPECT_EQ(PidFileInfo::fromText(readFile(folder + "/app.pid")).pid, running.first());
+    EXPECT_EQ(watchdogLog().count("crash signal received"), 1);
+
+    const QFileInfoList reports = QDir(crashDumpDir()).entryInfoList(QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.first().fileName().contains(
+        QRegularExpression(QString(R"(^Tarnix_20\d{6}_\d{6}_%1_\d+\.dmp$)").arg(crashed))));
+    const QByteArray text = readFile(reports.first().filePath());
+    EXPECT_TRUE(text.contains("SIGSEGV") && text.contains("Tarnix(")) << text.toStdString();
+}
+
+TEST_F(Supervision, ATerminationSignalEndsBothPrograms)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        ASSERT_NO_FATAL_FAILURE(startTarnix());
+        ::kill(pid_t(tarnix.processId()), signal);
+        EXPECT_TRUE(endsNormally(tarnix));
+        EXPECT_TRUE(waitUntil([] { return !isProcessRunning("tarnix_service"); }));
+    }
+    EXPECT_EQ(watchdogLog().count("Tarnix normal exit"), 2);
+}
+
+TEST_F(Supervision, ASecondInstanceBringsTheFirstBackAndExits)
+{
+    ASSERT_NO_FATAL_FAILURE(startTarnix());
+    const auto visibleWindow
+        = [&] { return xdotool({"search", "--onlyvisible", "--pid", QString::number(tarnix.processId())}); };
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindow().isEmpty(); }));
+    xdotool({"windowminimize", visibleWindow()});
+    ASSERT_TRUE(waitUntil([&] { return visibleWindow().isEmpty(); }));
+
+    EXPECT_TRUE(run(appPath).succeeded());
+    EXPECT_TRUE(waitUntil([&] { return !visibleWindow().isEmpty(); }));
+    EXPECT_EQ(platform::findProcesses("Tarnix").size(), 1);
+}
+
+TEST_F(Supervision, SocketsLeftByAKillAreTakenOver)
+{
+    ASSERT_NO_FATAL_FAILURE(startTarnix());
+    for (const QString name : {"Tarnix", "tarnix_service"}) {
+        platform::killProcess(platform::findProcesses(name).value(0));
+        ASSERT_TRUE(waitUntil([&] { return !isProcessRunning(name); }));
+    }
+    tarnix.waitForFinished();
+    ASSERT_TRUE(QFileInfo::exists(localSocketPath("Tarnix_applicotion_server")));
+
+    ASSERT_NO_FATAL_FAILURE(startTarnix());
+    EXPECT_TRUE(run(appPath).succeeded());
+    EXPECT_TRUE(run(folder + "/tarnix_service").succeeded());
+    EXPECT_TRUE(watchdogLogs("an instance has already been awakened!"));
+}
+
+TEST_F(Supervision, TheFifthCrashOfABurstIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(startWatchdog());
+    const QString starts = registerStandIn();
+    report(watchdog::kHeartbeat);
+    for (int crash = 0; crash < 5; ++crash)
+        report(watchdog::kCrash);
+
+    ASSERT_TRUE(watchdogLogs("Too many crashes, stop restarting!"));
+    EXPECT_EQ(watchdogLog().count("open pid file failed!"), 4);
+    EXPECT_TRUE(waitUntil([&] { return readFile(starts).startsWith("RESTART\n"); }));
+}
+
+TEST_F(Supervision, OnlyTheProcessThatThePidFileDescribesIsKilled)
+{
+    ASSERT_NO_FATAL_FAILURE(startWatchdog());
+    registerStandIn();
+    QProcess bystander;
+    bystander.start("sleep", {"600"});
+    ASSERT_TRUE(bystander.waitForStarted());
+    const qint64 pid = bystander.processId();
+    const qint64 start = platform::processInfo(pid).value().startMs;
+
+    int refusals = 0;
+    for (const PidFileInfo& wrong : {PidFileInfo{pid, "Tarnix", start}, PidFileInfo{pid, "sleep", start + 2100}}) {
+        writeFile(folder + "/app.pid", wrong.toText());
+        report(watchdog::kCrash);
+        ASSERT_TRUE(watchdogLogs("verification failed, process termination refused.", ++refusals));
+    }
+    EXPECT_TRUE(platform::processInfo(pid));
+
+    writeFile(folder + "/app.pid", PidFileInfo{pid, "SLEEP", start - 1900}.toText());
+    report(watchdog::kCrash);
+    EXPECT_TRUE(waitUntil([&] { return bystander.state() == QProcess::NotRunning; }));
+}
+
+TEST_F(Supervision, AnOlderConnectionIsHeardAfterANewerOneHasGone)
+{
+    ASSERT_NO_FATAL_FAILURE(startWatchdog());
+    QLocalSocket older;
+    ASSERT_TRUE(connectLocally(older, watchdog::kControlSocket, kPatience));
+    report(watchdog::kCrash);
+    ASSERT_TRUE(watchdogLogs("the program does not exist. app path:\r\n"));
+
+    older.write(watchdog::kExitNormal);
+    EXPECT_TRUE(endsNormally(service));
+    EXPECT_TRUE(waitUntil([&] { return older.peek(64) == watchdog::kExitAcknowledged; }));
+}
+
+TEST_F(Supervision, AnotherUserCannotNameTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(startWatchdog());
+    const QString socketPath = localSocketPath(watchdog::kControlSocket);
+    EXPECT_EQ(run("stat", {"-c%a", platform::runtimeFolder()}).output, "700\n");
+    if (!platform::isAdministrator())
+        GTEST_SKIP() << "only root can act as another user";
+
+    // Even with every door on the way left open, the peer's identity is checked.
+    for (QString path = socketPath; path != "/tmp"; path = QFileInfo(path).path())
+        ::chmod(qPrintable(path), 0777);
+    QLocalSocket intruder;
+    ASSERT_EQ(::seteuid(65534), 0);
+    intruder.connectToServer(socketPath);
+    ASSERT_EQ(::seteuid(0), 0);
+    ASSERT_TRUE(intruder.waitForConnected());
+    intruder.write("/tmp/evil");
+
+    EXPECT_TRUE(waitUntil([&] { return intruder.state() == QLocalSocket::UnconnectedState; }));
+    EXPECT_FALSE(watchdogLog().contains("evil"));
+}
+
+TEST_F(Supervision, TheWatchdogRunsWithoutItsLogFile)
+{
+    QDir().mkpath(logDir() + "/Tarnix_Service.log");
+    service.start(folder + "/tarnix_service");
+    ASSERT_TRUE(waitUntil([] { return sendLocalMessage(watchdog::kControlSocket, watchdog::kExitNormal, 100ms); }));
+    EXPECT_TRUE(endsNormally(service));
+    EXPECT_TRUE(service.readAllStandardOutput().contains("] [info] ["));
+}
