@@ -1,5 +1,6 @@
 #include "app/application_quit_coordinator.h"
 #include "app/watchdog_client.h"
+#include "binder/meta_types.h"
 #include "core/app_settings.h"
 #include "core/application_info.h"
 #include "core/language_manager.h"
@@ -52,13 +53,14 @@ bool isUnattendedStart()
 int runMainWindow(const SingleApplication& guard, ApplicationQuitCoordinator& quitCoordinator)
 {
     QWidget window;
-    QObject::connect(&guard, &SingleApplication::sigMessageReceived, &window, [&window](const QByteArray& message) {
-        if (message != kShowYourself)
-            return;
-        window.showNormal();
-        window.raise();
-        window.activateWindow();
-    });
+    QObject::connect(&guard, &SingleApplication::sigMessageReceived, &window,
+                     [&window](const QByteArray& message) {
+                         if (message != kShowYourself)
+                             return;
+                         window.showNormal();
+                         window.raise();
+                         window.activateWindow();
+                     });
     QObject::connect(&quitCoordinator, &ApplicationQuitCoordinator::shutdownRequested, &quitCoordinator,
                      &ApplicationQuitCoordinator::onShutdownFinished);
     window.show();
@@ -90,13 +92,16 @@ int main(int argc, char* argv[])
     if (!ensureDataDirs())
         qWarning() << "failed to initialize one or more data directories under" << dataRootDir();
     loadStyleSheet();
+    initRisterMetaType();
     startLoggingAsConfigured();
     const auto finishLog = qScopeGuard(stopLogging);
-    qInfo().noquote() << "Tarnix" << applicationVersion() << (isUnattendedStart() ? "starts unattended" : "starts");
+    qInfo().noquote() << "Tarnix" << applicationVersion()
+                      << (isUnattendedStart() ? "starts unattended" : "starts");
 
     WatchdogClient watchdog;
     watchdog.start();
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, &watchdog, &WatchdogClient::reportNormalExit);
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &watchdog,
+                     &WatchdogClient::reportNormalExit);
 
     LanguageManager::instance()->loadSavedLanguage();
     return runMainWindow(guard, quitCoordinator);

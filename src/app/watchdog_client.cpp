@@ -47,9 +47,9 @@ bool isExitAcknowledged()
 {
     QLocalSocket socket;
     return connectLocally(socket, watchdog::kControlSocket, kSocketTimeout)
-        && writeLocally(socket, watchdog::kExitNormal, kSocketTimeout)
-        && socket.waitForReadyRead(int(kAcknowledgementTimeout.count()))
-        && socket.readAll() == watchdog::kExitAcknowledged;
+           && writeLocally(socket, watchdog::kExitNormal, kSocketTimeout)
+           && socket.waitForReadyRead(int(kAcknowledgementTimeout.count()))
+           && socket.readAll() == watchdog::kExitAcknowledged;
 }
 
 } // namespace

@@ -21,7 +21,9 @@ qint64 wholeNumber(const QByteArray& text)
 
 QByteArray PidFileInfo::toText() const
 {
-    return QString("pid=%1\nname=%2\nstart=%3").arg(QString::number(pid), name, QString::number(start)).toUtf8();
+    return QString("pid=%1\nname=%2\nstart=%3")
+        .arg(QString::number(pid), name, QString::number(start))
+        .toUtf8();
 }
 
 PidFileInfo PidFileInfo::fromText(const QByteArray& text)

@@ -122,7 +122,8 @@ void installCrashHandler(const CrashReporting& reporting)
     prepared.folder.add(QFile::encodeName(reporting.folder).constData());
     prepared.programName.add(QFile::encodeName(reporting.programName).constData());
     prepared.message.add(reporting.message.constData());
-    qstrncpy(prepared.listener.sun_path, QFile::encodeName(reporting.socketPath), sizeof prepared.listener.sun_path);
+    qstrncpy(prepared.listener.sun_path, QFile::encodeName(reporting.socketPath),
+             sizeof prepared.listener.sun_path);
     prepared.utcOffset = std::chrono::seconds(QDateTime::currentDateTime().offsetFromUtc());
 
     // The first backtrace loads the unwinder, which allocates.

@@ -24,7 +24,8 @@ int main(int argc, char* argv[])
     initServiceLogging();
     const ServiceLogger logger = getServiceLogger("Tarnix_Service");
 
-    SingleApplication guard(kInstanceKey, [logger](const QString& error) { logger->error(error.toStdString()); });
+    SingleApplication guard(kInstanceKey,
+                            [logger](const QString& error) { logger->error(error.toStdString()); });
     if (guard.isRunning()) {
         logger->warn("the program has already run!");
         guard.sendMessage(kActivate);
@@ -33,9 +34,10 @@ int main(int argc, char* argv[])
 
     WatchTarnix supervisor(logger);
     supervisor.startListening();
-    QObject::connect(&guard, &SingleApplication::sigMessageReceived, &supervisor, [logger](const QByteArray& message) {
-        if (message == kActivate)
-            logger->warn("an instance has already been awakened!");
-    });
+    QObject::connect(&guard, &SingleApplication::sigMessageReceived, &supervisor,
+                     [logger](const QByteArray& message) {
+                         if (message == kActivate)
+                             logger->warn("an instance has already been awakened!");
+                     });
     return QCoreApplication::exec();
 }

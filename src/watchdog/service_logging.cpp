@@ -24,7 +24,8 @@ std::vector<spdlog::sink_ptr> makeServiceSinks(const std::string& fileName)
     QDir().mkpath(logDir());
     try {
         const std::string path = logDir().toStdString() + '/' + fileName;
-        sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path, kMaxFileSize, kRotatedFiles));
+        sinks.push_back(
+            std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path, kMaxFileSize, kRotatedFiles));
     } catch (const spdlog::spdlog_ex&) {
         // Supervising matters more than the record of it.
     }
@@ -37,8 +38,8 @@ ServiceLogger createServiceLogger(const std::string& name)
     auto logger = std::make_shared<spdlog::logger>(name, sinks.begin(), sinks.end());
 
     // Registering applies none of the library's global defaults, so each is set on the logger.
-    logger->set_formatter(std::make_unique<spdlog::pattern_formatter>("[%Y-%m-%d %H:%M:%S.%e] [%l] [%t] %v",
-                                                                      spdlog::pattern_time_type::local, "\r\n"));
+    logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+        "[%Y-%m-%d %H:%M:%S.%e] [%l] [%t] %v", spdlog::pattern_time_type::local, "\r\n"));
     logger->set_level(spdlog::level::debug);
     logger->flush_on(spdlog::level::debug);
     spdlog::register_logger(logger);

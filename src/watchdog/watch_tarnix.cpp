@@ -115,7 +115,8 @@ bool WatchTarnix::verifyPidProcess(const PidFileInfo& info) const
     }
     m_logger->error("pid:{}, name:{}", info.pid, process->name.toStdString());
     return process->name.compare(info.name, Qt::CaseInsensitive) == 0
-        && info.start >= process->startMs - kStartToleranceMs && info.start <= process->startMs + kStartToleranceMs;
+           && info.start >= process->startMs - kStartToleranceMs
+           && info.start <= process->startMs + kStartToleranceMs;
 }
 
 void WatchTarnix::killPidProcess(const PidFileInfo& info) const

@@ -15,7 +15,8 @@ TEST(Logging, WritesLinesWithTimeAndLevelOnlyWhileTheFileSinkIsOn)
     stopLogging();
 
     const QString text = readFile(logDir() + "/log.log");
-    EXPECT_TRUE(text.contains(QRegularExpression(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] \[WARN\] 100% \{\} 完成\n$)")))
+    EXPECT_TRUE(text.contains(
+        QRegularExpression(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] \[WARN\] 100% \{\} 完成\n$)")))
         << qPrintable(text);
 }
 

@@ -29,7 +29,7 @@ QByteArray watchdogLog()
 [[nodiscard]] bool endsNormally(QProcess& process)
 {
     return waitUntil([&] { return process.state() == QProcess::NotRunning; })
-        && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+           && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 void report(const QByteArray& message)
@@ -115,8 +115,9 @@ TEST_F(Supervision, ATerminationSignalEndsBothPrograms)
 TEST_F(Supervision, ASecondInstanceBringsTheFirstBackAndExits)
 {
     ASSERT_NO_FATAL_FAILURE(startTarnix());
-    const auto visibleWindow
-        = [&] { return xdotool({"search", "--onlyvisible", "--pid", QString::number(tarnix.processId())}); };
+    const auto visibleWindow = [&] {
+        return xdotool({"search", "--onlyvisible", "--pid", QString::number(tarnix.processId())});
+    };
     ASSERT_TRUE(waitUntil([&] { return !visibleWindow().isEmpty(); }));
     xdotool({"windowminimize", visibleWindow()});
     ASSERT_TRUE(waitUntil([&] { return visibleWindow().isEmpty(); }));
@@ -166,7 +167,8 @@ TEST_F(Supervision, OnlyTheProcessThatThePidFileDescribesIsKilled)
     const qint64 start = platform::processInfo(pid).value().startMs;
 
     int refusals = 0;
-    for (const PidFileInfo& wrong : {PidFileInfo{pid, "Tarnix", start}, PidFileInfo{pid, "sleep", start + 2100}}) {
+    for (const PidFileInfo& wrong :
+         {PidFileInfo{pid, "Tarnix", start}, PidFileInfo{pid, "sleep", start + 2100}}) {
         writeFile(folder + "/app.pid", wrong.toText());
         report(watchdog::kCrash);
         ASSERT_TRUE(watchdogLogs("verification failed, process termination refused.", ++refusals));
@@ -217,7 +219,8 @@ TEST_F(Supervision, TheWatchdogRunsWithoutItsLogFile)
 {
     QDir().mkpath(logDir() + "/Tarnix_Service.log");
     service.start(folder + "/tarnix_service");
-    ASSERT_TRUE(waitUntil([] { return sendLocalMessage(watchdog::kControlSocket, watchdog::kExitNormal, 100ms); }));
+    ASSERT_TRUE(
+        waitUntil([] { return sendLocalMessage(watchdog::kControlSocket, watchdog::kExitNormal, 100ms); }));
     EXPECT_TRUE(endsNormally(service));
     EXPECT_TRUE(service.readAllStandardOutput().contains("] [info] ["));
 }
