@@ -88,6 +88,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static void showSavedToast(const QString& message, const QString& path);
+
     void processPendingDecodedFrame();
     void display(AVFrame* frame);
     void updateAspectRatio(bool emitChange);

@@ -1,0 +1,117 @@
+#include "media/frame_converter.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+namespace {
+
+constexpr int kBytesPerPixel = 3;
+constexpr int kScalerBlockPixels = 32;
+constexpr int kFrameAlignment = 32;
+
+/// The scaler writes whole blocks of pixels, which overruns the rows of an image that Qt allocates.
+QImage paddedImage(QSize size)
+{
+    const qsizetype stride = qsizetype(FFALIGN(size.width(), kScalerBlockPixels)) * kBytesPerPixel;
+    auto* pixels = static_cast<uchar*>(av_malloc(stride * size.height() + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!pixels)
+        return {};
+    return {pixels, size.width(), size.height(), stride, QImage::Format_RGB888, av_free, pixels};
+}
+
+} // namespace
+
+ColorSpace ColorSpace::of(const AVFrame* frame)
+{
+    ColorSpace space;
+    space.fullRange = frame->color_range == AVCOL_RANGE_JPEG || frame->format == AV_PIX_FMT_YUVJ420P;
+    switch (frame->colorspace) {
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+        space.matrix = SWS_CS_ITU601;
+        break;
+    case AVCOL_SPC_FCC:
+        space.matrix = SWS_CS_FCC;
+        break;
+    case AVCOL_SPC_SMPTE240M:
+        space.matrix = SWS_CS_SMPTE240M;
+        break;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        space.matrix = SWS_CS_BT2020;
+        break;
+    default:
+        break;
+    }
+    return space;
+}
+
+void ColorSpace::applyTo(SwsContext* scaler) const
+{
+    constexpr int kUnchanged = 1 << 16; // contrast and saturation, in 16.16 fixed point
+    const int* coefficients = sws_getCoefficients(matrix);
+    sws_setColorspaceDetails(scaler, coefficients, fullRange, coefficients, fullRange, 0, kUnchanged,
+                             kUnchanged);
+}
+
+bool FrameConverter::convertFrameToImage(const AVFrame* frame)
+{
+    if (!hasPicture(frame))
+        return false;
+    if (isHardwareFrame(frame))
+        return convertFrameToImage(transferToSystemMemory(frame).get());
+
+    const QSize size(frame->width, frame->height);
+    if (!prepareScaler({frame->format, size, ColorSpace::of(frame)}))
+        return false;
+
+    // Writing to a shared image would detach it into a copy without the padding.
+    if (m_image.size() != size || !m_image.isDetached()) {
+        QImage image = paddedImage(size);
+        if (image.isNull())
+            return false;
+        m_image = std::move(image);
+    }
+
+    uint8_t* const planes[4] = {m_image.bits()};
+    const int strides[4] = {int(m_image.bytesPerLine())};
+    return sws_scale(m_scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) > 0;
+}
+
+bool FrameConverter::prepareScaler(const ScalerKey& key)
+{
+    if (m_scaler && key == m_key)
+        return true;
+
+    const auto [width, height] = key.size;
+    m_key = key;
+    m_scaler.reset(sws_getContext(width, height, AVPixelFormat(key.format), width, height, AV_PIX_FMT_RGB24,
+                                  SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (m_scaler)
+        key.colorSpace.applyTo(m_scaler.get());
+    return m_scaler != nullptr;
+}
+
+QImage avFrameToImage(const AVFrame* frame)
+{
+    FrameConverter converter;
+    return converter.convertFrameToImage(frame) ? converter.image() : QImage();
+}
+
+FramePtr imageToAvFrame(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    FramePtr frame(av_frame_alloc());
+    if (rgb.isNull() || !frame)
+        return nullptr;
+
+    frame->format = AV_PIX_FMT_RGB24;
+    frame->width = rgb.width();
+    frame->height = rgb.height();
+    if (av_frame_get_buffer(frame.get(), kFrameAlignment) < 0)
+        return nullptr;
+    av_image_copy_plane(frame->data[0], frame->linesize[0], rgb.constBits(), int(rgb.bytesPerLine()),
+                        rgb.width() * kBytesPerPixel, rgb.height());
+    return frame;
+}
