@@ -1,0 +1,123 @@
+#include "ui/common/frameless.h"
+
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr qreal kOutlineWidth = 0.4;
+constexpr int kShadowMargin = 5;
+constexpr int kShadowAlpha = 80;
+
+class WindowDragger : public QObject {
+public:
+    explicit WindowDragger(QWidget* handle)
+        : QObject(handle)
+        , m_handle(handle)
+    {
+        handle->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            return grab(static_cast<QMouseEvent*>(event));
+        case QEvent::MouseMove:
+            return drag(static_cast<QMouseEvent*>(event));
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                m_offset.reset();
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool grab(QMouseEvent* event)
+    {
+        if (event->button() != Qt::LeftButton)
+            return false;
+        m_offset = event->globalPosition().toPoint() - m_handle->window()->frameGeometry().topLeft();
+        event->accept();
+        return true;
+    }
+
+    bool drag(QMouseEvent* event)
+    {
+        // A child that took the press may still pass its moves on; those are no drag.
+        if (!m_offset || !event->buttons().testFlag(Qt::LeftButton))
+            return false;
+        m_handle->window()->move(event->globalPosition().toPoint() - *m_offset);
+        event->accept();
+        return true;
+    }
+
+    QWidget* m_handle;
+    std::optional<QPoint> m_offset;
+};
+
+} // namespace
+
+void makeFrameless(QWidget* window, Qt::WindowFlags type)
+{
+    window->setWindowFlags(type | Qt::FramelessWindowHint);
+    window->setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void makeDraggable(QWidget* handle)
+{
+    new WindowDragger(handle);
+}
+
+void paintCard(QWidget* widget, const CardStyle& style)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::gray, kOutlineWidth));
+    painter.setBrush(style.fill);
+    painter.drawRoundedRect(QRectF(widget->rect()) - (QMarginsF() + style.inset), style.radius, style.radius);
+}
+
+void addDropShadow(QWidget* widget, qreal blurRadius)
+{
+    auto* shadow = new QGraphicsDropShadowEffect(widget);
+    shadow->setBlurRadius(blurRadius);
+    shadow->setOffset(0, 0);
+    shadow->setColor(QColor(0, 0, 0, kShadowAlpha));
+    widget->setGraphicsEffect(shadow);
+}
+
+FramelessDialog::FramelessDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    makeFrameless(this, Qt::Dialog);
+    makeDraggable(this);
+}
+
+void FramelessDialog::setCard(const CardStyle& style)
+{
+    m_card = style;
+    update();
+}
+
+QFrame* FramelessDialog::addDialogFrame(QSize dialogSize)
+{
+    setFixedSize(dialogSize);
+    auto* frame = new QFrame(this);
+    frame->setObjectName("frame");
+    frame->setProperty("type", "dialogFrame");
+    frame->setGeometry(rect() - (QMargins() + kShadowMargin));
+    addDropShadow(frame);
+    return frame;
+}
+
+void FramelessDialog::paintEvent(QPaintEvent*)
+{
+    if (m_card)
+        paintCard(this, *m_card);
+}

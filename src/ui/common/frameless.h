@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+
+#include <optional>
+
+class QFrame;
+
+/// The rounded rectangle that a frameless window paints as its background.
+struct CardStyle {
+    QColor fill = QColor(0xFB, 0xFB, 0xFB);
+    qreal radius = 16;
+    qreal inset = 0;
+};
+
+/// Replaces the window's flags by `type` without a frame, and makes its background translucent.
+void makeFrameless(QWidget* window, Qt::WindowFlags type = {});
+
+/// Lets the left mouse button drag the window that holds `handle`, from any point of `handle` that
+/// no child claims.
+void makeDraggable(QWidget* handle);
+
+/// Fills `widget` with the card and draws its hairline outline. Call from paintEvent.
+void paintCard(QWidget* widget, const CardStyle& style = {});
+
+void addDropShadow(QWidget* widget, qreal blurRadius = 8);
+
+/// Base of the frameless, draggable dialogs. A dialog either paints a card over its whole area
+/// (setCard) or puts its widgets on a white frame with a shadow (addDialogFrame).
+class FramelessDialog : public QDialog {
+    Q_OBJECT
+
+protected:
+    explicit FramelessDialog(QWidget* parent);
+
+    void setCard(const CardStyle& style = {});
+
+    /// Fixes the dialog's size and returns the child "frame", which leaves room for its shadow.
+    QFrame* addDialogFrame(QSize dialogSize);
+
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<CardStyle> m_card;
+};
