@@ -1,0 +1,231 @@
+#include "vnet/slirp_manager.h"
+
+#include "platform/net/listening_socket.h"
+#include "platform/net/poll_set.h"
+#include "vnet/ethernet.h"
+
+#include <QDebug>
+#include <QTimer>
+#include <QtEndian>
+
+#include <libslirp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <utility>
+
+using platform::PollEvent;
+using platform::PollEvents;
+
+namespace {
+
+constexpr uint32_t kLongestWaitMs = 20000;
+constexpr int kHighestPort = 65535;
+constexpr int kTcp = 0;
+
+static_assert(int(PollEvent::Readable) == SLIRP_POLL_IN && int(PollEvent::Writable) == SLIRP_POLL_OUT
+              && int(PollEvent::Urgent) == SLIRP_POLL_PRI && int(PollEvent::Error) == SLIRP_POLL_ERR
+              && int(PollEvent::HungUp) == SLIRP_POLL_HUP);
+
+bool isPort(int port)
+{
+    return port >= 1 && port <= kHighestPort;
+}
+
+/// An address of the subnet that is neither the device's nor the gateway's. It hides a real host
+/// of that address from the device, so it keeps clear of .254, a favourite of routers.
+quint32 spareAddress(quint32 network, quint32 netmask, quint32 guestAddress)
+{
+    constexpr quint32 kBelowBroadcast = 6;
+    const quint32 candidate = qFromBigEndian(network | ~netmask) - kBelowBroadcast;
+    return qToBigEndian(candidate == qFromBigEndian(guestAddress) ? candidate - 1 : candidate);
+}
+
+SlirpConfig stackConfig(quint32 network, quint32 guestAddress, quint32 netmask, quint32 gateway, int mtu)
+{
+    SlirpConfig config{};
+    config.version = 4;
+    config.in_enabled = true;
+    config.vnetwork.s_addr = network;
+    config.vnetmask.s_addr = netmask;
+    // With its name server at its own address the stack answers from the real resolver's address,
+    // which a connected socket ignores. So the gateway is only the name server.
+    config.vnameserver.s_addr = gateway;
+    config.vhost.s_addr = spareAddress(network, netmask, guestAddress);
+    config.vhostname = "host";
+    config.tftp_path = nullptr; // any root, even an empty one, would serve host files to the device
+    config.if_mtu = static_cast<size_t>(mtu);
+    config.if_mru = static_cast<size_t>(mtu);
+    config.disable_host_loopback = true;
+    config.disable_dhcp = true;
+    return config;
+}
+
+} // namespace
+
+/// What the stack calls; `opaque` is always the manager.
+struct SlirpManager::Callbacks {
+    static SlirpManager& manager(void* opaque) { return *static_cast<SlirpManager*>(opaque); }
+
+    static ssize_t sendPacket(const void* frame, size_t size, void* opaque)
+    {
+        if (const auto packet = ipv4PacketOf({static_cast<const uint8_t*>(frame), size}))
+            emit manager(opaque).signalSendPacket(
+                QSharedPointer<bytes>::create(packet->begin(), packet->end()));
+        return static_cast<ssize_t>(size);
+    }
+
+    static void guestError(const char* text, void*) { qWarning() << "Slirp Error:" << text; }
+
+    static int64_t clockGetNs(void*)
+    {
+        return std::chrono::nanoseconds(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    static void registerPollFd(int, void* opaque) { manager(opaque).schedulePollPass(); }
+    static void unregisterPollFd(int descriptor, void* opaque)
+    {
+        manager(opaque).m_pollSet->forget(descriptor);
+    }
+    static void notify(void* opaque) { manager(opaque).schedulePollPass(); }
+
+    static int addPoll(int descriptor, int events, void* opaque)
+    {
+        return manager(opaque).m_pollSet->add(descriptor, PollEvents::fromInt(events));
+    }
+
+    static int getRevents(int index, void* opaque)
+    {
+        return manager(opaque).m_pollSet->readiness(index).toInt();
+    }
+
+    /// The stack keeps the pointer. It asks for timers only for IPv6, which is off.
+    static const SlirpCb* table()
+    {
+        static const SlirpCb callbacks = [] {
+            SlirpCb table{};
+            table.send_packet = sendPacket;
+            table.guest_error = guestError;
+            table.clock_get_ns = clockGetNs;
+            table.register_poll_fd = registerPollFd;
+            table.unregister_poll_fd = unregisterPollFd;
+            table.notify = notify;
+            return table;
+        }();
+        return &callbacks;
+    }
+};
+
+void SlirpManager::StackDeleter::operator()(Slirp* stack) const
+{
+    slirp_cleanup(stack);
+}
+
+SlirpManager::SlirpManager(quint32 network, quint32 guestAddress, quint32 netmask, quint32 hostAddress,
+                           int mtu, QObject* parent)
+    : QObject(parent)
+    , m_guestAddress(guestAddress)
+    , m_pollSet(new platform::PollSet(this))
+    , m_timer(new QTimer(this))
+{
+    const SlirpConfig config = stackConfig(network, guestAddress, netmask, hostAddress, mtu);
+    m_stack.reset(slirp_new(&config, Callbacks::table(), this));
+    if (!m_stack)
+        throw std::runtime_error("cannot create the network stack");
+
+    // The device never answers ARP, so the stack has to know its link address from the start.
+    inputFrame(gratuitousArp(guestAddress));
+
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &SlirpManager::schedulePollPass);
+    connect(m_pollSet, &platform::PollSet::ready, this, &SlirpManager::schedulePollPass);
+    // Only a pass sets the stack's clock. A socket opened before the first would expire at once.
+    runPollPass();
+}
+
+SlirpManager::~SlirpManager()
+{
+    qInfo() << "Slirp Delete";
+    m_pollSet->clear();
+    m_pollSet->watch();
+    m_stack.reset();
+}
+
+void SlirpManager::inputPacket(QSharedPointer<bytes> msg, int offset, int len)
+{
+    const auto packet
+        = std::span(std::as_const(*msg)).subspan(static_cast<size_t>(offset), static_cast<size_t>(len));
+    if (!mayLeaveTheDevice(packet))
+        return;
+    wrapInEthernet(packet, m_inputFrame);
+    inputFrame(m_inputFrame);
+    // A packet changes what its socket waits for, and the stack does not say so.
+    schedulePollPass();
+}
+
+int SlirpManager::addHostForward(int guestPort, quint32 hostAddress, int hostPort)
+{
+    if (!isPort(guestPort) || (hostPort != 0 && !isPort(hostPort)))
+        return kForwardFailed;
+
+    updatePollFds();
+    const std::vector<int> knownDescriptors = m_pollSet->descriptors();
+    if (slirp_add_hostfwd(m_stack.get(), kTcp, {hostAddress}, hostPort, {m_guestAddress}, guestPort) != 0)
+        return kForwardFailed;
+    return adoptNewListener(knownDescriptors);
+}
+
+int SlirpManager::removeHostForward(quint32 hostAddress, int hostPort)
+{
+    if (!isPort(hostPort))
+        return kForwardFailed;
+    const int result = slirp_remove_hostfwd(m_stack.get(), kTcp, {hostAddress}, hostPort);
+    updatePollFds();
+    return result;
+}
+
+void SlirpManager::inputFrame(const bytes& frame)
+{
+    slirp_input(m_stack.get(), frame.data(), static_cast<int>(frame.size()));
+}
+
+/// One pass serves all the packets and sockets that became ready before it runs.
+void SlirpManager::schedulePollPass()
+{
+    if (!std::exchange(m_passScheduled, true))
+        QMetaObject::invokeMethod(this, &SlirpManager::runPollPass, Qt::QueuedConnection);
+}
+
+void SlirpManager::runPollPass()
+{
+    m_passScheduled = false;
+    const bool sampled = m_pollSet->sample();
+    slirp_pollfds_poll(m_stack.get(), !sampled, Callbacks::getRevents, this);
+    updatePollFds();
+}
+
+void SlirpManager::updatePollFds()
+{
+    uint32_t timeoutMs = kLongestWaitMs;
+    m_pollSet->clear();
+    slirp_pollfds_fill(m_stack.get(), &timeoutMs, Callbacks::addPoll, this);
+    m_pollSet->watch();
+    m_timer->start(std::chrono::milliseconds(timeoutMs));
+}
+
+/// The stack tells neither the descriptor nor the port of a new forward, and listens on it with
+/// a backlog of one, on which the parallel requests of a web page hang. Returns the port.
+int SlirpManager::adoptNewListener(const std::vector<int>& knownDescriptors)
+{
+    updatePollFds();
+    for (const int descriptor : m_pollSet->descriptors()) {
+        if (std::ranges::find(knownDescriptors, descriptor) != knownDescriptors.end())
+            continue;
+        if (const auto listening = platform::listeningAddress(descriptor)) {
+            platform::maximizeBacklog(descriptor);
+            return listening->port;
+        }
+    }
+    return kForwardFailed;
+}

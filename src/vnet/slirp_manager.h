@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/bytes.h"
+
+#include <QObject>
+#include <QSharedPointer>
+
+#include <memory>
+
+class QTimer;
+struct Slirp;
+
+namespace platform {
+class PollSet;
+}
+
+/// The user-mode TCP/IP stack that turns the device's IPv4 packets into host sockets, and back.
+/// Single-threaded: it runs on the event loop of its thread. Other threads use a `SlirpHandle`.
+/// Addresses are IPv4 in network byte order.
+class SlirpManager : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kForwardFailed = -1;
+
+    /// `hostAddress` is the device's gateway and name server. Throws std::runtime_error without a stack.
+    SlirpManager(quint32 network, quint32 guestAddress, quint32 netmask, quint32 hostAddress, int mtu,
+                 QObject* parent = nullptr);
+    ~SlirpManager() override;
+
+    /// Forwards a TCP port of the host (0: any free one) to the device. Returns the port bound, or -1.
+    int addHostForward(int guestPort, quint32 hostAddress, int hostPort);
+    /// Returns 0, or -1 when there is no such forward.
+    int removeHostForward(quint32 hostAddress, int hostPort);
+
+public slots:
+    /// One IPv4 packet from the device: `len` bytes of `msg` from `offset`.
+    void inputPacket(QSharedPointer<bytes> msg, int offset, int len);
+
+signals:
+    /// One IPv4 packet for the device.
+    void signalSendPacket(QSharedPointer<bytes> packet);
+
+private:
+    struct Callbacks;
+    struct StackDeleter {
+        void operator()(Slirp* stack) const;
+    };
+
+    void inputFrame(const bytes& frame);
+    void schedulePollPass();
+    void runPollPass();
+    void updatePollFds();
+    int adoptNewListener(const std::vector<int>& knownDescriptors);
+
+    const quint32 m_guestAddress;
+    platform::PollSet* m_pollSet;
+    QTimer* m_timer;
+    bool m_passScheduled = false;
+    bytes m_inputFrame; ///< reused for every packet
+    std::unique_ptr<Slirp, StackDeleter> m_stack;
+};

@@ -1,0 +1,286 @@
+#include "netns/network_namespace.h"
+#include "socket.h"
+#include "vnet/slirp_handle.h"
+#include "vnet/slirp_manager.h"
+#include "vnet/virtual_network.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QSemaphore>
+#include <QSocketNotifier>
+#include <QTemporaryFile>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <future>
+
+using namespace Qt::Literals;
+
+namespace {
+
+constexpr char kDevice[] = "192.168.77.9";
+constexpr char kGateway[] = "192.168.77.1";
+constexpr char kServer[] = "192.0.2.10";
+constexpr char kResolver[] = "192.0.2.53";
+constexpr int kPort = 4000;
+
+QByteArray noise(qsizetype size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(data.data()), size / 4);
+    return data;
+}
+
+QByteArray digest(const QByteArray& data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex();
+}
+
+/// Two kernel network stacks, "host" and "device", with nothing between them but ours.
+class VirtualNetworkTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const std::string reason = NetworkNamespace::whyUnavailable(); !reason.empty())
+            GTEST_SKIP() << reason;
+        host.emplace();
+        device.emplace();
+        host->addLocalAddress(ip(kServer));
+        host->addLocalAddress(ip(kResolver));
+        host->enter();
+    }
+
+    void start(int mtu = 8192)
+    {
+        tun = device->addTunInterface(ip(kDevice), ip("255.255.255.0"), mtu);
+        auto created = std::make_unique<SlirpManager>(ip("192.168.77.0"), ip(kDevice), ip("255.255.255.0"),
+                                                      ip(kGateway), mtu);
+        stack = created.get();
+        carryPackets(mtu);
+        network.emplace(std::move(created), handle);
+    }
+
+    void carryPackets(int mtu)
+    {
+        auto* notifier = new QSocketNotifier(tun.get(), QSocketNotifier::Read, stack);
+        QObject::connect(notifier, &QSocketNotifier::activated, stack, [this, mtu] {
+            constexpr int kOffset = 5;
+            const auto message = QSharedPointer<bytes>::create(kOffset + mtu);
+            for (ssize_t size; (size = ::read(tun.get(), message->data() + kOffset, mtu)) > 0;)
+                stack->inputPacket(message, kOffset, static_cast<int>(size));
+        });
+        QObject::connect(stack, &SlirpManager::signalSendPacket, stack,
+                         [this](const QSharedPointer<bytes>& packet) {
+                             largestPacket = std::max(largestPacket.load(), packet->size());
+                             EXPECT_EQ(packet->front() >> 4, 4) << "only IPv4 may reach the device";
+                             EXPECT_GT(::write(tun.get(), packet->data(), packet->size()), 0);
+                         });
+    }
+
+    /// Hands the stack a UDP packet that the device's kernel would never send out.
+    void injectUdp(const char* destination, int port)
+    {
+        bytes packet = hexToBytes("4500001d0000000040110000"
+                                  "c0a84d09"
+                                  "00000000"
+                                  "12340000"
+                                  "00090000"
+                                  "21");
+        const quint32 address = ip(destination);
+        std::memcpy(&packet[16], &address, sizeof address);
+        qToBigEndian<quint16>(port, &packet[22]);
+        quint32 sum = 0;
+        for (size_t i = 0; i < 20; i += 2)
+            sum += qFromBigEndian<quint16>(&packet[i]);
+        qToBigEndian<quint16>(~((sum & 0xFFFF) + (sum >> 16)), &packet[10]);
+        QMetaObject::invokeMethod(
+            stack, [&] { stack->inputPacket(QSharedPointer<bytes>::create(packet), 0, int(packet.size())); },
+            Qt::BlockingQueuedConnection);
+    }
+
+    std::optional<NetworkNamespace> host;
+    std::optional<NetworkNamespace> device;
+    platform::FileDescriptor tun;
+    std::atomic<size_t> largestPacket = 0;
+    QSharedPointer<SlirpHandle> handle = QSharedPointer<SlirpHandle>::create();
+    SlirpManager* stack = nullptr;
+    std::optional<VirtualNetwork> network;
+};
+
+class VirtualNetworkAtMtu : public VirtualNetworkTest, public testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(, VirtualNetworkAtMtu, testing::Values(1500, 8192),
+                         testing::PrintToStringParamName());
+
+TEST_P(VirtualNetworkAtMtu, CarriesTcpBothWaysAtOnceUnchanged)
+{
+    start(GetParam());
+    Socket server = Socket::tcp(*host);
+    ASSERT_TRUE(server.listen(kServer, kPort));
+    Socket onDevice = Socket::tcp(*device);
+    ASSERT_TRUE(onDevice.connect(kServer, kPort));
+    Socket onHost = server.accept();
+
+    const auto transfer = [](Socket* from, Socket* to) {
+        const QByteArray data = noise(8 << 20);
+        auto received = std::async(std::launch::async, &Socket::receiveAll, to);
+        EXPECT_TRUE(from->send(data));
+        from->finishSending();
+        EXPECT_EQ(digest(received.get()), digest(data));
+    };
+    auto upload = std::async(std::launch::async, transfer, &onDevice, &onHost);
+    transfer(&onHost, &onDevice);
+    upload.get();
+
+    EXPECT_LE(largestPacket, size_t(GetParam()));
+    EXPECT_GT(largestPacket, size_t(GetParam() * 0.95));
+}
+
+TEST_F(VirtualNetworkTest, AnswersDnsFromTheGatewayAddress)
+{
+    ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    QTemporaryFile resolvConf;
+    ASSERT_TRUE(resolvConf.open());
+    resolvConf.write("nameserver "_ba + kResolver + '\n');
+    resolvConf.flush();
+    ASSERT_EQ(::mount(qPrintable(resolvConf.fileName()), "/etc/resolv.conf", nullptr, MS_BIND, nullptr), 0);
+    start();
+
+    Socket resolver = Socket::udp(*host);
+    ASSERT_TRUE(resolver.bind(kResolver, 53));
+    Socket client = Socket::udp(*device);
+    ASSERT_TRUE(client.connect(kGateway, 53) && client.send("question"));
+    EXPECT_EQ(resolver.answerWith("answer"), "question");
+    EXPECT_EQ(client.receive(), "answer");
+
+    Socket tcpResolver = Socket::tcp(*host);
+    ASSERT_TRUE(tcpResolver.listen(kResolver, 53));
+    EXPECT_TRUE(Socket::tcp(*device).connect(kGateway, 53));
+}
+
+TEST_F(VirtualNetworkTest, ServesSixHundredConnectionsAtOnce)
+{
+    constexpr int kConnections = 600;
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    start();
+    Socket server = Socket::tcp(*host);
+    ASSERT_TRUE(server.listen(kServer, kPort));
+
+    std::vector<std::pair<Socket, Socket>> connections;
+    for (int i = 0; i < kConnections; ++i) {
+        Socket client = Socket::tcp(*device);
+        ASSERT_TRUE(client.connect(kServer, kPort)) << i;
+        connections.emplace_back(std::move(client), server.accept());
+    }
+    for (int i = 0; i < kConnections; ++i)
+        ASSERT_TRUE(connections[i].second.send(QByteArray::number(i)));
+    for (int i = 0; i < kConnections; ++i)
+        ASSERT_EQ(connections[i].first.receive(), QByteArray::number(i));
+}
+
+TEST_F(VirtualNetworkTest, KeepsTheDeviceFromTheHostsLoopbackServices)
+{
+    start();
+    Socket tcpService = Socket::tcp(*host);
+    Socket udpService = Socket::udp(*host);
+    Socket remote = Socket::udp(*host);
+    ASSERT_TRUE(tcpService.listen("127.0.0.1", kPort) && udpService.bind("127.0.0.1", kPort));
+    ASSERT_TRUE(remote.bind(kServer, kPort));
+
+    for (const char* address : {kGateway, "192.168.77.249"})
+        EXPECT_FALSE(Socket::tcp(*device).connect(address, kPort)) << address;
+    for (const char* address :
+         {"127.0.0.1", "0.0.0.0", "255.255.255.255", kGateway, "192.168.77.249", kServer})
+        injectUdp(address, kPort);
+
+    EXPECT_EQ(remote.receive(), "!"); // the last packet has passed, so the others have had their chance
+    EXPECT_FALSE(udpService.hasInput());
+    EXPECT_FALSE(tcpService.hasInput());
+}
+
+TEST_F(VirtualNetworkTest, ServesNoHostFileOverTftp)
+{
+    start();
+    Socket client = Socket::udp(*device);
+    ASSERT_TRUE(client.connect("192.168.77.249", 69) && client.send("\0\1/etc/passwd\0octet\0"_ba));
+    EXPECT_EQ(client.receive().value_or("").left(2), "\0\5"_ba) << "expected a TFTP error packet";
+}
+
+TEST_F(VirtualNetworkTest, AFreshForwardTakesTwelveParallelRequests)
+{
+    start();
+    Socket page = Socket::tcp(*device);
+    ASSERT_TRUE(page.listen(kDevice, 80));
+    const int port = handle->addHostForwardAnyPortBlocking(80, SlirpHandle::kLoopback);
+    ASSERT_GT(port, 0);
+
+    // The stack is held up meanwhile, so that all twelve have to wait in the backlog.
+    QSemaphore resume;
+    QMetaObject::invokeMethod(
+        stack, [&] { resume.acquire(); }, Qt::QueuedConnection);
+    std::vector<Socket> requests;
+    for (int i = 0; i < 12 && !HasFailure(); ++i) {
+        requests.push_back(Socket::tcp(*host));
+        EXPECT_TRUE(requests.back().connect("127.0.0.1", port)
+                    && requests.back().send(QByteArray::number(i)));
+    }
+    resume.release();
+
+    for (size_t i = 0; i < requests.size(); ++i) {
+        Socket request = page.accept();
+        request.send("page " + request.receive().value_or(""));
+    }
+    for (size_t i = 0; i < requests.size(); ++i)
+        EXPECT_EQ(requests[i].receiveAll(), "page " + QByteArray::number(qulonglong(i)));
+}
+
+TEST_F(VirtualNetworkTest, OpensAndClosesEachForwardOnce)
+{
+    start();
+    constexpr quint32 kAll = SlirpHandle::kAllAddresses;
+    EXPECT_EQ(handle->addHostForwardBlocking(80, kAll, kPort), kPort);
+    EXPECT_EQ(handle->addHostForwardBlocking(80, kAll, kPort), -1);
+    EXPECT_TRUE(Socket::tcp(*host).connect(kServer, kPort));
+    EXPECT_EQ(handle->removeHostForwardBlocking(kAll, kPort + 65536), -1);
+    EXPECT_EQ(handle->removeHostForwardBlocking(kAll, kPort), 0);
+    EXPECT_EQ(handle->removeHostForwardBlocking(kAll, kPort), -1);
+    EXPECT_FALSE(Socket::tcp(*host).connect(kServer, kPort));
+
+    for (const auto& [guestPort, hostPort] : {std::pair{0, 0}, {65536, 0}, {80, -1}, {80, 65536 + kPort}})
+        EXPECT_EQ(handle->addHostForwardBlocking(guestPort, kAll, hostPort), -1)
+            << guestPort << ' ' << hostPort;
+}
+
+TEST_F(VirtualNetworkTest, AStackThatEndsReleasesItsPortsAndItsCallers)
+{
+    EXPECT_EQ(handle->addHostForwardAnyPortBlocking(80, SlirpHandle::kLoopback), -1);
+    start();
+    ASSERT_EQ(handle->addHostForwardBlocking(80, SlirpHandle::kLoopback, kPort), kPort);
+
+    QSemaphore calling;
+    std::vector<std::future<void>> callers;
+    for (int i = 0; i < 4; ++i) {
+        callers.push_back(std::async(std::launch::async, [&] {
+            calling.release();
+            while (handle->isReady())
+                handle->removeHostForwardBlocking(SlirpHandle::kLoopback, 1);
+        }));
+    }
+    calling.acquire(4);
+    network.reset();
+    callers.clear();
+
+    EXPECT_EQ(handle->addHostForwardAnyPortBlocking(80, SlirpHandle::kLoopback), -1);
+    EXPECT_FALSE(Socket::tcp(*host).connect("127.0.0.1", kPort));
+}
+
+} // namespace
