@@ -11,6 +11,7 @@ pkg_check_modules(libusb REQUIRED IMPORTED_TARGET libusb-1.0)
 pkg_check_modules(pulse REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(quazip REQUIRED IMPORTED_TARGET quazip1-qt6)
 pkg_check_modules(slirp REQUIRED IMPORTED_TARGET slirp)
+pkg_check_modules(xcb REQUIRED IMPORTED_TARGET xcb)
 
 # For the libraries whose Debian packages describe themselves to neither CMake nor pkg-config.
 function(tarnix_import target)
