@@ -5,7 +5,7 @@
 
 // The handlers whose commands are never answered.
 
-/// Sends records of one command through a bounded queue, which is emptied when the transfer stops.
+/// Sends records of one command through a bounded queue.
 class QueuedCmdHandler : public UsbCmdHandler {
 protected:
     QueuedCmdHandler(QSharedPointer<UsbIo> usbIo, QSharedPointer<UsbCmdRouter> router, CmdRespType command,

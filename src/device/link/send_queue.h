@@ -10,8 +10,10 @@
 #include <functional>
 
 /// Records on their way to the stick, sent in order on the next turn of the owner's event loop.
-/// `push` and `clear` may be called from any thread.
+/// A failed write drops all that wait. `push` may be called from any thread.
 class SendQueue : public QObject {
+    Q_OBJECT
+
 public:
     enum class WhenFull { SenderWaits, Drop };
     struct Limits {
@@ -26,10 +28,15 @@ public:
     SendQueue(QObject* owner, Limits limits, Sender sender);
 
     void push(bytes record);
-    void clear();
+
+signals:
+    /// The turn to send came and found the queue empty.
+    void nothingToSend();
 
 private:
+    void clear();
     void sendScheduled();
+    /// False when nothing is left to send.
     bool sendBatch();
     bytes takeBatch();
     void scheduleLocked();

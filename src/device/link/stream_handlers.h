@@ -13,7 +13,9 @@ public:
     void setContinuousRead(bool continuous) { m_continuous = continuous; }
 
 protected:
-    StreamCmdHandler(QSharedPointer<UsbIo> usbIo, QSharedPointer<UsbCmdRouter> router, CmdRespType command);
+    /// The pause keeps a stick that fails every read from being asked in a tight loop.
+    StreamCmdHandler(QSharedPointer<UsbIo> usbIo, QSharedPointer<UsbCmdRouter> router, CmdRespType command,
+                     std::chrono::milliseconds pauseAfterFailure = std::chrono::milliseconds(100));
 
     /// Passes on what a successful response holds; false if it is malformed.
     virtual bool deliver(const QSharedPointer<bytes>& response) = 0;
@@ -24,6 +26,7 @@ private:
     void onResponse(const UsbResponse& response);
 
     const CmdRespType m_command;
+    const std::chrono::milliseconds m_pauseAfterFailure;
     std::atomic_bool m_continuous = false;
     QTimer m_retryTimer{this};
 };

@@ -46,7 +46,8 @@ protected:
     /// A timed request whose answer only says yes or no.
     void command(CmdRespType code, bytes payload, const QString& invalidAnswerText, Completion completion);
     /// A request without a time-out. As it may never be answered, it gives way to the next one.
-    void query(CmdRespType code, bytes payload, std::function<void(const bytes& response)> onAnswer);
+    void query(CmdRespType code, bytes payload, const char* unbuiltText,
+               std::function<void(const bytes& response)> onAnswer);
     /// Sends a command that is never answered, and logs a failure. Any thread.
     bool post(CmdRespType code, std::span<const uint8_t> payload);
 
@@ -58,8 +59,10 @@ private:
         Request request;
     };
 
+    /// The reason, if the packet could not be sent.
+    std::optional<QString> write(const bytes& packet);
     void onResponded(const UsbResponse& response);
-    void fail(const QString& reason);
+    void onTimedOut(uint32_t sequence);
 
     const QSharedPointer<UsbIo> m_usbIo;
     const QSharedPointer<UsbCmdRouter> m_router;

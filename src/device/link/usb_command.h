@@ -42,6 +42,8 @@ namespace UsbCommand {
 
 constexpr size_t kRequestHeaderSize = 13;
 constexpr size_t kResponseHeaderSize = 12;
+/// What `sizedRecord` puts before a packet.
+constexpr size_t kSizeFieldBytes = 4;
 /// Where the H.264 data begins in a screen response.
 constexpr size_t kScreenDataOffset = 24;
 constexpr uint8_t kStatusMicrophoneWanted = 0x10;
@@ -80,6 +82,7 @@ struct Frame {
     uint64_t timestamp = 0;
 };
 
+/// Empty if the payload is too large for one request.
 bytes request(uint32_t sequence, CmdRespType command, Answers answers, std::span<const uint8_t> payload);
 
 bytes words(std::initializer_list<uint32_t> values);

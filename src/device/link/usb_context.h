@@ -41,6 +41,7 @@ public:
     /// Throws `UsbError` where the system has no USB.
     UsbContext();
 
+    /// Throws `UsbError`.
     std::vector<UsbDevice> findDevices(const QList<UsbId>& ids) const;
     libusb_context* native() const { return m_context.get(); }
 

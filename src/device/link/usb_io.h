@@ -46,6 +46,7 @@ public:
 
     /// OS mode: sends one whole request.
     UsbStatus writeRequest(std::span<const uint8_t> packet);
+    void setWriteTimeout(Timeout timeout) { m_writeTimeout = timeout; }
     /// OS mode. The size of `buffer` must be a multiple of `kUsbPacketMultiple`.
     ResponsePiece readResponse(std::span<uint8_t> buffer, Timeout timeout);
     /// OS mode.
@@ -74,6 +75,7 @@ private:
     QString m_sn;
     QString m_sku;
 
+    std::atomic<Timeout> m_writeTimeout = kWriteTimeout;
     QRecursiveMutex m_exchangeMutex; ///< Held for a whole exchange or request; guards the flag.
     bool m_transferOpen = false;     ///< The stick has not yet seen the short packet that ends a request.
 };

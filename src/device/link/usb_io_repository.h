@@ -9,6 +9,9 @@
 
 class DeviceChangeNotifier;
 
+/// The ids that product.ini gives the stick. What is missing or malformed there is logged.
+QList<UsbId> productUsbIds();
+
 /// How long after an event the bus is scanned.
 struct RescanDelays {
     std::chrono::milliseconds arrival{1500}; ///< Also for the first scan, and after a wake.
@@ -45,7 +48,7 @@ private:
     /// An attached stick: being opened, open, refused for good, or waiting for another try.
     struct Entry {
         QSharedPointer<UsbIo> usbIo;
-        quint64 attempt = 0;
+        quint64 scan = 0; ///< The scan that last began to open it.
         bool shouldOpen = true;
         QString lastFailure;
     };
@@ -60,14 +63,14 @@ private:
     void scan();
     std::vector<QSharedPointer<UsbIo>> forgetAllBut(const std::vector<UsbDevice>& attached);
     void beginOpen(const UsbDevice& device, bool quiet);
-    void finishOpen(UsbLocation location, quint64 attempt, const OpenResult& result, bool quiet);
+    void finishOpen(UsbLocation location, quint64 scan, const OpenResult& result, bool quiet);
 
     QList<UsbId> m_ids;
     RescanDelays m_delays;
     std::optional<UsbContext> m_context;
     std::unique_ptr<DeviceChangeNotifier> m_notifier;
     std::map<UsbLocation, Entry> m_entries;
-    quint64 m_attempts = 0;
+    quint64 m_scans = 0;
     bool m_nextScanIsQuiet = false;
     QTimer m_scanTimer{this};
     QThreadPool m_opener;

@@ -1,0 +1,83 @@
+#include "device/link/send_queue.h"
+
+SendQueue::SendQueue(QObject* owner, Limits limits, Sender sender)
+    : QObject(owner)
+    , m_limits(limits)
+    , m_sender(std::move(sender))
+{
+}
+
+void SendQueue::push(bytes record)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_limits.whenFull == WhenFull::Drop && m_queuedBytes >= m_limits.queuedBytes) {
+        if (!std::exchange(m_dropping, true))
+            qWarning("Dropping packets: %zu bytes already wait for the stick", m_queuedBytes);
+        return;
+    }
+    m_queuedBytes += weight(record);
+    m_records.push_back(std::move(record));
+    if (m_limits.whenFull == WhenFull::Drop || m_queuedBytes < m_limits.queuedBytes) {
+        scheduleLocked();
+        return;
+    }
+    lock.unlock();
+    while (sendBatch()) {}
+}
+
+void SendQueue::clear()
+{
+    const QMutexLocker lock(&m_mutex);
+    m_records.clear();
+    m_queuedBytes = 0;
+}
+
+void SendQueue::scheduleLocked()
+{
+    if (!m_records.empty() && !std::exchange(m_scheduled, true))
+        QMetaObject::invokeMethod(this, &SendQueue::sendScheduled, Qt::QueuedConnection);
+}
+
+void SendQueue::sendScheduled()
+{
+    // One batch a turn: what was posted to this thread meanwhile then meets this queue's bound,
+    // instead of piling up in the event queue, which has none.
+    sendBatch();
+    const QMutexLocker lock(&m_mutex);
+    m_scheduled = false;
+    m_dropping = m_dropping && !m_records.empty();
+    scheduleLocked();
+}
+
+bool SendQueue::sendBatch()
+{
+    const QMutexLocker lock(&m_sendMutex);
+    const bytes batch = takeBatch();
+    if (batch.empty()) {
+        emit nothingToSend();
+        return false;
+    }
+    if (m_sender(batch))
+        return true;
+    // Each further batch would hold this thread for a whole time-out.
+    clear();
+    return false;
+}
+
+bytes SendQueue::takeBatch()
+{
+    const QMutexLocker lock(&m_mutex);
+    bytes batch;
+    size_t taken = 0;
+    while (!m_records.empty() && (batch.empty() || taken + weight(m_records.front()) <= m_limits.batchBytes)) {
+        bytes& record = m_records.front();
+        taken += weight(record);
+        if (batch.empty())
+            batch = std::move(record);
+        else
+            batch.insert(batch.end(), record.begin(), record.end());
+        m_records.pop_front();
+    }
+    m_queuedBytes -= taken;
+    return batch;
+}

@@ -1,0 +1,62 @@
+#include "stream.h"
+
+#include "command_channel.h"
+
+namespace {
+constexpr qsizetype kMaxQueuedBytes = 64 << 20;
+}
+
+Stream::Stream(CommandChannel& channel, int code)
+    : m_channel(channel)
+    , m_code(code)
+{
+}
+
+bool Stream::push(const QByteArray& payload)
+{
+    if (m_queuedBytes >= kMaxQueuedBytes)
+        return false;
+    m_payloads.push_back(payload);
+    m_queuedBytes += payload.size();
+    pump();
+    return true;
+}
+
+void Stream::serve(Read read)
+{
+    m_read = read;
+    if (!std::exchange(m_open, true))
+        emit opened();
+    pump();
+}
+
+void Stream::close()
+{
+    m_read.reset();
+    m_payloads.clear();
+    m_queuedBytes = 0;
+    if (std::exchange(m_open, false))
+        emit closed();
+}
+
+void Stream::pump()
+{
+    while (m_read && !m_payloads.empty() && m_channel.hasRoom()) {
+        m_channel.answer(m_code, m_read->sequence, takeBatch());
+        if (!m_read->continuous)
+            m_read.reset();
+        if (m_payloads.empty())
+            QMetaObject::invokeMethod(this, &Stream::drained, Qt::QueuedConnection);
+    }
+}
+
+QByteArray Stream::takeBatch()
+{
+    QByteArray batch;
+    do {
+        batch += m_payloads.front();
+        m_payloads.pop_front();
+    } while (!m_payloads.empty() && batch.size() + m_payloads.front().size() <= m_batchLimit);
+    m_queuedBytes -= batch.size();
+    return batch;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtEndian>
+
+#include <stdexcept>
+
+/// The stick's own reading and writing of little-endian fields. It shares nothing with the host's,
+/// so that one mistake cannot hide on both sides.
+namespace wire {
+
+template<typename T>
+QByteArray le(T value)
+{
+    QByteArray field(sizeof value, Qt::Uninitialized);
+    qToLittleEndian(value, field.data());
+    return field;
+}
+
+/// `data` behind its 32-bit length.
+inline QByteArray sized(const QByteArray& data)
+{
+    return le<quint32>(quint32(data.size())) + data;
+}
+
+/// Throws `std::out_of_range` at the end of the data; the stick reports that as a protocol error.
+class Reader {
+public:
+    explicit Reader(QByteArray data)
+        : m_data(std::move(data))
+    {
+    }
+
+    bool atEnd() const { return m_position == m_data.size(); }
+    QByteArray take(qsizetype size)
+    {
+        if (size < 0 || size > m_data.size() - m_position)
+            throw std::out_of_range("record is cut short");
+        m_position += size;
+        return m_data.mid(m_position - size, size);
+    }
+    QByteArray rest() { return take(m_data.size() - m_position); }
+    QByteArray sized() { return take(le<quint32>()); }
+    template<typename T>
+    T le()
+    {
+        return qFromLittleEndian<T>(take(sizeof(T)).constData());
+    }
+    template<typename T>
+    T be()
+    {
+        return qFromBigEndian<T>(take(sizeof(T)).constData());
+    }
+
+private:
+    QByteArray m_data;
+    qsizetype m_position = 0;
+};
+
+} // namespace wire
