@@ -28,7 +28,8 @@ QByteArray pattern(qsizetype size)
 CommandChannel::CommandChannel(Stick& stick)
     : m_stick(stick)
 {
-    for (const int read : {code::Screen, code::Audio, code::NetworkToHost, code::BinderToHost, code::Rotation})
+    for (const int read :
+         {code::Screen, code::Audio, code::NetworkToHost, code::BinderToHost, code::Rotation})
         stream(read);
     addControls();
 }
@@ -124,8 +125,8 @@ void CommandChannel::addControls()
         return QJsonObject{{"requests", requests(arguments["code"].toInt(-1))}};
     });
     m_stick.onControl("push", [this](const QJsonObject& arguments) {
-        const QByteArray payload
-            = QByteArray::fromHex(arguments["hex"].toString().toLatin1()) + pattern(arguments["size"].toInteger());
+        const QByteArray payload = QByteArray::fromHex(arguments["hex"].toString().toLatin1())
+                                   + pattern(arguments["size"].toInteger());
         int pushed = 0;
         while (pushed < arguments["count"].toInt(1) && stream(arguments["code"].toInt()).push(payload))
             ++pushed;

@@ -14,10 +14,29 @@ class Stick;
 /// The command codes, as docs/protocol.md lists them.
 namespace code {
 enum : int {
-    Versions = 0, StartScreen = 2, StopScreen = 3, Touch = 4, Screen = 5, Audio = 6, NetworkToHost = 8,
-    NetworkFromHost = 9, ResetServer = 10, SensorSwitch = 12, SensorConfig = 13, Microphone = 14,
-    Security = 15, BinderFromHost = 17, BinderToHost = 18, Resolution = 23, Mtu = 24, Battery = 27, Key = 29,
-    Camera = 30, Density = 33, VirtualNet = 34, Rotation = 35,
+    Versions = 0,
+    StartScreen = 2,
+    StopScreen = 3,
+    Touch = 4,
+    Screen = 5,
+    Audio = 6,
+    NetworkToHost = 8,
+    NetworkFromHost = 9,
+    ResetServer = 10,
+    SensorSwitch = 12,
+    SensorConfig = 13,
+    Microphone = 14,
+    Security = 15,
+    BinderFromHost = 17,
+    BinderToHost = 18,
+    Resolution = 23,
+    Mtu = 24,
+    Battery = 27,
+    Key = 29,
+    Camera = 30,
+    Density = 33,
+    VirtualNet = 34,
+    Rotation = 35,
 };
 }
 

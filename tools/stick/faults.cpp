@@ -27,8 +27,8 @@ void Faults::add(const QJsonObject& description)
         .corruptAt = description["corruptAt"].toInt(-1),
         .resizeTo = description["resizeTo"].toInt(-1),
     };
-    m_planned.push_back(
-        {fault, description["code"].toInt(kAnyCode), description["skip"].toInt(), description["count"].toInt(1)});
+    m_planned.push_back({fault, description["code"].toInt(kAnyCode), description["skip"].toInt(),
+                         description["count"].toInt(1)});
 }
 
 Fault Faults::take(int code)

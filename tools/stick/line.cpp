@@ -163,7 +163,8 @@ void Line::pace(Clock::time_point& lineFree, size_t size) const
         lineFree = Clock::now();
         return;
     }
-    lineFree += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(size) / rate));
+    lineFree
+        += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(size) / rate));
     if (lineFree - Clock::now() > kShortestSleep)
         std::this_thread::sleep_until(lineFree);
 }

@@ -20,7 +20,8 @@ void require(bool succeeded, const char* action)
 /// Counts the enumerations of all sticks on the bus, as the size of a file, so that each gets a new address.
 uint32_t nextEnumeration()
 {
-    const bus::Fd counter(::open((bus::folder() / "counter").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    const bus::Fd counter(
+        ::open((bus::folder() / "counter").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
     require(::write(counter.get(), ".", 1) == 1, "cannot use the bus folder");
     return uint32_t(::lseek(counter.get(), 0, SEEK_CUR));
 }
@@ -35,7 +36,8 @@ Port::Port(const Identity& identity, std::function<void(bus::Fd)> onClaimed)
     require(m_listener && ::flock(m_recordFile.get(), LOCK_EX) == 0
                 && ::ftruncate(m_recordFile.get(), sizeof *m_record) == 0,
             "cannot join the bus");
-    void* memory = ::mmap(nullptr, sizeof *m_record, PROT_READ | PROT_WRITE, MAP_SHARED, m_recordFile.get(), 0);
+    void* memory
+        = ::mmap(nullptr, sizeof *m_record, PROT_READ | PROT_WRITE, MAP_SHARED, m_recordFile.get(), 0);
     require(memory != MAP_FAILED, "cannot map the device record");
 
     m_record = new (memory) bus::DeviceRecord{};

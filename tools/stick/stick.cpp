@@ -110,8 +110,9 @@ void Stick::plug(Mode mode)
         return;
     const QString usualId = productValue("usb/ids").toStringList().value(int(mode) - int(Mode::Storage));
     const QString id = setting("usbId").toString(usualId);
-    const Port::Identity identity{id.section(':', 0, 0).toUShort(nullptr, 16), id.section(':', 1).toUShort(nullptr, 16),
-                                  uint8_t(setting("speed").toInt()), functionIn(mode), serial().toLatin1()};
+    const Port::Identity identity{id.section(':', 0, 0).toUShort(nullptr, 16),
+                                  id.section(':', 1).toUShort(nullptr, 16), uint8_t(setting("speed").toInt()),
+                                  functionIn(mode), serial().toLatin1()};
     m_port = std::make_unique<Port>(identity, [this](bus::Fd socket) { onClaimed(std::move(socket)); });
     m_mode = mode;
     applySettings();
@@ -246,7 +247,8 @@ void Stick::addControls()
             return status();
         });
     };
-    const auto modeIn = [](const QJsonObject& arguments) { return modeNamed(arguments["mode"].toString("storage")); };
+    const auto modeIn
+        = [](const QJsonObject& arguments) { return modeNamed(arguments["mode"].toString("storage")); };
 
     action("status", [](const QJsonObject&) {});
     action("plug", [this, modeIn](const QJsonObject& arguments) { plug(modeIn(arguments)); });

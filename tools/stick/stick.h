@@ -32,7 +32,7 @@ public:
     void start();
 
     /// The one instance of a protocol, created as `T(Stick&)` on first use and destroyed in reverse order.
-    template<typename T>
+    template <typename T>
     T& protocol();
 
     QString serial() const { return setting("serial").toString(); }
@@ -103,7 +103,7 @@ private:
     std::vector<std::pair<std::type_index, std::shared_ptr<void>>> m_protocols;
 };
 
-template<typename T>
+template <typename T>
 T& Stick::protocol()
 {
     for (const auto& [type, instance] : m_protocols) {
@@ -118,7 +118,7 @@ T& Stick::protocol()
 std::vector<void (*)(Stick&)>& registeredProtocols();
 
 /// `const RegisterProtocol<Camera> registration;` in a source file gives every stick that protocol.
-template<typename T>
+template <typename T>
 struct RegisterProtocol {
     RegisterProtocol()
     {

@@ -33,7 +33,8 @@ StorageTarget::StorageTarget(Stick& stick, Line* line)
     , m_stick(stick)
     , m_line(*line)
 {
-    connect(line, &Line::received, this, [this](const QByteArray& data) { m_stick.guard([&] { onData(data); }); });
+    connect(line, &Line::received, this,
+            [this](const QByteArray& data) { m_stick.guard([&] { onData(data); }); });
     connect(line, &Line::wasReset, this, [this] {
         ++m_resets;
         m_awaitingData.reset();
@@ -93,11 +94,13 @@ void StorageTarget::execute(const Command& command, const QByteArray& data)
 
 std::optional<QByteArray> StorageTarget::vendorPage(quint8 page) const
 {
-    const QMap<quint8, QString> settings{{0xC0, "sn"}, {0xC1, "sku"}, {0xC2, "uncleanShutdown"}, {0xC3, "osUpdateStarted"}};
+    const QMap<quint8, QString> settings{
+        {0xC0, "sn"}, {0xC1, "sku"}, {0xC2, "uncleanShutdown"}, {0xC3, "osUpdateStarted"}};
     const QJsonValue value = m_stick.setting(settings.value(page));
     if (!value.isBool() && !value.isString())
         return std::nullopt;
-    const QByteArray text = value.isBool() ? QByteArray::number(int(value.toBool())) : value.toString().toUtf8();
+    const QByteArray text
+        = value.isBool() ? QByteArray::number(int(value.toBool())) : value.toString().toUtf8();
     return QByteArray(1, 0) + char(page) + wire::le(qbswap(quint16(text.size()))) + text;
 }
 

@@ -54,8 +54,8 @@ void System::addSetUpCommands()
     m_stick.channel().respond(code::Versions, [this](const QByteArray&) {
         return wire::le(kProtocolVersion) + wire::le(m_stick.setting("businessVersion").toInt());
     });
-    m_stick.channel().respond(code::Security,
-                              [this](const QByteArray& message) { return m_stick.answerSecureMessage(message); });
+    m_stick.channel().respond(
+        code::Security, [this](const QByteArray& message) { return m_stick.answerSecureMessage(message); });
     accept(code::ResetServer, [this](wire::Reader&) {
         m_stick.channel().closeStreams();
         setScreenStarted(false);
@@ -101,7 +101,8 @@ void System::onTouches(const QByteArray& records)
         const QPointF position{reader.le<float>(), reader.le<float>()};
         const int action = reader.le<quint8>();
         reader.take(1);
-        m_stick.record("touch", {{"time", time}, {"x", position.x()}, {"y", position.y()}, {"action", action}});
+        m_stick.record("touch",
+                       {{"time", time}, {"x", position.x()}, {"y", position.y()}, {"action", action}});
         emit touched(position, TouchAction(action));
     }
 }

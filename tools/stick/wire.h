@@ -9,7 +9,7 @@
 /// so that one mistake cannot hide on both sides.
 namespace wire {
 
-template<typename T>
+template <typename T>
 QByteArray le(T value)
 {
     QByteArray field(sizeof value, Qt::Uninitialized);
@@ -41,12 +41,12 @@ public:
     }
     QByteArray rest() { return take(m_data.size() - m_position); }
     QByteArray sized() { return take(le<quint32>()); }
-    template<typename T>
+    template <typename T>
     T le()
     {
         return qFromLittleEndian<T>(take(sizeof(T)).constData());
     }
-    template<typename T>
+    template <typename T>
     T be()
     {
         return qFromBigEndian<T>(take(sizeof(T)).constData());

@@ -88,7 +88,8 @@ void SetVirtualNetHandler::setVirtualNet(Callback callback)
           });
 }
 
-SecurityProtocolHandler::SecurityProtocolHandler(QSharedPointer<UsbIo> usbIo, QSharedPointer<UsbCmdRouter> router)
+SecurityProtocolHandler::SecurityProtocolHandler(QSharedPointer<UsbIo> usbIo,
+                                                 QSharedPointer<UsbCmdRouter> router)
     : UsbCmdHandler(std::move(usbIo), std::move(router))
 {
     setResponseTimeout(kSecureReplyTimeout);
@@ -100,7 +101,8 @@ bytes SecurityProtocolHandler::exchange(const bytes& message)
     QString failure;
     const auto onResponse = [&](const UsbResponse& response) {
         if (response.succeeded())
-            reply.assign(response.message->begin() + UsbCommand::kResponseHeaderSize, response.message->end());
+            reply.assign(response.message->begin() + UsbCommand::kResponseHeaderSize,
+                         response.message->end());
         else
             failure = "secure-channel response is invalid";
     };

@@ -39,7 +39,8 @@ void DeviceChangeNotifier::watch(UsbId id)
     libusb_hotplug_callback_handle callback = 0;
     const UsbStatus status = usbStatusFromLibusb(libusb_hotplug_register_callback(
         m_context.native(), LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT,
-        LIBUSB_HOTPLUG_NO_FLAGS, id.vendor, id.product, LIBUSB_HOTPLUG_MATCH_ANY, onHotplug, this, &callback));
+        LIBUSB_HOTPLUG_NO_FLAGS, id.vendor, id.product, LIBUSB_HOTPLUG_MATCH_ANY, onHotplug, this,
+        &callback));
     if (status == UsbStatus::Ok)
         m_callbacks.push_back(callback);
     else

@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr uint32_t kCommandSignature = 0x43425355; // "USBC"
-constexpr uint32_t kStatusSignature = 0x53425355; // "USBS"
+constexpr uint32_t kStatusSignature = 0x53425355;  // "USBS"
 constexpr size_t kCommandBlockRoom = 16;
 constexpr size_t kStatusSize = 13;
 constexpr uint8_t kResetRequest = 0xFF;
@@ -31,7 +31,13 @@ constexpr size_t kSecureMessageSize = 4096;
 
 bytes securityBlock(Operation operation, size_t size)
 {
-    return ByteWriter(std::endian::big).u8(operation).u8(kSecurityProtocol).zeros(4).u32(uint32_t(size)).zeros(2).take();
+    return ByteWriter(std::endian::big)
+        .u8(operation)
+        .u8(kSecurityProtocol)
+        .zeros(4)
+        .u32(uint32_t(size))
+        .zeros(2)
+        .take();
 }
 
 uint32_t nextTag()
@@ -76,8 +82,9 @@ void MassStorage::securityProtocolOut(bytes message)
 
 bytes MassStorage::securityProtocolIn()
 {
-    return executeOrThrow({securityBlock(SecurityIn, kSecureMessageSize), Direction::In, bytes(kSecureMessageSize)},
-                          "SECURITY PROTOCOL IN");
+    return executeOrThrow(
+        {securityBlock(SecurityIn, kSecureMessageSize), Direction::In, bytes(kSecureMessageSize)},
+        "SECURITY PROTOCOL IN");
 }
 
 bytes MassStorage::executeOrThrow(const Command& command, const char* name)
@@ -121,8 +128,9 @@ size_t MassStorage::moveData(Command& command)
 {
     if (command.data.empty())
         return 0;
-    const UsbTransfer transfer = command.direction == Direction::In ? m_handle.readBulk(command.data, m_timeout)
-                                                                    : m_handle.writeBulk(command.data, m_timeout);
+    const UsbTransfer transfer = command.direction == Direction::In
+                                     ? m_handle.readBulk(command.data, m_timeout)
+                                     : m_handle.writeBulk(command.data, m_timeout);
     // A stall is how a device cuts the data short. Its status follows as usual.
     if (transfer.status != UsbStatus::Stalled)
         throwIfFailed(transfer.status, "transfer a storage command's data");

@@ -13,11 +13,15 @@ constexpr size_t kKiB = 1024;
 constexpr size_t kAlone = 0;
 
 // Input is never dropped for want of room: a lost release would leave a finger or a key down.
-constexpr SendQueue::Limits kTouchLimits{.batchBytes = 16 * kKiB, .queuedBytes = 8 * kKiB, .whenFull = SenderWaits};
-constexpr SendQueue::Limits kKeyLimits{.batchBytes = kAlone, .queuedBytes = 8 * kKiB, .whenFull = SenderWaits};
-constexpr SendQueue::Limits kNetworkLimits{.batchBytes = 256 * kKiB, .queuedBytes = 8192 * kKiB, .whenFull = Drop};
+constexpr SendQueue::Limits kTouchLimits{
+    .batchBytes = 16 * kKiB, .queuedBytes = 8 * kKiB, .whenFull = SenderWaits};
+constexpr SendQueue::Limits kKeyLimits{
+    .batchBytes = kAlone, .queuedBytes = 8 * kKiB, .whenFull = SenderWaits};
+constexpr SendQueue::Limits kNetworkLimits{
+    .batchBytes = 256 * kKiB, .queuedBytes = 8192 * kKiB, .whenFull = Drop};
 constexpr SendQueue::Limits kCameraLimits{.batchBytes = kAlone, .queuedBytes = 4096 * kKiB, .whenFull = Drop};
-constexpr SendQueue::Limits kMicrophoneLimits{.batchBytes = kAlone, .queuedBytes = 64 * kKiB, .whenFull = Drop};
+constexpr SendQueue::Limits kMicrophoneLimits{
+    .batchBytes = kAlone, .queuedBytes = 64 * kKiB, .whenFull = Drop};
 
 constexpr auto kBatteryInterval = 1min;
 
@@ -53,7 +57,8 @@ KeyEventCmdHandler::KeyEventCmdHandler(QSharedPointer<UsbIo> usbIo, QSharedPoint
 
 void KeyEventCmdHandler::KeyBoardEvent(int sendKey, char sendKeyState, const uint8_t* pressedTime)
 {
-    sendDuringTransfer(UsbCommand::keyRecord(sendKey, sendKeyState, std::span<const uint8_t, 8>(pressedTime, 8)));
+    sendDuringTransfer(
+        UsbCommand::keyRecord(sendKey, sendKeyState, std::span<const uint8_t, 8>(pressedTime, 8)));
 }
 
 NetworkCmdSendHandler::NetworkCmdSendHandler(QSharedPointer<UsbIo> usbIo, QSharedPointer<UsbCmdRouter> router)

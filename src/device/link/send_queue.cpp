@@ -69,7 +69,8 @@ bytes SendQueue::takeBatch()
     const QMutexLocker lock(&m_mutex);
     bytes batch;
     size_t taken = 0;
-    while (!m_records.empty() && (batch.empty() || taken + weight(m_records.front()) <= m_limits.batchBytes)) {
+    while (!m_records.empty()
+           && (batch.empty() || taken + weight(m_records.front()) <= m_limits.batchBytes)) {
         bytes& record = m_records.front();
         taken += weight(record);
         if (batch.empty())

@@ -54,7 +54,8 @@ void StreamCmdHandler::onResponse(const UsbResponse& response)
     // Asking first lets the stick send the next answer while this one is worked on.
     requestNext();
     if (isOsTransferStart() && !deliver(response.message))
-        qWarning("Dropped a response of %zu bytes: malformed for command %d", response.message->size(), int(m_command));
+        qWarning("Dropped a response of %zu bytes: malformed for command %d", response.message->size(),
+                 int(m_command));
 }
 
 ReadScreenCmdHandler::ReadScreenCmdHandler(QSharedPointer<UsbIo> usbIo, QSharedPointer<UsbCmdRouter> router)

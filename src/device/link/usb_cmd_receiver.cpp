@@ -91,7 +91,8 @@ void UsbCmdReceiver::run()
     }
 }
 
-UsbCmdFlagDataReceiver::UsbCmdFlagDataReceiver(QSharedPointer<UsbIo> usbIo, const QSharedPointer<UsbCmdRouter>&)
+UsbCmdFlagDataReceiver::UsbCmdFlagDataReceiver(QSharedPointer<UsbIo> usbIo,
+                                               const QSharedPointer<UsbCmdRouter>&)
     : UsbReaderThread(std::move(usbIo), "usb-status")
 {
 }

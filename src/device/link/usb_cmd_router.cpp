@@ -46,7 +46,8 @@ void UsbCmdRouter::clearRegistrations()
 void UsbCmdRouter::clearContinuousRegistrations()
 {
     const QMutexLocker lock(&m_mutex);
-    m_registrations.removeIf([](const decltype(m_registrations)::iterator& entry) { return entry->continuous; });
+    m_registrations.removeIf(
+        [](const decltype(m_registrations)::iterator& entry) { return entry->continuous; });
 }
 
 std::optional<CmdRespType> UsbCmdRouter::registeredType(uint32_t sequence) const

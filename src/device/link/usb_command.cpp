@@ -61,13 +61,19 @@ bytes words(std::initializer_list<uint32_t> values)
 
 bytes sizedRecord(std::span<const uint8_t> packet)
 {
-    return ByteWriter().reserve(kSizeFieldBytes + packet.size()).u32(uint32_t(packet.size())).append(packet).take();
+    return ByteWriter()
+        .reserve(kSizeFieldBytes + packet.size())
+        .u32(uint32_t(packet.size()))
+        .append(packet)
+        .take();
 }
 
 bytes touchRecord(const MousePoint& point, uint64_t timestampMs)
 {
     constexpr uint8_t kFinger = 0;
-    const TouchAction action = point.down ? TouchAction::Down : point.move ? TouchAction::Move : TouchAction::Up;
+    const TouchAction action = point.down   ? TouchAction::Down
+                               : point.move ? TouchAction::Move
+                                            : TouchAction::Up;
     return ByteWriter().u64(timestampMs).f32(point.x).f32(point.y).u8(uint8_t(action)).u8(kFinger).take();
 }
 
@@ -110,8 +116,9 @@ std::optional<ResponseHeader> readHeader(std::span<const uint8_t> response)
 
 std::optional<Versions> readVersions(const bytes& response)
 {
-    return readPayload(response,
-                       [](ByteReader& reader) { return Versions{.protocol = reader.u32(), .business = reader.u32()}; });
+    return readPayload(response, [](ByteReader& reader) {
+        return Versions{.protocol = reader.u32(), .business = reader.u32()};
+    });
 }
 
 std::optional<int> readRotation(const bytes& response)

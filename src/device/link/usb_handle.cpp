@@ -23,7 +23,8 @@ const libusb_endpoint_descriptor* findEndpoint(const libusb_interface_descriptor
 {
     for (const libusb_endpoint_descriptor& endpoint : std::span(setting.endpoint, setting.bNumEndpoints)) {
         if ((endpoint.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) == type
-            && (endpoint.bEndpointAddress & LIBUSB_ENDPOINT_DIR_MASK) == direction && endpoint.wMaxPacketSize > 0)
+            && (endpoint.bEndpointAddress & LIBUSB_ENDPOINT_DIR_MASK) == direction
+            && endpoint.wMaxPacketSize > 0)
             return &endpoint;
     }
     return nullptr;
@@ -34,7 +35,8 @@ DeviceKind kindOf(const libusb_interface_descriptor& setting, bool hasStatusEndp
     if (setting.bInterfaceClass == LIBUSB_CLASS_VENDOR_SPEC && hasStatusEndpoint)
         return DeviceKind::OsMode;
     const bool isStorage = setting.bInterfaceClass == LIBUSB_CLASS_MASS_STORAGE
-        && setting.bInterfaceSubClass == kScsiSubclass && setting.bInterfaceProtocol == kBulkOnlyProtocol;
+                           && setting.bInterfaceSubClass == kScsiSubclass
+                           && setting.bInterfaceProtocol == kBulkOnlyProtocol;
     return isStorage ? DeviceKind::MassStorage : DeviceKind::Unknown;
 }
 
@@ -78,7 +80,8 @@ UsbHandle::Interface UsbHandle::findInterface(libusb_device* device)
     const auto freeConfiguration = qScopeGuard([=] { libusb_free_config_descriptor(configuration); });
 
     Interface best;
-    for (const libusb_interface& interface : std::span(configuration->interface, configuration->bNumInterfaces)) {
+    for (const libusb_interface& interface :
+         std::span(configuration->interface, configuration->bNumInterfaces)) {
         if (interface.num_altsetting == 0)
             continue;
         const libusb_interface_descriptor& setting = *interface.altsetting;
@@ -111,8 +114,8 @@ QString UsbHandle::readSerial() const
     if (descriptor.iSerialNumber == 0)
         return {};
     std::array<unsigned char, 256> text{};
-    const int size
-        = libusb_get_string_descriptor_ascii(m_handle.get(), descriptor.iSerialNumber, text.data(), text.size());
+    const int size = libusb_get_string_descriptor_ascii(m_handle.get(), descriptor.iSerialNumber, text.data(),
+                                                        text.size());
     throwIfFailed(toStatus(size), "read the serial");
     return QString::fromLatin1(QByteArrayView(text.data(), size));
 }
@@ -120,16 +123,17 @@ QString UsbHandle::readSerial() const
 UsbTransfer UsbHandle::writeBulk(std::span<const uint8_t> data, Timeout timeout)
 {
     int size = 0;
-    const int result = libusb_bulk_transfer(m_handle.get(), m_interface.bulkOut, const_cast<uint8_t*>(data.data()),
-                                            int(data.size()), &size, toLibusb(timeout));
+    const int result
+        = libusb_bulk_transfer(m_handle.get(), m_interface.bulkOut, const_cast<uint8_t*>(data.data()),
+                               int(data.size()), &size, toLibusb(timeout));
     return finishTransfer(m_interface.bulkOut, result, size);
 }
 
 UsbTransfer UsbHandle::readBulk(std::span<uint8_t> buffer, Timeout timeout)
 {
     int size = 0;
-    const int result = libusb_bulk_transfer(m_handle.get(), m_interface.bulkIn, buffer.data(), int(buffer.size()),
-                                            &size, toLibusb(timeout));
+    const int result = libusb_bulk_transfer(m_handle.get(), m_interface.bulkIn, buffer.data(),
+                                            int(buffer.size()), &size, toLibusb(timeout));
     return finishTransfer(m_interface.bulkIn, result, size);
 }
 
@@ -154,7 +158,8 @@ UsbStatus UsbHandle::resetInterface(uint8_t request, Timeout timeout)
 
 UsbTransfer UsbHandle::finishTransfer(uint8_t endpoint, int result, int size)
 {
-    if (result == LIBUSB_ERROR_PIPE && toStatus(libusb_clear_halt(m_handle.get(), endpoint)) == UsbStatus::Gone)
+    if (result == LIBUSB_ERROR_PIPE
+        && toStatus(libusb_clear_halt(m_handle.get(), endpoint)) == UsbStatus::Gone)
         return {UsbStatus::Gone, size_t(size)};
     return {toStatus(result), size_t(size)};
 }

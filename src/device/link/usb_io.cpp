@@ -17,7 +17,8 @@ constexpr size_t kMaxWritePiece = 1024 * kUsbPacketMultiple;
 /// The serial becomes a settings group and part of file names.
 bool isUsableSerial(const QString& serial)
 {
-    const auto isForbidden = [](QChar c) { return c == '/' || c == '\\' || c.category() == QChar::Other_Control; };
+    const auto isForbidden
+        = [](QChar c) { return c == '/' || c == '\\' || c.category() == QChar::Other_Control; };
     return !serial.isEmpty() && serial != "." && serial != ".." && std::ranges::none_of(serial, isForbidden);
 }
 
@@ -146,7 +147,8 @@ std::optional<uint8_t> UsbIo::readStatusByte(Timeout timeout)
     if (kind() != DeviceKind::OsMode)
         return std::nullopt;
     std::array<uint8_t, 1> status{};
-    return m_handle.readInterrupt(status, timeout).size == status.size() ? std::optional(status[0]) : std::nullopt;
+    return m_handle.readInterrupt(status, timeout).size == status.size() ? std::optional(status[0])
+                                                                         : std::nullopt;
 }
 
 void UsbIo::invalidate()

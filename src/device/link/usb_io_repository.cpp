@@ -3,6 +3,8 @@
 #include "core/product_settings.h"
 #include "device/link/device_change_notifier.h"
 
+#include <QDebug>
+
 #include <algorithm>
 
 using namespace std::chrono_literals;
@@ -73,8 +75,8 @@ void UsbIoRepository::startHotplugMonitoring()
     connect(m_notifier.get(), &DeviceChangeNotifier::deviceArrived, this, &UsbIoRepository::requestRescan,
             Qt::QueuedConnection);
     connect(
-        m_notifier.get(), &DeviceChangeNotifier::deviceRemoved, this, [this] { scheduleScan(m_delays.removal); },
-        Qt::QueuedConnection);
+        m_notifier.get(), &DeviceChangeNotifier::deviceRemoved, this,
+        [this] { scheduleScan(m_delays.removal); }, Qt::QueuedConnection);
 }
 
 void UsbIoRepository::stopHotplugMonitoring()
@@ -143,9 +145,8 @@ void UsbIoRepository::beginOpen(const UsbDevice& device, bool quiet)
         return;
     entry.scan = m_scans;
     m_opener.start([this, device, quiet, scan = m_scans] {
-        QMetaObject::invokeMethod(this, [=, this, result = tryOpen(device)] {
-            finishOpen(device.location, scan, result, quiet);
-        });
+        QMetaObject::invokeMethod(
+            this, [=, this, result = tryOpen(device)] { finishOpen(device.location, scan, result, quiet); });
     });
 }
 
@@ -169,7 +170,8 @@ void UsbIoRepository::finishOpen(UsbLocation location, quint64 scan, const OpenR
 
     if (!result.usbIo) {
         if (std::exchange(entry.lastFailure, result.failure) != result.failure)
-            qWarning("Cannot use the stick at %s: %s", qPrintable(location.toString()), qPrintable(result.failure));
+            qWarning("Cannot use the stick at %s: %s", qPrintable(location.toString()),
+                     qPrintable(result.failure));
         entry.shouldOpen = result.worthRetrying;
         if (result.worthRetrying)
             scheduleScan(m_delays.failedOpen);
@@ -178,6 +180,7 @@ void UsbIoRepository::finishOpen(UsbLocation location, quint64 scan, const OpenR
 
     entry.usbIo = result.usbIo;
     connect(
-        result.usbIo.get(), &UsbIo::handleInvalidated, this, [this] { scheduleScan(0ms); }, Qt::QueuedConnection);
+        result.usbIo.get(), &UsbIo::handleInvalidated, this, [this] { scheduleScan(0ms); },
+        Qt::QueuedConnection);
     onUsbIoAdded(result.usbIo, quiet);
 }

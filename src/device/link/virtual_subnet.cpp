@@ -82,5 +82,6 @@ bool isValidSubnetChoice(quint32 network, int prefixLength, quint32 gateway, qui
         const quint32 hostPart = address & ~mask;
         return (address & mask) == network && hostPart != 0 && hostPart != ~mask;
     };
-    return network != 0 && isHostOfNetwork(gateway) && isHostOfNetwork(deviceAddress) && deviceAddress != gateway;
+    return network != 0 && isHostOfNetwork(gateway) && isHostOfNetwork(deviceAddress)
+           && deviceAddress != gateway;
 }

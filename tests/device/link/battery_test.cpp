@@ -11,7 +11,8 @@ TEST(Battery, CountsOnlyTheComputersOwn)
             writeFile(folder + '/' + name + '/' + attribute, attributes[attribute] + '\n');
     };
     addSupply("AC", {{"type", "Mains"}});
-    addSupply("mouse", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "5"}, {"status", "Discharging"}});
+    addSupply("mouse",
+              {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "5"}, {"status", "Discharging"}});
     EXPECT_EQ(platform::batteryStatus(folder).percent, 100);
     EXPECT_TRUE(platform::batteryStatus(folder).onMains);
 

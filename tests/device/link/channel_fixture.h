@@ -4,6 +4,8 @@
 #include "support/stick/open_channel.h"
 #include "support/support.h"
 
+#include <gmock/gmock.h>
+
 /// An open command channel to a stick that sends nothing of its own accord.
 class ChannelTest : public testing::Test {
 protected:

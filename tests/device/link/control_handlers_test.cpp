@@ -17,7 +17,8 @@ TEST_F(Requests, TheStartSequenceSendsItsValues)
     const auto start = make<StartScreenCmdHandler>();
     const auto stop = make<StopScreenCmdHandler>();
     reset->resetServer(noteOutcome());
-    parameters->resetScreenResolution([&](bool, const QString&) { parameters->resetScreenDensity(noteOutcome()); });
+    parameters->resetScreenResolution(
+        [&](bool, const QString&) { parameters->resetScreenDensity(noteOutcome()); });
     start->startScreen(noteOutcome());
     stop->stopScreen(noteOutcome());
 
@@ -69,7 +70,8 @@ TEST_F(Requests, HostAndStickAgreeOnTheSubnet)
     });
     const QStringList reported = nextOutcomes();
     const QJsonObject seen = stick.events("subnet").value(0);
-    EXPECT_THAT(reported, ElementsAre(seen["address"].toString(), seen["netmask"].toString(), seen["gateway"].toString()));
+    EXPECT_THAT(reported, ElementsAre(seen["address"].toString(), seen["netmask"].toString(),
+                                      seen["gateway"].toString()));
 }
 
 TEST_F(Requests, ResetsShareOneRequestWhereOthersAreTurnedAway)
@@ -119,7 +121,7 @@ TEST_F(Requests, ABadAnswerFailsItsRequestAndTheChannelGoesOn)
 {
     const QString invalid = "start screen response is invalid";
     const std::pair<QJsonObject, QString> cases[] = {
-        {{{"fail", true}}, invalid},     {{{"corruptAt", 8}}, invalid}, {{{"corruptAt", 11}}, invalid},
+        {{{"fail", true}}, invalid},      {{{"corruptAt", 8}}, invalid}, {{{"corruptAt", 11}}, invalid},
         {{{"resizeTo", 65536}}, invalid}, {{{"stall", true}}, "ok"},     {{{"delayMs", 250}}, "ok"},
     };
     const auto start = make<StartScreenCmdHandler>();
@@ -145,7 +147,8 @@ TEST_F(Requests, AWriteThatFailsIsReported)
     start->startScreen(noteOutcome());
     stick.pull();
     start->startScreen(noteOutcome());
-    EXPECT_THAT(outcomes, ElementsAre("command send failed: timed out", "command send failed: device is gone"));
+    EXPECT_THAT(outcomes,
+                ElementsAre("command send failed: timed out", "command send failed: device is gone"));
 }
 
 TEST_F(Requests, ASecureExchangeReturnsTheReplyOrNothing)

@@ -3,6 +3,8 @@
 #include "support/stick/simulated_stick.h"
 #include "support/support.h"
 
+#include <gmock/gmock.h>
+
 #include <QFile>
 #include <QThread>
 
@@ -29,7 +31,7 @@ public:
 private:
     void onUsbIoAdded(QSharedPointer<UsbIo> usbIo, bool quiet) override
     {
-        EXPECT_EQ(QThread::currentThread(), qApp->thread());
+        EXPECT_EQ(QThread::currentThread(), thread());
         heard += '+' + usbIo->serial() + ' ' + usbIo->kindName() + (quiet ? " quiet" : "");
         lastAdded = usbIo;
         if (whileAdding)

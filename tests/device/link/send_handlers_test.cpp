@@ -77,8 +77,9 @@ TEST_F(Sending, TouchesShareACommandAndAFullQueueGoesAtOnce)
     EXPECT_EQ(touches[0]["x"].toDouble(), 0.25);
     EXPECT_EQ(touches[0]["y"].toDouble(), -0.5);
     EXPECT_GE(touches[0]["time"].toInteger(), before);
-    EXPECT_THAT((QList{touches[0]["action"].toInt(), touches[1]["action"].toInt(), touches[501]["action"].toInt()}),
-                ElementsAre(1, 2, 3));
+    EXPECT_THAT(
+        (QList{touches[0]["action"].toInt(), touches[1]["action"].toInt(), touches[501]["action"].toInt()}),
+        ElementsAre(1, 2, 3));
 }
 
 TEST_F(Sending, GravityTurnsTheStickAndTheBatteryIsReported)

@@ -44,7 +44,8 @@ protected:
 
 TEST_F(Streams, AreReadOneByOneOrContinuously)
 {
-    const QByteArrayList frames{noise(100, 1), noise(1024 - 12, 2), noise(32 * 1024 - 12, 3), noise(70'000, 4)};
+    const QByteArrayList frames{noise(100, 1), noise(1024 - 12, 2), noise(32 * 1024 - 12, 3),
+                                noise(70'000, 4)};
     const auto handler = readScreen(false);
     for (const QByteArray& frame : frames)
         stick.push(5, frame);
@@ -110,7 +111,8 @@ TEST_F(Streams, AudioIsCutIntoFramesAndFollowsTheSoundSwitch)
     const auto handler = started<ReadAudioCmdHandler>(&config);
     QObject::connect(handler.get(), &ReadAudioCmdHandler::signalAudioFrameReady, handler.get(),
                      [&](const QSharedPointer<bytes>& message, int offset, int size, uint64_t timestamp) {
-                         payloads += hexOf(message, offset, size) + '@' + QByteArray::number(quint64(timestamp), 16);
+                         payloads += hexOf(message, offset, size) + '@'
+                                     + QByteArray::number(quint64(timestamp), 16);
                      });
     pushHex(6, "0900000000000000 01000000 99");
     awaitRequests(6, 2);

@@ -1,6 +1,8 @@
 #include "support/stick/simulated_stick.h"
 #include "support/support.h"
 
+#include <gmock/gmock.h>
+
 #include <future>
 
 namespace {
@@ -24,8 +26,13 @@ std::optional<UsbStatus> failureOfExchange(UsbIo& usbIo, std::chrono::millisecon
 
 TEST(UsbIo, ReadsTheVendorPagesInMassStorageModeOnly)
 {
-    SimulatedStick stick({{"bare", true}, {"serial", "A1"}, {"sn", "SN-7"}, {"sku", "KR01-01  "}, {"speed", 3},
-                          {"uncleanShutdown", true}, {"osUpdateStarted", false}});
+    SimulatedStick stick({{"bare", true},
+                          {"serial", "A1"},
+                          {"sn", "SN-7"},
+                          {"sku", "KR01-01  "},
+                          {"speed", 3},
+                          {"uncleanShutdown", true},
+                          {"osUpdateStarted", false}});
     auto usbIo = stick.open();
     EXPECT_EQ(usbIo->serial(), "A1");
     EXPECT_EQ(usbIo->kindName(), "MassStorage");
@@ -35,7 +42,8 @@ TEST(UsbIo, ReadsTheVendorPagesInMassStorageModeOnly)
     EXPECT_FALSE(usbIo->isNormalShutdown());
     EXPECT_TRUE(usbIo->isNormalBoot());
 
-    stick.control("set", {{"sn", QJsonValue()}, {"uncleanShutdown", QJsonValue()}, {"osUpdateStarted", true}});
+    stick.control("set",
+                  {{"sn", QJsonValue()}, {"uncleanShutdown", QJsonValue()}, {"osUpdateStarted", true}});
     stick.plug();
     usbIo = stick.open();
     EXPECT_EQ(usbIo->getSN(), "");
@@ -100,7 +108,8 @@ TEST(UsbIo, SaysOnceThatItsStickIsGone)
     SimulatedStick stick(kEchoingStick);
     const auto usbIo = stick.open();
     int invalidations = 0;
-    QObject::connect(usbIo.get(), &UsbIo::handleInvalidated, qApp, [&] { ++invalidations; });
+    const QObject context;
+    QObject::connect(usbIo.get(), &UsbIo::handleInvalidated, &context, [&] { ++invalidations; });
 
     stick.pull();
     EXPECT_EQ(failureOfExchange(*usbIo, kPatience), UsbStatus::Gone);

@@ -30,7 +30,8 @@ TEST(VirtualSubnet, OnlyTwoDifferentHostsOfTheNetworkAreValid)
 TEST(VirtualSubnet, EveryChoiceIsUsableAndEverySchemeIsChosen)
 {
     VirtualSubnet subnet;
-    EXPECT_EQ(subnet.packSubnetChoice(0x0A010203, 0xFFFFFF00, 0x0A010201), hexToBytes("0a010203ffffff000a010201"));
+    EXPECT_EQ(subnet.packSubnetChoice(0x0A010203, 0xFFFFFF00, 0x0A010201),
+              hexToBytes("0a010203ffffff000a010201"));
 
     QLoggingCategory::setFilterRules("default.info=false");
     std::set<std::pair<int, int>> schemes;
@@ -39,7 +40,8 @@ TEST(VirtualSubnet, EveryChoiceIsUsableAndEverySchemeIsChosen)
         const quint32 network = qFromBigEndian(subnet.network);
         const int prefixLength = std::popcount(subnet.netmask);
         ASSERT_EQ(qFromBigEndian(subnet.gateway), network + 1);
-        ASSERT_TRUE(isValidSubnetChoice(network, prefixLength, network + 1, qFromBigEndian(subnet.deviceAddress)));
+        ASSERT_TRUE(
+            isValidSubnetChoice(network, prefixLength, network + 1, qFromBigEndian(subnet.deviceAddress)));
         schemes.insert({record[0] == 10 ? 10 : record[0] * 1000 + record[1], prefixLength});
     }
     EXPECT_EQ(schemes, (std::set<std::pair<int, int>>{{10, 8}, {10, 24}, {192'168, 24}}));

@@ -4,7 +4,8 @@
 #include "support/stick/simulated_stick.h"
 
 /// The host's end of the command channel to a stick in OS mode, with its receiver running and buffers
-/// of a session's sizes. Handlers are made from it: `VBinderCmdHandler handler(channel.usbIo, channel.router)`.
+/// of a session's sizes. Handlers are made from it: `VBinderCmdHandler handler(channel.usbIo,
+/// channel.router)`.
 struct OpenChannel {
     explicit OpenChannel(const SimulatedStick& stick)
         : usbIo(stick.open())

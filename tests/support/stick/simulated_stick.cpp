@@ -88,7 +88,8 @@ QJsonObject SimulatedStick::control(const QString& command, const QJsonObject& a
 
 QJsonObject SimulatedStick::controlWhileRunning(const QString& command, const QJsonObject& arguments) const
 {
-    std::future<QJsonObject> result = std::async(std::launch::async, [&] { return control(command, arguments); });
+    std::future<QJsonObject> result
+        = std::async(std::launch::async, [&] { return control(command, arguments); });
     while (!waitUntil([&] { return result.wait_for(0s) == std::future_status::ready; })) {}
     return result.get();
 }

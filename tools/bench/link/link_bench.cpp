@@ -28,7 +28,8 @@ double measureRound(const SimulatedStick& stick, ReadScreenCmdHandler& screen)
     QTimer::singleShot(kPatience, &loop, [&] { loop.exit(1); });
 
     // The packets wait in the stick until they are asked for, so none arrives before the clock runs.
-    stick.control("push", {{"code", int(CmdRespType::ReadScreen)}, {"size", kPacketSize}, {"count", kPacketsPerRound}});
+    stick.control(
+        "push", {{"code", int(CmdRespType::ReadScreen)}, {"size", kPacketSize}, {"count", kPacketsPerRound}});
     screen.setOsTransferStart(true);
     if (loop.exec() != 0)
         throw std::runtime_error("packets were lost");

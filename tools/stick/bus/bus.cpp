@@ -35,7 +35,8 @@ Io failure()
 
 std::filesystem::path folder()
 {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / ("tarnix-usb-" + std::to_string(getuid()));
+    std::filesystem::path path
+        = std::filesystem::temp_directory_path() / ("tarnix-usb-" + std::to_string(getuid()));
     if (const char* chosen = std::getenv("TARNIX_USB_BUS"))
         path = chosen;
     else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))

@@ -103,7 +103,8 @@ void libusb_context::readChanges()
 
 void libusb_context::notify(libusb_device* device, libusb_hotplug_event event)
 {
-    const auto matches = [](int wanted, int id) { return wanted == LIBUSB_HOTPLUG_MATCH_ANY || wanted == id; };
+    const auto matches
+        = [](int wanted, int id) { return wanted == LIBUSB_HOTPLUG_MATCH_ANY || wanted == id; };
     for (const auto& [handle, callback] : m_callbacks) {
         if ((callback.events & event) && matches(callback.vendorId, device->record->vendorId)
             && matches(callback.productId, device->record->productId))

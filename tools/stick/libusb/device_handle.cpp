@@ -11,7 +11,8 @@ namespace {
 
 int millisecondsUntil(libusb_device_handle::Deadline deadline)
 {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left
+        = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return std::max(0, int(left.count()));
 }
 
