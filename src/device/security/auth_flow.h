@@ -3,18 +3,22 @@
 #include "core/bytes.h"
 #include "core/safe_bytes.h"
 #include "device/security/password_type.h"
+#include "device/security/stick_state.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QSharedPointer>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 class AuthPrompts;
+class AuthSession;
 class ConfigManager;
 class UsbIo;
+struct ProductKeyRequest;
 
 /// Binds, authenticates, unlocks, boots and resets one stick.
 ///
@@ -29,16 +33,6 @@ class AuthFlow : public QObject, public QEnableSharedFromThis<AuthFlow> {
 public:
     /// Carries one request to the stick and returns its reply. Throws or returns nothing when that fails.
     using Exchange = std::function<bytes(const bytes&)>;
-
-    /// Values of `deviceState`.
-    enum DeviceState : int {
-        StateUnknown = 0,
-        StateNew = 2,          ///< no owner yet; boots without a password
-        StateOwned = 3,        ///< a further host needs the product key
-        StateAddKeyIssued = 4, ///< a further host needs the 6-digit add key
-        StateUnreachable = 5,  ///< set by the flow itself when the channel cannot be opened
-        StateResetPending = 7, ///< erases itself at its next start
-    };
 
     /// Values of `doFactoryReset`.
     enum ResetResult : int { ResetDone = 0, ResetFailed = -1, ResetCancelled = -2 };
@@ -64,7 +58,7 @@ public:
     /// Erases the stick after `osInitAuth`.
     bool osDoFactoryReset(const Exchange& exchange);
 
-    /// The last `DeviceState` known. Any thread.
+    /// The last `StickState` known. Any thread.
     int deviceState() const;
 
 public slots:
@@ -84,6 +78,33 @@ signals:
     void signalDelete();
     /// Emitted by the owner to bring the open product-key page to the front.
     void signalRaiseSeedWidget();
+
+private:
+    Exchange overUsb();
+    Exchange guarded(Exchange exchange);
+    bool readyToPrompt();
+
+    bool bindHost();
+    bool proveProductKey(const Exchange& exchange, const ProductKeyRequest& request);
+    bool proveAddKey();
+    bool registerHost(bool afterInitAuth);
+    bool bootOrAskPassword();
+    bool askPassword();
+
+    template <typename Prompt>
+    auto ask(Prompt prompt);
+    void tell(const QString& text);
+    void tellUnreachable();
+    static QString describeUnusableKey(int seedResult);
+    static ProductKeyRequest resetKeyRequest(const QString& serialNumber);
+    QString shownSerialNumber() const;
+
+    const QSharedPointer<UsbIo> m_usbIo;
+    const QPointer<ConfigManager> m_config;
+    const std::shared_ptr<AuthPrompts> m_prompts;
+    const std::unique_ptr<AuthSession> m_session;
+    std::atomic_bool m_ended = false; ///< `signalDelete` was emitted
+    std::atomic_bool m_promptOpen = false;
 };
 
 /// Deletes the host key and the binding of a stick. Failures are logged.

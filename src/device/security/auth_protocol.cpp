@@ -11,7 +11,7 @@
 namespace {
 
 constexpr size_t kMaxHostNameSize = kPlaintextSize - kMessageHeaderSize - 2 * kBindingRandomSize
-    - kEncodedPointSize - sizeof(uint32_t) - kMacSize;
+                                    - kEncodedPointSize - sizeof(uint32_t) - kMacSize;
 
 } // namespace
 
@@ -48,7 +48,7 @@ SealedMessageWriter AuthProtocol::beginRequest(std::string_view tag, MbedtlsCiph
 {
     m_messageCounter += m_messageCounter & 1;
     SealedMessageWriter writer(cipher, mac, m_environment.random);
-    writer.write(textBytes(tag)).write(u32LeBytes(m_messageCounter));
+    writer.write(asBytes(tag)).write(u32LeBytes(m_messageCounter));
     return writer;
 }
 
@@ -67,7 +67,7 @@ bytes AuthProtocol::openSealedMessage(const bytes& reply, MbedtlsCipher& decrypt
     requireInput(plaintext.size() >= kMessageHeaderSize);
 
     BorrowedMemoryInputStream input(plaintext);
-    requireInput(constantTimeEqual(input.readBytes(kMessageTagSize), textBytes(tag)));
+    requireInput(constantTimeEqual(input.readBytes(kMessageTagSize), asBytes(tag)));
     requireAuthentic(input.readUInt32() == m_messageCounter);
     return input.readBytes(plaintext.size() - kMessageHeaderSize);
 }

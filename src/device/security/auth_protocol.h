@@ -27,8 +27,8 @@ struct AuthEnvironment {
 /// The secure-channel context of one stick. Each `make...` builds a request and its `read...` checks the
 /// reply; carrying them is the caller's business. docs/protocol.md has the formats.
 ///
-/// Every failure is thrown (see protocol_errors.h), and a reader that fails first resets what it was building.
-/// One thread at a time.
+/// Every failure is thrown (see protocol_errors.h), and a reader that fails first resets what it was
+/// building. One thread at a time.
 class AuthProtocol {
 public:
     enum class ActiveChannel { None = 0, Global = 1, Init = 2, Host = 3 };

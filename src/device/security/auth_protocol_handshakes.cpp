@@ -17,10 +17,20 @@ struct AuthProtocol::Handshake {
     std::string_view confirmReplyTag;
 };
 
-const AuthProtocol::Handshake AuthProtocol::kGlobalHandshake{
-    &AuthProtocol::m_globalChannel, ActiveChannel::Global, "GlobalAuth", "TARNGLBA", "TARNGLB2", "TARNGLB3", "TARNGLB4"};
-const AuthProtocol::Handshake AuthProtocol::kInitHandshake{
-    &AuthProtocol::m_initChannel, ActiveChannel::Init, "InitAuth", "TARNRECA", "TARNREC2", "TARNREC3", "TARNREC4"};
+const AuthProtocol::Handshake AuthProtocol::kGlobalHandshake{&AuthProtocol::m_globalChannel,
+                                                             ActiveChannel::Global,
+                                                             "GlobalAuth",
+                                                             "TARNGLBA",
+                                                             "TARNGLB2",
+                                                             "TARNGLB3",
+                                                             "TARNGLB4"};
+const AuthProtocol::Handshake AuthProtocol::kInitHandshake{&AuthProtocol::m_initChannel,
+                                                           ActiveChannel::Init,
+                                                           "InitAuth",
+                                                           "TARNRECA",
+                                                           "TARNREC2",
+                                                           "TARNREC3",
+                                                           "TARNREC4"};
 
 bytes AuthProtocol::makeHandshakeRequest(const Handshake& handshake)
 {
@@ -147,7 +157,8 @@ void AuthProtocol::readHostAuthConfirm(const bytes& reply)
     auto resetOnFailure = qScopeGuard([this] { m_hostChannel.resetAuth(); });
 
     const bytes signature = readField(reply, kTag, m_hostChannel.authKeys(), kSignatureSize);
-    requireAuthentic(verifySignature(m_bindingStore.stickPoint(), sha256(hostAuthTranscript(kTag)), signature));
+    requireAuthentic(
+        verifySignature(m_bindingStore.stickPoint(), sha256(hostAuthTranscript(kTag)), signature));
     m_hostChannel.confirm();
     m_activeChannel = ActiveChannel::Host;
     resetOnFailure.dismiss();
@@ -157,8 +168,8 @@ void AuthProtocol::readHostAuthConfirm(const bytes& reply)
 bytes AuthProtocol::hostAuthTranscript(std::string_view tag) const
 {
     MemoryOutputStream transcript;
-    transcript.write(textBytes(tag));
-    transcript.write(sha256(textBytes(m_serial)));
+    transcript.write(asBytes(tag));
+    transcript.write(sha256(asBytes(m_serial)));
     transcript.write(m_bindingStore.registrationRandom());
     transcript.write(m_hostChannel.publicKey().encode());
     transcript.write(m_hostChannel.peerPublicKey().encode());

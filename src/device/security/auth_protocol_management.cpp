@@ -31,7 +31,8 @@ void AuthProtocol::readChannelResetReply(const bytes& reply)
 
 bytes AuthProtocol::makeRtcRequest()
 {
-    return seal("TARNRTC1", activeKeys(), {u64LeBytes(static_cast<uint64_t>(m_environment.secondsSinceEpoch()))});
+    return seal("TARNRTC1", activeKeys(),
+                {u64LeBytes(static_cast<uint64_t>(m_environment.secondsSinceEpoch()))});
 }
 
 void AuthProtocol::readRtcReply(const bytes& reply)

@@ -146,7 +146,8 @@ bytes AuthProtocol::makeBindQuery()
 void AuthProtocol::readBindInfo(const bytes& reply)
 {
     auto resetOnFailure = qScopeGuard([this] { m_bindExchange.reset(); });
-    const bytes block = readOnlyField(open(reply, "TARNBND2", m_globalChannel.confirmedKeys()), kScryptBlockSize);
+    const bytes block
+        = readOnlyField(open(reply, "TARNBND2", m_globalChannel.confirmedKeys()), kScryptBlockSize);
     m_bindExchange.setParameters(PasswordType::Pin, block);
     resetOnFailure.dismiss();
 }

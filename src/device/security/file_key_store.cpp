@@ -99,7 +99,7 @@ std::shared_ptr<EccKey> FileKeyStore::create(const std::string& name, const std:
 {
     constexpr auto kCreateFailed = "Failed to create ec key pair";
     const std::lock_guard lock(m_createMutex);
-    if (curve != "secp256r1" || QFile::exists(pathOf(name)) || !platform::makePrivateDirectory(m_directory))
+    if (curve != "secp256r1" || QFile::exists(pathOf(name)) || !platform::ensurePrivateFolder(m_directory))
         throw std::runtime_error(kCreateFailed);
 
     const EcKeyPair pair

@@ -82,7 +82,7 @@ void HostBindingStore::completeBinding(ByteView stickPoint, ByteView stickRandom
     SecureMemoryOutputStream randoms;
     randoms.write(record.hostRandom);
     randoms.write(stickRandom);
-    record.bindingKey = hkdfSha256({}, randoms.buffer(), textBytes("RandomizeKey"), kBindingKeySize);
+    record.bindingKey = hkdfSha256({}, randoms.buffer(), asBytes("RandomizeKey"), kBindingKeySize);
 
     writeFile(record);
     m_record = std::move(record);
@@ -144,7 +144,7 @@ HostBindingStore::Record HostBindingStore::readFile() const
         throw std::runtime_error("wrong checksum");
 
     BorrowedMemoryInputStream input(content);
-    if (!constantTimeEqual(input.readBytes(kMagic.size()), textBytes(kMagic)))
+    if (!constantTimeEqual(input.readBytes(kMagic.size()), asBytes(kMagic)))
         throw std::runtime_error("unknown format");
     return {.hostRandom = readSecret(input, kBindingRandomSize),
             .registrationRandom = readSecret(input, kBindingRandomSize),
@@ -155,7 +155,7 @@ HostBindingStore::Record HostBindingStore::readFile() const
 void HostBindingStore::writeFile(const Record& record) const
 {
     SecureMemoryOutputStream content;
-    content.write(textBytes(kMagic));
+    content.write(asBytes(kMagic));
     content.write(record.hostRandom);
     content.write(record.registrationRandom);
     content.write(record.bindingKey);
@@ -169,7 +169,7 @@ void HostBindingStore::writeFile(const Record& record) const
 
 safe_bytes HostBindingStore::checksum(ByteView content) const
 {
-    return Sha256().update(textBytes(m_serial)).update(content).finish();
+    return Sha256().update(asBytes(m_serial)).update(content).finish();
 }
 
 void HostBindingStore::forget()

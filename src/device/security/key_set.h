@@ -3,6 +3,8 @@
 #include "device/security/crypto/digest.h"
 #include "device/security/crypto/mbedtls_cipher.h"
 
+#include <string_view>
+
 /// The keys of one stage of a channel. The stick uses one AES key for both directions.
 struct KeySet {
     static constexpr size_t kMaterialSize = 2 * MbedtlsCipher::kKeySize;
@@ -17,7 +19,7 @@ struct KeySet {
 
     static safe_bytes deriveMaterial(ByteView salt, ByteView secret, std::string_view info)
     {
-        return hkdfSha256(salt, secret, textBytes(info), kMaterialSize);
+        return hkdfSha256(salt, secret, asBytes(info), kMaterialSize);
     }
 
     MbedtlsCipher encryptCipher;

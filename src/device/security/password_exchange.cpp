@@ -19,7 +19,7 @@ constexpr size_t kPasswordHashSize = 2 * kScalarSeedSize + kTokenSize + kSubKeyS
 
 Spake2PlusContext::Setup setupFor(std::string_view serial, const ChannelConstants& constants)
 {
-    const bytes serialHash = sha256(textBytes(serial));
+    const bytes serialHash = sha256(asBytes(serial));
     const auto pointFrom = [&serialHash](bytes seed) {
         seed.insert(seed.end(), serialHash.begin(), serialHash.end());
         return hashToCurvePoint(seed);

@@ -44,7 +44,7 @@ ReplyReader::ReplyReader(std::string_view tag, uint32_t counter, bytes payload, 
     , m_input(m_payload)
     , m_mac(mac)
 {
-    m_mac.reset().update(textBytes(tag)).update(u32LeBytes(counter));
+    m_mac.reset().update(asBytes(tag)).update(u32LeBytes(counter));
 }
 
 ReplyReader& ReplyReader::expectFields(size_t size)

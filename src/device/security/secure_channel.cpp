@@ -22,7 +22,7 @@ void SecureChannel::setInitKey(std::string_view serial, ByteView seed)
 void SecureChannel::setBaseKeys(std::string_view serial, ByteView secret, std::string_view info)
 {
     resetAuth();
-    m_baseKeys.emplace(KeySet::deriveMaterial(sha256(textBytes(serial)), secret, info));
+    m_baseKeys.emplace(KeySet::deriveMaterial(sha256(asBytes(serial)), secret, info));
 }
 
 void SecureChannel::resetAuth()

@@ -77,7 +77,7 @@ void Spake2PlusContext::finish(const MbedtlsPoint& Y)
     const MbedtlsPoint unmasked = Y - m_w0 * m_setup->N;
     m_mainKey = Sha256().update(transcript(Y, m_x * unmasked, m_w1 * unmasked)).finish();
 
-    const safe_bytes keys = hkdfSha256({}, m_mainKey, textBytes("ConfirmationKeys"), 2 * kSha256Size);
+    const safe_bytes keys = hkdfSha256({}, m_mainKey, asBytes("ConfirmationKeys"), 2 * kSha256Size);
     m_ownConfirmation = HmacSha256(ByteView(keys).first(kSha256Size)).update(Y.encode()).finish();
     m_expectedConfirmation = HmacSha256(ByteView(keys).last(kSha256Size)).update(m_encodedX).finish();
     wipeScalars();

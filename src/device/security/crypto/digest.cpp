@@ -82,7 +82,8 @@ bool HmacSha256::finishAndCompare(ByteView expected)
 safe_bytes hkdfSha256(ByteView salt, ByteView inputKey, ByteView info, size_t length)
 {
     safe_bytes key(length);
-    checkMbedtls(mbedtls_hkdf(sha256Info(), salt.empty() ? nullptr : salt.data(), salt.size(), inputKey.data(),
-                              inputKey.size(), info.data(), info.size(), key.data(), key.size()));
+    checkMbedtls(mbedtls_hkdf(sha256Info(), salt.empty() ? nullptr : salt.data(), salt.size(),
+                              inputKey.data(), inputKey.size(), info.data(), info.size(), key.data(),
+                              key.size()));
     return key;
 }

@@ -6,16 +6,7 @@
 
 #include <mbedtls/md.h>
 
-#include <span>
-#include <string_view>
-
 constexpr size_t kSha256Size = 32;
-
-/// The bytes of a text, without a terminator.
-inline ByteView textBytes(std::string_view text)
-{
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
 
 /// Takes the same time wherever two values of one length differ.
 bool constantTimeEqual(ByteView a, ByteView b);

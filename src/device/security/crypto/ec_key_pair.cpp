@@ -97,5 +97,5 @@ bool verifySignature(const MbedtlsPoint& publicKey, ByteView digest, ByteView si
     const auto s = MbedtlsBignum::fromBigEndian(signature.last(half));
     return mbedtls_ecdsa_verify(publicKey.curve().group(), digest.data(), digest.size(), publicKey.get(),
                                 r.get(), s.get())
-        == 0;
+           == 0;
 }

@@ -39,7 +39,8 @@ MbedtlsPoint hashToCurvePoint(ByteView input)
 {
     const MbedtlsCurve& curve = *MbedtlsCurve::secp256k1();
     for (int count = 1; count <= kMaxCandidates; ++count) {
-        if (const auto point = decodeCandidatePoint(curve, expandHashChain(input, count, curve.fieldSize() + 1)))
+        if (const auto point
+            = decodeCandidatePoint(curve, expandHashChain(input, count, curve.fieldSize() + 1)))
             return *point;
     }
     throw std::runtime_error("could not generate point");

@@ -17,8 +17,8 @@ public:
     virtual int fill(uint8_t* out, size_t length) = 0;
     bytes randomBytes(size_t count);
 
-    /// The library's `f_rng`, with a `Random` as `context`. Turns exceptions into error codes, since they must
-    /// not pass through C.
+    /// The library's `f_rng`, with a `Random` as `context`. Turns exceptions into error codes, since they
+    /// must not pass through C.
     static int rngCallback(void* context, unsigned char* out, size_t length) noexcept;
 };
 
