@@ -62,6 +62,11 @@ void NmDialog::setContentText(const QString& text)
     m_message->setText(text);
 }
 
+void NmDialog::setWordWrap(bool wrap)
+{
+    m_message->setWordWrap(wrap);
+}
+
 void NmDialog::retranslateUI()
 {
     m_cancelButton->setText(tr("取消"));

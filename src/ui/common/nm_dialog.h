@@ -18,8 +18,9 @@ public:
 
     void setTitleText(const QString& text);
 
-    /// Plain text that does not wrap: the caller breaks long messages with "\n".
+    /// Plain text. Unless wrapping is turned on, the caller breaks long messages with "\n".
     void setContentText(const QString& text);
+    void setWordWrap(bool wrap);
 
 public slots:
     void retranslateUI();

@@ -1,0 +1,164 @@
+#include "ui/device_setup/qr_key_reader.h"
+
+#include "core/paths.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QPainter>
+#include <QtConcurrentRun>
+
+#include <opencv2/wechat_qrcode.hpp>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+
+using cv::wechat_qrcode::WeChatQRCode;
+
+namespace {
+
+// A noisy picture without a code costs half a second at 960 pixels, but minutes at 4K.
+constexpr int kQuickSide = 960;
+// The second try for a file, whose code may be a small part of a screenshot.
+constexpr int kThoroughSide = 1920;
+
+int longestSide(const QImage& picture)
+{
+    return std::max(picture.width(), picture.height());
+}
+
+/// Scales the picture down and lays it on white: transparent pixels usually hide black.
+QImage prepare(QImage picture, int maxSide)
+{
+    if (longestSide(picture) > maxSide)
+        picture = picture.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+
+    QImage opaque(picture.size(), QImage::Format_RGB888);
+    opaque.fill(Qt::white);
+    QPainter(&opaque).drawImage(opaque.rect(), picture);
+    return opaque;
+}
+
+/// The models only improve the search; the detector works without them.
+WeChatQRCode makeDetector()
+{
+    const QDir assets(assetsDirectory());
+    const QStringList models = {"detect.prototxt", "detect.caffemodel", "sr.prototxt", "sr.caffemodel"};
+    if (!std::ranges::all_of(models, [&](const QString& name) { return assets.exists(name); }))
+        return {};
+
+    const auto path
+        = [&](int index) { return QFile::encodeName(assets.filePath(models[index])).toStdString(); };
+    try {
+        return {path(0), path(1), path(2), path(3)};
+    } catch (const std::exception& error) {
+        qWarning() << "Cannot load the QR code models:" << error.what();
+        return {};
+    }
+}
+
+safe_bytes decodeKey(const std::string& text)
+{
+    QByteArray base64 = QByteArray::fromStdString(text).trimmed();
+    QByteArray key = QByteArray::fromBase64(base64, QByteArray::AbortOnBase64DecodingErrors);
+
+    // Even the strict decoder takes any word and drops the letter that is left over.
+    const bool complete = (base64.size() - base64.count('=')) % 4 != 1;
+    safe_bytes result = complete ? safe_bytes(asBytes(key)) : safe_bytes();
+    base64.fill(0);
+    key.fill(0);
+    return result;
+}
+
+} // namespace
+
+class QrKeyReader::Detector {
+public:
+    QrReading readFile(const QString& path)
+    {
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        const QImage picture = reader.read();
+        if (picture.isNull())
+            return {.pictureLoaded = false, .key = {}};
+
+        safe_bytes key = findKey(picture, kQuickSide);
+        if (key.empty() && longestSide(picture) > kQuickSide)
+            key = findKey(picture, kThoroughSide);
+        return {.key = std::move(key)};
+    }
+
+    safe_bytes findKey(const QImage& picture, int maxSide)
+    {
+        QImage rgb = prepare(picture, maxSide);
+        try {
+            const std::lock_guard lock(m_mutex);
+            if (!m_detector)
+                m_detector = makeDetector();
+            const cv::Mat pixels(rgb.height(), rgb.width(), CV_8UC3, rgb.bits(), size_t(rgb.bytesPerLine()));
+            const std::vector<std::string> texts = m_detector->detectAndDecode(pixels);
+            return texts.empty() ? safe_bytes() : decodeKey(texts.front());
+        } catch (const std::exception& error) {
+            qWarning() << "QR code detection failed:" << error.what();
+            return {};
+        }
+    }
+
+private:
+    std::mutex m_mutex; ///< Guards m_detector.
+    std::optional<WeChatQRCode> m_detector;
+};
+
+QString QrReading::hexKey() const
+{
+    QByteArray hex
+        = QByteArray::fromRawData(reinterpret_cast<const char*>(key.data()), qsizetype(key.size())).toHex();
+    QString text = QString::fromLatin1(hex).toUpper();
+    hex.fill(0);
+    return text;
+}
+
+QrKeyReader::QrKeyReader(QObject* parent)
+    : QObject(parent)
+    , m_detector(std::make_shared<Detector>())
+{
+}
+
+QrKeyReader::~QrKeyReader()
+{
+    cancel();
+}
+
+void QrKeyReader::readFrame(const QImage& frame)
+{
+    // A copy, because the frame's pixels may belong to a camera that is closed meanwhile.
+    watch(QtConcurrent::run([detector = m_detector, picture = frame.copy()] {
+        return QrReading{.key = detector->findKey(picture, kQuickSide)};
+    }));
+}
+
+void QrKeyReader::readFile(const QString& path)
+{
+    watch(QtConcurrent::run([detector = m_detector, path] { return detector->readFile(path); }));
+}
+
+void QrKeyReader::cancel()
+{
+    if (auto* request = std::exchange(m_request, nullptr)) {
+        request->disconnect(this);
+        request->cancel();
+        request->deleteLater();
+    }
+}
+
+void QrKeyReader::watch(const QFuture<QrReading>& search)
+{
+    cancel();
+    m_request = new QFutureWatcher<QrReading>(this);
+    connect(m_request, &QFutureWatcherBase::finished, this, [this] {
+        const QrReading reading = m_request->result();
+        cancel();
+        emit finished(reading);
+    });
+    m_request->setFuture(search);
+}
