@@ -2,6 +2,52 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>DevConfigForm</name>
+    <message>
+        <source>设备信息</source>
+        <translation>Device Information</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceInfoPage</name>
+    <message>
+        <source>设备名称</source>
+        <translation>Device Name</translation>
+    </message>
+    <message>
+        <source>设备型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>设备序列号</source>
+        <translation>SN</translation>
+    </message>
+    <message>
+        <source>设备存储容量</source>
+        <translation>Device Storage</translation>
+    </message>
+    <message>
+        <source>设备系统版本</source>
+        <translation>Device Version</translation>
+    </message>
+    <message>
+        <source>恢复出厂设置</source>
+        <translation>Restore Factory Settings</translation>
+    </message>
+    <message>
+        <source>删除设备</source>
+        <translation>Delete Device</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+</context>
+<context>
     <name>DeviceNameDialog</name>
     <message>
         <source>添加设备</source>
@@ -18,6 +64,42 @@
     <message>
         <source>完成</source>
         <translation>Finish</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceOptionsPage</name>
+    <message>
+        <source>禁止截屏</source>
+        <translation>Screenshot Disabled</translation>
+    </message>
+    <message>
+        <source>开启后，将屏蔽主机对本设备的桌面进行截屏或屏幕录像！</source>
+        <translation>After enabling, it will block the host from taking screenshots or screen recordings of this 
+device&apos;s desktop!</translation>
+    </message>
+    <message>
+        <source>不可用：当前桌面系统无法阻止对窗口进行截屏或屏幕录像。</source>
+        <translation>Not available: this desktop cannot keep a window out of screenshots and screen recordings.</translation>
+    </message>
+    <message>
+        <source>关闭设备窗口</source>
+        <translation>Close Device Window</translation>
+    </message>
+    <message>
+        <source>最小化到系统托盘</source>
+        <translation>Minimize to system tray</translation>
+    </message>
+    <message>
+        <source>进程在后台保持运行，持续维持网络、音频等服务正常运行。</source>
+        <translation>Run in background to keep network, audio and related services alive.</translation>
+    </message>
+    <message>
+        <source>直接关闭</source>
+        <translation>Direct Close</translation>
+    </message>
+    <message>
+        <source>进程关闭，设备处于独立运行状态（无网络等服务）。</source>
+        <translation>Close the process. The device will run independently without network and other services.</translation>
     </message>
 </context>
 <context>

@@ -44,9 +44,14 @@ StringPasswordWidget::StringPasswordWidget(QWidget* parent)
             &StringPasswordWidget::retranslateUI);
 }
 
-void StringPasswordWidget::clear()
+void StringPasswordWidget::wipe()
 {
     m_field->wipe();
+}
+
+void StringPasswordWidget::clear()
+{
+    wipe();
     // Queued, because the owner shows or enables the widget only after clearing it.
     QMetaObject::invokeMethod(
         m_field, [field = m_field] { field->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);

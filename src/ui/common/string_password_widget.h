@@ -16,6 +16,8 @@ public:
 
     /// Wipes the field and gives it the focus.
     void clear();
+    /// Wipes the field and leaves the focus alone.
+    void wipe();
 
 public slots:
     void onConfirmBtnClicked();

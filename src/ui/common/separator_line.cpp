@@ -1,0 +1,13 @@
+#include "ui/common/separator_line.h"
+
+#include <QWidget>
+
+QWidget* createSeparatorLine(QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setAttribute(Qt::WA_NativeWindow);
+    line->setStyleSheet("background-color: #D9D9D9;");
+    return line;
+}

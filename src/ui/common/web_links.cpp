@@ -1,0 +1,40 @@
+#include "ui/common/web_links.h"
+
+#include "core/language_manager.h"
+#include "core/product_settings.h"
+
+namespace {
+
+QString pathOf(WebPage page)
+{
+    switch (page) {
+    case WebPage::Home:
+        break;
+    case WebPage::Documentation:
+        return "/docs";
+    case WebPage::Faq:
+        return "/docs/faq";
+    case WebPage::Manual:
+        return "/docs/overview";
+    }
+    return "/";
+}
+
+} // namespace
+
+QUrl webAddress(WebPage page)
+{
+    QString site = ProductSettings::value("web/site");
+    if (site.isEmpty())
+        return {};
+    if (site.endsWith('/'))
+        site.chop(1);
+    const bool chinese = LanguageManager::instance()->currentLanguage().kind == LanguageInfo::Chinese;
+    return site + (chinese ? "/zh" : "") + pathOf(page);
+}
+
+QString linkMarkup(const QUrl& address, const QString& text)
+{
+    return QStringLiteral("<a href=\"%1\" style=\"color: #067AFF; text-decoration: none;\">%2</a>")
+        .arg(address.toString(QUrl::FullyEncoded).toHtmlEscaped(), text.toHtmlEscaped());
+}

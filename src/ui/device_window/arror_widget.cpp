@@ -1,0 +1,62 @@
+#include "ui/device_window/arror_widget.h"
+
+#include "core/app_signals.h"
+#include "ui/common/frameless.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kGapBelowButton = 10;
+constexpr qreal kCornerRadius = 16;
+constexpr qreal kOutlineWidth = 0.4;
+
+} // namespace
+
+ArrorWidget::ArrorWidget(QWidget* parent)
+    : QWidget(parent)
+{
+    makeFrameless(this, Qt::Tool);
+    connect(&AppSignals::instance(), &AppSignals::noticeHide, this, &QWidget::close);
+}
+
+void ArrorWidget::pointAt(const QWidget& button)
+{
+    move(button.mapToGlobal(
+        QPoint(button.width() / 2 - kArrowX - kArrowWidth / 2, button.height() + kGapBelowButton)));
+}
+
+void ArrorWidget::onCloseBtnClicked()
+{
+    QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+}
+
+void ArrorWidget::addCloseButton(QPoint position)
+{
+    auto* button = new QPushButton(this);
+    button->setObjectName("popCloseButton");
+    button->setGeometry({position, QSize(24, 24)});
+    button->setIcon(QIcon(":/resources/icon/close_icon.png"));
+    button->setIconSize({12, 12});
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QPushButton::clicked, this, &ArrorWidget::onCloseBtnClicked);
+}
+
+void ArrorWidget::paintEvent(QPaintEvent* event)
+{
+    QPainterPath body;
+    body.addRoundedRect(0, kArrowHeight, width(), height() - kArrowHeight, kCornerRadius, kCornerRadius);
+    QPainterPath arrow(QPointF(kArrowX, kArrowHeight));
+    arrow.lineTo(kArrowX + kArrowWidth / 2, 0);
+    arrow.lineTo(kArrowX + kArrowWidth, kArrowHeight);
+    arrow.closeSubpath();
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::gray, kOutlineWidth));
+    painter.setBrush(Qt::white);
+    painter.drawPath(body.united(arrow));
+    QWidget::paintEvent(event);
+}

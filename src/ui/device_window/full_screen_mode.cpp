@@ -1,0 +1,62 @@
+#include "ui/device_window/full_screen_mode.h"
+
+#include "core/app_settings.h"
+#include "media/video_render_player_widget.h"
+#include "ui/common/text_tool_tip.h"
+#include "ui/device_window/os_form_ui.h"
+#include "ui/device_window/window_geometry.h"
+
+#include <QScreen>
+
+namespace {
+
+constexpr int kHintFadeInMs = 1000;
+constexpr int kHintDisplayMs = 10000;
+constexpr double kHintTopShare = 0.02; // of the screen's height
+
+} // namespace
+
+FullScreenMode::FullScreenMode(OsFormUi& ui, WindowGeometry& geometry)
+    : m_ui(ui)
+    , m_geometry(geometry)
+    , m_hint(new TextToolTip(ui.window, true))
+    , m_exitShortcutText(AppSettings::value(settingsKey::kExitText).toString())
+{
+}
+
+void FullScreenMode::enter()
+{
+    if (m_geometry.isFullScreen())
+        return;
+    setDecorated(false);
+    m_geometry.enterFullScreen();
+    showHint();
+}
+
+void FullScreenMode::leave()
+{
+    if (!m_geometry.isFullScreen())
+        return;
+    m_hint->hideTip();
+    setDecorated(true);
+    m_geometry.leaveFullScreen();
+    m_ui.window->setFocus(Qt::OtherFocusReason);
+}
+
+void FullScreenMode::setDecorated(bool decorated)
+{
+    m_ui.player->renderWidget()->setStyleSheet(decorated ? "background-color: #F5F5F5;"
+                                                         : "background-color: #000000;");
+    m_ui.setBorderMargins(decorated);
+    m_ui.setSidebarVisible(decorated);
+    m_ui.menuBar->setVisible(decorated);
+}
+
+void FullScreenMode::showHint()
+{
+    const QScreen* screen = m_ui.window->screen();
+    const QRect area = screen ? screen->geometry() : m_ui.window->geometry();
+    const QPoint anchor(area.center().x(), area.top() + static_cast<int>(area.height() * kHintTopShare));
+    m_hint->showTip(tr("按 %1 键退出全屏").arg(m_exitShortcutText), anchor, kHintFadeInMs, kHintDisplayMs,
+                    m_exitShortcutText);
+}

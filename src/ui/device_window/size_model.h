@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QRect>
+
+/// The sizes that a device window may take: the picture at its aspect ratio, below the menu bar and
+/// beside the sidebar.
+struct SizeModel {
+    static constexpr QSize kPortraitScreen{1080, 1520};
+
+    int menuBarHeight = 0;
+    int sidebarWidth = 0;
+    double aspectRatio = double(kPortraitScreen.width()) / kPortraitScreen.height();
+    bool landscape = false;
+
+    QSize minimumSize() const;
+    QSize maximumSize() const;
+    /// The height at which the device's screen shows pixel for pixel.
+    int naturalHeight() const;
+
+    QSize forHeight(int height) const;
+    QSize forWidth(int width) const;
+    /// `size` if it fits into `area`, else the largest size of the right shape that does.
+    QSize shrunkTo(QSize size, QSize area) const;
+    QSize withinLimits(QSize size) const;
+
+    /// The geometry after `edges` of `start` were dragged by `delta`. The opposite edges stay put.
+    QRect resized(const QRect& start, Qt::Edges edges, QPoint delta, QSize area) const;
+    /// `geometry`, shrunk and moved as far as needed to lie inside `area`.
+    QRect placedInside(const QRect& geometry, const QRect& area) const;
+};

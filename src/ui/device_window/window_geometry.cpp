@@ -1,0 +1,173 @@
+#include "ui/device_window/window_geometry.h"
+
+#include "media/video_render_player_widget.h"
+#include "ui/device_window/os_form_ui.h"
+
+#include <QCursor>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QScopedValueRollback>
+#include <QScreen>
+
+WindowGeometry::WindowGeometry(OsFormUi& ui)
+    : m_ui(ui)
+    , m_window(ui.window)
+{
+    applyLimits();
+    fitToHeight(sizeModel().naturalHeight());
+    m_portraitSize = m_window->size();
+    m_window->installEventFilter(this);
+}
+
+SizeModel WindowGeometry::sizeModel() const
+{
+    return {.menuBarHeight = m_ui.menuBar->sizeHint().height(),
+            .sidebarWidth = m_ui.sidebar->isHidden() ? 0 : m_ui.sidebar->sizeHint().width(),
+            .aspectRatio = m_ui.player->aspectRatio(),
+            .landscape = m_landscape};
+}
+
+QRect WindowGeometry::availableAreaAt(QPoint point)
+{
+    const QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void WindowGeometry::fitToHeight(int height)
+{
+    if (isFullScreen() || m_adjusting)
+        return;
+    const SizeModel model = sizeModel();
+    m_window->resize(model.withinLimits(model.shrunkTo(model.forHeight(height), availableSize())));
+}
+
+void WindowGeometry::fitToPreferredHeight()
+{
+    if (!isMaximized())
+        fitToHeight(m_landscape ? sizeModel().naturalHeight() : m_portraitSize.height());
+}
+
+void WindowGeometry::rememberPortraitSize()
+{
+    if (m_landscape || isMaximized() || isFullScreen() || m_window->isMinimized())
+        return;
+    if (m_window->height() >= m_window->width())
+        m_portraitSize = m_window->size();
+}
+
+void WindowGeometry::toggleMaximized()
+{
+    if (const auto before = std::exchange(m_beforeMaximizing, std::nullopt)) {
+        const QSize size = before->geometry.size();
+        m_window->setGeometry(
+            {before->geometry.topLeft(), before->landscape == m_landscape ? size : size.transposed()});
+    } else {
+        m_beforeMaximizing = {m_window->geometry(), m_landscape};
+        fitToCursorScreen();
+    }
+    emit maximizedChanged(isMaximized());
+    m_ui.requestFreshFrame();
+}
+
+void WindowGeometry::setRotateAngle(int angle)
+{
+    qInfo() << "set screen rotate angle : " << angle;
+    const bool landscape = angle == 90 || angle == 270;
+    {
+        const QScopedValueRollback adjusting(m_adjusting, true);
+        m_ui.player->setWidgetRotateAngle(angle, isFullScreen());
+    }
+    if (isFullScreen())
+        m_beforeFullScreen->landscape = landscape;
+    else if (landscape != m_landscape)
+        applyOrientation(landscape);
+    else if (landscape)
+        fitToCursorScreen();
+}
+
+void WindowGeometry::enterFullScreen()
+{
+    m_beforeFullScreen = {m_window->geometry(), m_landscape};
+    // Window managers keep to the maximum size even in full screen.
+    m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_window->showFullScreen();
+}
+
+void WindowGeometry::leaveFullScreen()
+{
+    const Placement before = *m_beforeFullScreen;
+    m_window->showNormal();
+    m_window->setGeometry(before.geometry);
+    applyLimits();
+    m_beforeFullScreen.reset();
+    if (before.landscape != m_landscape)
+        applyOrientation(before.landscape);
+    else if (!isMaximized())
+        fitToHeight(before.geometry.height());
+}
+
+bool WindowGeometry::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && !isFullScreen() && !m_adjusting)
+        onResized(static_cast<QResizeEvent*>(event)->oldSize());
+    return false;
+}
+
+void WindowGeometry::applyLimits()
+{
+    const QScopedValueRollback adjusting(m_adjusting, true);
+    const SizeModel model = sizeModel();
+    m_window->setMinimumSize(model.minimumSize());
+    m_window->setMaximumSize(model.maximumSize());
+}
+
+void WindowGeometry::applyOrientation(bool landscape)
+{
+    if (landscape)
+        m_portraitSize = m_window->size();
+    m_landscape = landscape;
+    applyLimits();
+    if (landscape)
+        fitToCursorScreen();
+    else
+        fitToHeight(m_portraitSize.height());
+    emit orientationChanged(landscape);
+}
+
+void WindowGeometry::fitToCursorScreen()
+{
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) {
+        qWarning() << "cannot get cursor Screen";
+        fitToHeight(m_window->height());
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const SizeModel model = sizeModel();
+    const QSize size = model.withinLimits(model.shrunkTo(model.forHeight(area.height()), area.size()));
+    const int fullWidth = size.width() + (m_dockedWidth ? m_dockedWidth() : 0);
+    const QPoint offset(std::max(0, (area.width() - fullWidth) / 2), (area.height() - size.height()) / 2);
+    m_window->setGeometry({area.topLeft() + offset, size});
+}
+
+void WindowGeometry::onResized(QSize oldSize)
+{
+    const QSize area = availableSize();
+    if (m_window->width() > area.width() || m_window->height() > area.height()) {
+        const QScopedValueRollback adjusting(m_adjusting, true);
+        const SizeModel model = sizeModel();
+        const QSize room = area.boundedTo(model.maximumSize());
+        m_window->resize(model.withinLimits(model.shrunkTo(model.forHeight(room.height()), room)));
+    }
+    rememberPortraitSize();
+    if (oldSize.isValid() && oldSize != m_window->size())
+        m_ui.requestFreshFrame();
+}
+
+QSize WindowGeometry::availableSize() const
+{
+    return availableAreaAt(m_window->frameGeometry().center()).size();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ui/device_window/size_model.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class OsFormUi;
+class QWidget;
+
+/// Keeps a device window in the shape of its picture: through page changes, maximising, rotation and
+/// full screen.
+class WindowGeometry : public QObject {
+    Q_OBJECT
+
+public:
+    explicit WindowGeometry(OsFormUi& ui);
+
+    SizeModel sizeModel() const;
+    bool isLandscape() const { return m_landscape; }
+    /// The window's own maximised state; for the window system it stays a normal window.
+    bool isMaximized() const { return m_beforeMaximizing.has_value(); }
+    bool isFullScreen() const { return m_beforeFullScreen.has_value(); }
+    /// The size to which the window returns from landscape.
+    QSize portraitSize() const { return m_portraitSize; }
+    /// The usable part of the screen at a global point, or else of the primary screen.
+    static QRect availableAreaAt(QPoint point);
+
+    void fitToHeight(int height);
+    /// Leaves a maximised or full-screen window as it is.
+    void fitToPreferredHeight();
+    void rememberPortraitSize();
+    void toggleMaximized();
+    void setRotateAngle(int angle);
+    void enterFullScreen();
+    void leaveFullScreen();
+
+    /// Gives the width of a window docked at the right edge, so that the pair is centred together.
+    void setDockedWidthSource(std::function<int()> source) { m_dockedWidth = std::move(source); }
+
+signals:
+    void maximizedChanged(bool maximized);
+    void orientationChanged(bool landscape);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Placement {
+        QRect geometry;
+        bool landscape = false;
+    };
+
+    void applyLimits();
+    void applyOrientation(bool landscape);
+    void fitToCursorScreen();
+    void onResized(QSize oldSize);
+    QSize availableSize() const;
+
+    OsFormUi& m_ui;
+    QWidget* m_window;
+    std::function<int()> m_dockedWidth;
+    QSize m_portraitSize;
+    std::optional<Placement> m_beforeMaximizing;
+    std::optional<Placement> m_beforeFullScreen; // its orientation is the one to return to
+    bool m_landscape = false;
+    bool m_adjusting = false; // the window passes through sizes that are neither corrected nor kept
+};

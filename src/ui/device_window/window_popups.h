@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+
+#include <array>
+
+class ConfigManager;
+class MediaMenuWidget;
+class OsFormUi;
+class RotateWidget;
+class ShareSwitch;
+
+/// Opens the popups of a device window at their buttons, one at a time, keeps them there, and closes
+/// them on a press anywhere else.
+class WindowPopups : public QObject {
+    Q_OBJECT
+
+public:
+    WindowPopups(OsFormUi& ui, ConfigManager& config);
+
+    void hideAll();
+    /// Rejects the folder chooser or warning that a popup has opened.
+    void closeDialogs();
+
+signals:
+    void requestScreenRotateAngle(int angle);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void open(QWidget* popup);
+    void toggleMediaMenu();
+    void openMediaFolder(const QString& folder);
+    void reposition();
+    void onPress(QPoint globalPoint);
+    bool isOnMediaButton(QPoint globalPoint) const;
+    std::array<QWidget*, 3> popups() const;
+
+    OsFormUi& m_ui;
+    ShareSwitch* m_shareSwitch;
+    RotateWidget* m_rotateWidget;
+    MediaMenuWidget* m_mediaMenu;
+    bool m_pressClosedMediaMenu = false; // so the click that ends this press must not open it again
+};
