@@ -1,0 +1,120 @@
+// A Qt plug-in that tells a test what a program shows and where, so that the test knows where to click.
+// It only looks: all input comes through the X server. Qt loads it into the unchanged program when
+// QT_QPA_GENERIC_PLUGINS names "probe", and it answers each connection to $XDG_RUNTIME_DIR/probe-<pid>
+// with the tree of visible widgets as JSON.
+
+#include <QApplication>
+#include <QGenericPlugin>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMenu>
+#include <QWindow>
+
+namespace {
+
+QJsonArray screenArea(const QWidget* widget, const QRect& area)
+{
+    const qreal scale = widget->devicePixelRatio();
+    const QPoint origin = widget->mapToGlobal(area.topLeft()) * scale;
+    const QSize size = area.size() * scale;
+    return {origin.x(), origin.y(), size.width(), size.height()};
+}
+
+bool isPopup(const QWidget* window)
+{
+    return window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip
+           || window->windowFlags().testFlag(Qt::BypassWindowManagerHint)
+           || window->testAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+QJsonObject describe(const QWidget* widget)
+{
+    QJsonArray classes;
+    for (const QMetaObject* type = widget->metaObject(); type; type = type->superClass())
+        classes.append(type->className());
+    const QVariant text = widget->property("text");
+    const QWidget* window = widget->window();
+    return {
+        {"classes", classes},
+        {"name", widget->objectName()},
+        {"text", (text.isValid() ? text : widget->property("currentText")).toString()},
+        {"area", screenArea(widget, widget->rect())},
+        {"enabled", widget->isEnabled()},
+        {"checked", widget->property("checked").toBool()},
+        {"focused", widget->hasFocus()},
+        {"underPointer", widget->underMouse()},
+        {"window", static_cast<qint64>(window->internalWinId())},
+        {"windowTitle", window->windowTitle()},
+        {"windowActive", window->isActiveWindow()},
+        {"windowIsPopup", isPopup(window)},
+        {"windowFullScreen", window->isFullScreen()},
+    };
+}
+
+QJsonObject describeTree(const QWidget* widget)
+{
+    QJsonObject node = describe(widget);
+    QJsonArray children;
+    for (const QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible() && !child->isWindow())
+            children.append(describeTree(child));
+    }
+    if (const auto* menu = qobject_cast<const QMenu*>(widget)) {
+        for (QAction* action : menu->actions()) {
+            QJsonObject entry = node;
+            entry["classes"] = QJsonArray{"QAction"};
+            entry["name"] = action->objectName();
+            entry["text"] = action->text();
+            entry["area"] = screenArea(menu, menu->actionGeometry(action));
+            entry["underPointer"] = menu->activeAction() == action;
+            children.append(entry);
+        }
+    }
+    node["children"] = children;
+    return node;
+}
+
+QByteArray describeWindows()
+{
+    QJsonArray windows;
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && !window->isMinimized() && window->windowHandle()
+            && window->windowHandle()->isExposed())
+            windows.append(describeTree(window));
+    }
+    return QJsonDocument(windows).toJson(QJsonDocument::Compact);
+}
+
+void serve(QLocalServer* server)
+{
+    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
+        while (QLocalSocket* client = server->nextPendingConnection()) {
+            QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+            client->write(describeWindows());
+            client->disconnectFromServer();
+        }
+    });
+    server->listen(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/probe-"
+                   + QString::number(QCoreApplication::applicationPid()));
+}
+
+} // namespace
+
+class ProbePlugin : public QGenericPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "probe.json")
+
+public:
+    QObject* create(const QString&, const QString&) override
+    {
+        auto* server = new QLocalServer;
+        QMetaObject::invokeMethod(
+            server, [server] { serve(server); }, Qt::QueuedConnection);
+        return server;
+    }
+};
+
+#include "probe.moc"
