@@ -32,6 +32,12 @@ DeviceChangeNotifier::~DeviceChangeNotifier()
         libusb_hotplug_deregister_callback(m_context.native(), callback);
     m_eventThread.request_stop();
     libusb_interrupt_event_handler(m_context.native());
+    m_eventThread.join();
+
+    // A thread that waits for a transfer handles events too, and may still be inside the callback.
+    libusb_interrupt_event_handler(m_context.native());
+    libusb_lock_events(m_context.native());
+    libusb_unlock_events(m_context.native());
 }
 
 void DeviceChangeNotifier::watch(UsbId id)

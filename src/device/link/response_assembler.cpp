@@ -47,9 +47,19 @@ void ResponseAssembler::begin(std::span<const uint8_t> firstPiece)
     m_type = m_header ? m_router->registeredType(m_header->sequence) : std::nullopt;
     if (!m_type || m_header->payloadSize > capacityFor(*m_type))
         return;
-    m_message = QSharedPointer<bytes>::create();
-    m_message->reserve(announcedSize() + kUsbPacketMultiple);
+    m_message = allocate(announcedSize() + kUsbPacketMultiple);
     m_message->assign(firstPiece.begin(), firstPiece.end());
+}
+
+QSharedPointer<bytes> ResponseAssembler::allocate(size_t capacity) const
+{
+    *m_heldBytes += capacity;
+    const QSharedPointer<bytes> message(new bytes, [held = m_heldBytes, capacity](const bytes* released) {
+        delete released;
+        *held -= capacity;
+    });
+    message->reserve(capacity);
+    return message;
 }
 
 void ResponseAssembler::finish()

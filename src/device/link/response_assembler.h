@@ -2,11 +2,16 @@
 
 #include "device/link/usb_cmd_router.h"
 
+#include <atomic>
+#include <memory>
+
 /// Puts responses together from the pieces in which they are read, and routes them.
 /// A response is one USB transfer, so however wrong one is, the next starts cleanly.
 /// Used by one thread at a time.
 class ResponseAssembler {
 public:
+    static constexpr size_t kMaxHeldBytes = 128 * 1024 * 1024;
+
     explicit ResponseAssembler(QSharedPointer<UsbCmdRouter> router);
 
     void setCapacity(CmdRespType type, size_t capacity) { m_capacities[type] = capacity; }
@@ -19,9 +24,13 @@ public:
     void finish();
     /// True when exactly the announced bytes have come.
     bool isComplete() const;
+    /// True while the responses handed out and not yet let go of fill `kMaxHeldBytes`. Reading no more
+    /// until then makes the stick wait, and bounds every event queue that they pass through.
+    bool isCongested() const { return *m_heldBytes >= kMaxHeldBytes; }
 
 private:
     void begin(std::span<const uint8_t> firstPiece);
+    QSharedPointer<bytes> allocate(size_t capacity) const;
     size_t capacityFor(CmdRespType type) const;
     size_t announcedSize() const;
     const char* fault() const;
@@ -29,6 +38,7 @@ private:
     QSharedPointer<UsbCmdRouter> m_router;
     std::map<CmdRespType, size_t> m_capacities;
     bytes m_scratch;
+    std::shared_ptr<std::atomic_size_t> m_heldBytes = std::make_shared<std::atomic_size_t>(0);
 
     std::optional<UsbCommand::ResponseHeader> m_header;
     std::optional<CmdRespType> m_type;

@@ -9,6 +9,7 @@ namespace {
 /// How soon an idle receiver notices that it should stop.
 constexpr auto kReadTimeout = 100ms;
 constexpr auto kPauseAfterReadFailure = 50ms;
+constexpr auto kPauseWhileCongested = 10ms;
 
 constexpr auto kStatusInterval = 200ms;
 constexpr auto kPauseAfterStatusFailure = 1000ms;
@@ -74,6 +75,10 @@ void UsbCmdReceiver::run()
 {
     UsbStatus previous = UsbStatus::Ok;
     while (shouldRun()) {
+        if (m_assembler->isCongested()) {
+            pause(kPauseWhileCongested);
+            continue;
+        }
         const UsbIo::ResponsePiece piece = m_usbIo->readResponse(m_assembler->room(), kReadTimeout);
         m_assembler->add(piece.size);
 

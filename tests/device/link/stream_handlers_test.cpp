@@ -1,6 +1,7 @@
 #include "channel_fixture.h"
 #include "core/config_manager.h"
 #include "device/link/control_handlers.h"
+#include "device/link/response_assembler.h"
 #include "device/link/vbinder_cmd_handler.h"
 
 #include <QDir>
@@ -83,6 +84,28 @@ TEST_F(Streams, ADamagedResponseCostsOnlyItself)
     EXPECT_TRUE(nextPayloads(1) == QByteArrayList{noise(100'000, 3)});
     EXPECT_TRUE(log.contains("3145741 bytes: too large"));
     EXPECT_TRUE(log.contains("40000 bytes: shorter than its header says"));
+}
+
+TEST_F(Streams, AFloodWaitsInTheStickWhileEarlierResponsesAreHeld)
+{
+    constexpr size_t kHeldAtMost = ResponseAssembler::kMaxHeldBytes / kThreeMiB + 1;
+    const auto handler = make<ReadScreenCmdHandler>();
+    std::vector<QSharedPointer<bytes>> held;
+    QObject::connect(handler.get(), &ReadScreenCmdHandler::signalScreenFreamReady, handler.get(),
+                     [&](const QSharedPointer<bytes>& frame) { held.push_back(frame); });
+    handler->setContinuousRead(true);
+    handler->setOsTransferStart(true);
+
+    size_t pushed = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        if (pushed < held.size() + 5)
+            pushed += stick.control("push", {{"code", 5}, {"size", kThreeMiB}})["pushed"].toInt();
+        return held.size() >= kHeldAtMost - 1 && pushed > kHeldAtMost;
+    }));
+    EXPECT_FALSE(waitUntil([&] { return held.size() > kHeldAtMost; }, 300ms));
+
+    pushed -= std::exchange(held, {}).size();
+    EXPECT_TRUE(waitUntil([&] { return held.size() == pushed; }));
 }
 
 TEST_F(Streams, StopWithTheSessionAndStartAgainInTheNext)

@@ -238,3 +238,7 @@ void libusb_interrupt_event_handler(libusb_context* context)
 {
     context->interrupt();
 }
+
+// Transfers handle no events here, so there is nobody to lock out.
+void libusb_lock_events(libusb_context*) {}
+void libusb_unlock_events(libusb_context*) {}
