@@ -14,11 +14,10 @@ void bindToThisHost(const SimulatedStick& stick)
     HostBindingStore store(stick.serial());
     store.deleteHostKey();
     store.createHostKey();
-    const QJsonObject half = stick.control("add-host",
-                                           {{"id", hex(store.registrationRandom())},
-                                            {"publicKey", hex(store.hostPublicKey())},
-                                            {"random", hex(store.hostRandom())},
-                                            {"name", "test"}});
+    const QJsonObject half = stick.control("add-host", {{"id", hex(store.registrationRandom())},
+                                                        {"publicKey", hex(store.hostPublicKey())},
+                                                        {"random", hex(store.hostRandom())},
+                                                        {"name", "test"}});
     store.completeBinding(hexToBytes(half["point"].toString().toStdString()),
                           hexToBytes(half["random"].toString().toStdString()));
 

@@ -9,6 +9,6 @@
 /// As the user would type it, in hexadecimal.
 QString productKeyOf(const SimulatedStick& stick);
 
-/// Gives both sides a binding without any dialog or USB traffic, so in any mode, and lists the stick among the
-/// bound devices of the settings.
+/// Gives both sides a binding without any dialog or USB traffic, so in any mode, and lists the stick among
+/// the bound devices of the settings.
 void bindToThisHost(const SimulatedStick& stick);

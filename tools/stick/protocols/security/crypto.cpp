@@ -74,8 +74,9 @@ public:
     QByteArray encode(const EC_POINT* point) const
     {
         QByteArray encoded(kPointSize, 0);
-        check(EC_POINT_point2oct(*this, point, POINT_CONVERSION_UNCOMPRESSED, out(encoded), kPointSize, nullptr)
-              == kPointSize);
+        check(
+            EC_POINT_point2oct(*this, point, POINT_CONVERSION_UNCOMPRESSED, out(encoded), kPointSize, nullptr)
+            == kPointSize);
         return encoded;
     }
 
@@ -136,8 +137,8 @@ QByteArray scrypt(const QByteArray& password, const QByteArray& salt, quint32 N,
 {
     constexpr uint64_t kMaxMemory = 1 << 30;
     QByteArray hash(size, 0);
-    check(EVP_PBE_scrypt(password.constData(), size_t(password.size()), in(salt), size_t(salt.size()), N, r, p,
-                         kMaxMemory, out(hash), size_t(size)));
+    check(EVP_PBE_scrypt(password.constData(), size_t(password.size()), in(salt), size_t(salt.size()), N, r,
+                         p, kMaxMemory, out(hash), size_t(size)));
     return hash;
 }
 
@@ -198,7 +199,8 @@ QByteArray Curve::times(const QByteArray& scalar, const QByteArray& point) const
 {
     const Group group(m_id);
     const auto result = group.newPoint();
-    check(EC_POINT_mul(group, result.get(), nullptr, group.decode(point).get(), number(scalar).get(), nullptr));
+    check(
+        EC_POINT_mul(group, result.get(), nullptr, group.decode(point).get(), number(scalar).get(), nullptr));
     return group.encode(result.get());
 }
 

@@ -40,7 +40,8 @@ QByteArray PasswordVerifier::answerShare(const QByteArray& X)
     m_Y = kCurve.add(kCurve.timesGenerator(y), kCurve.times(w0, N));
 
     QByteArray transcript;
-    for (const QByteArray& item : QByteArrayList{"", "", m_serialHash, M, N, X, m_Y, Z, kCurve.times(y, L), w0})
+    for (const QByteArray& item :
+         QByteArrayList{"", "", m_serialHash, M, N, X, m_Y, Z, kCurve.times(y, L), w0})
         transcript += wire::le<qint64>(item.size()) + item;
     m_mainKey = crypto::sha256(transcript);
     return m_Y;

@@ -35,7 +35,8 @@ void SecureRequest::checkMac(const QByteArray& unsent, const QByteArray& otherMa
         throw std::invalid_argument("wrong MAC in " + m_tag.toStdString());
 }
 
-QByteArray SecureRequest::reply(const QByteArray& tag, const QByteArray& fields, const QByteArray& unsent) const
+QByteArray SecureRequest::reply(const QByteArray& tag, const QByteArray& fields,
+                                const QByteArray& unsent) const
 {
     const QByteArray mac = crypto::hmac(m_keys.right(32), tag + wire::le(m_counter + 1) + unsent + fields);
     return replyWithoutMac(tag, fields + mac);

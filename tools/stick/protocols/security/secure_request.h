@@ -26,7 +26,8 @@ public:
     void checkMac(const QByteArray& unsent = {}, const QByteArray& otherMacKeys = {});
 
     /// The MAC covers `unsent` ahead of the fields.
-    QByteArray reply(const QByteArray& tag, const QByteArray& fields = {}, const QByteArray& unsent = {}) const;
+    QByteArray reply(const QByteArray& tag, const QByteArray& fields = {},
+                     const QByteArray& unsent = {}) const;
     QByteArray replyWithoutMac(const QByteArray& tag, const QByteArray& payload = {}) const;
 
 private:

@@ -24,7 +24,16 @@ public:
 
 private:
     /// Which keys sealed a request. A handshake's keys count as `Unconfirmed` until its second exchange.
-    enum Keys { GlobalBase, InitBase, Unconfirmed, GlobalAuth, InitAuth, HostAuth, AddKeyShared, PasswordShared };
+    enum Keys {
+        GlobalBase,
+        InitBase,
+        Unconfirmed,
+        GlobalAuth,
+        InitAuth,
+        HostAuth,
+        AddKeyShared,
+        PasswordShared
+    };
     enum State : quint8 { New = 2, Owned = 3, AddKeyIssued = 4, ResetPending = 7 };
 
     struct Route {
@@ -160,8 +169,10 @@ void Security::addControls()
                            {"lockedSeconds", m_vault.lockedSeconds()}};
     });
     m_stick.onControl("add-host", [this](const QJsonObject& arguments) {
-        const auto hex = [&](const char* name) { return QByteArray::fromHex(arguments[name].toString().toLatin1()); };
-        const QByteArray half = m_vault.addHost(hex("id"), hex("publicKey"), hex("random"), arguments["name"].toString());
+        const auto hex
+            = [&](const char* name) { return QByteArray::fromHex(arguments[name].toString().toLatin1()); };
+        const QByteArray half
+            = m_vault.addHost(hex("id"), hex("publicKey"), hex("random"), arguments["name"].toString());
         return QJsonObject{{"point", QString(half.left(kPointSize).toHex())},
                            {"random", QString(half.mid(kPointSize).toHex())}};
     });
@@ -186,7 +197,8 @@ Security::State Security::state() const
 
 void Security::forgetConversation()
 {
-    const QByteArray constant = QByteArray::fromHex(Stick::productValue("security/channelConstant").toByteArray());
+    const QByteArray constant
+        = QByteArray::fromHex(Stick::productValue("security/channelConstant").toByteArray());
     const QByteArray seed = QByteArray::fromHex(text("productKey").toLatin1());
     m_now = {};
     m_now.keys[GlobalBase] = crypto::hkdf(serialHash(), constant, "GlobalKey", 64);
@@ -217,7 +229,8 @@ QByteArray Security::dispatch(SecureRequest& request, Keys keys)
         throw std::invalid_argument("unexpected " + request.tag().toStdString());
 
     const bool startsAfresh = keys == GlobalBase || keys == InitBase;
-    refuseUnless(startsAfresh || qint32(request.counter() - m_lastCounter) > 0, "replay");
+    // A host that lost our reply uses its counter again.
+    refuseUnless(startsAfresh || qint32(request.counter() - m_lastCounter) >= 0, "replay");
     m_lastCounter = request.counter();
     m_requestKeys = keys;
     return (this->*route.handle)(request);
@@ -285,7 +298,8 @@ QByteArray Security::confirmHostAuth(SecureRequest& request)
     request.checkMac();
     refuseUnless(m_now.host.has_value(), "another handshake is under way");
     const QByteArray transcript = serialHash() + m_now.host->id + m_now.points;
-    refuseUnless(crypto::verify(m_now.host->publicKey, "TARNHST3" + transcript, signature), "wrong signature");
+    refuseUnless(crypto::verify(m_now.host->publicKey, "TARNHST3" + transcript, signature),
+                 "wrong signature");
     confirmKeys(HostAuth);
 
     const bool forges = m_stick.setting("forgeSignature").toBool();
@@ -351,8 +365,8 @@ QByteArray Security::describePassword(SecureRequest& request)
 {
     request.checkMac();
     m_now.verifier.emplace(serialHash(), m_vault.typedPassword(), number("scryptN"));
-    return request.reply("TARNPWD2",
-                         char(m_vault.passwordType()) + verifier().scryptBlock() + wire::le(m_vault.lockedSeconds()));
+    return request.reply("TARNPWD2", char(m_vault.passwordType()) + verifier().scryptBlock()
+                                         + wire::le(m_vault.lockedSeconds()));
 }
 
 QByteArray Security::sharePassword(SecureRequest& request)

@@ -36,7 +36,8 @@ std::optional<Vault::Host> Vault::host(const QByteArray& id) const
     const QJsonObject host = m_values["hosts"][QString(id.toHex())].toObject();
     if (host.isEmpty())
         return std::nullopt;
-    const auto field = [&host](const char* name) { return QByteArray::fromHex(host[name].toString().toLatin1()); };
+    const auto field
+        = [&host](const char* name) { return QByteArray::fromHex(host[name].toString().toLatin1()); };
     return Host{id, field("publicKey"), field("bindingKey"), field("ownScalar")};
 }
 
@@ -61,7 +62,8 @@ void Vault::setPassword(quint8 type, const QString& password)
 void Vault::noteFailure(int maxAttempts, int lockoutSeconds)
 {
     const int failures = m_values.value("failures").toInt() + 1;
-    const qint64 lockedUntil = failures >= maxAttempts ? QDateTime::currentSecsSinceEpoch() + lockoutSeconds : 0;
+    const qint64 lockedUntil
+        = failures >= maxAttempts ? QDateTime::currentSecsSinceEpoch() + lockoutSeconds : 0;
     store({{"failures", failures}, {"lockedUntil", lockedUntil}});
 }
 
@@ -86,6 +88,7 @@ void Vault::store(const QJsonObject& changes)
     for (const QString& name : changes.keys())
         m_values[name] = changes[name];
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(m_values).toJson()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(m_values).toJson()) < 0
+        || !file.commit())
         throw std::runtime_error("cannot write " + m_path.toStdString());
 }

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-/// What a stick remembers about its owner and its hosts, across pulls and runs. Being test equipment, it keeps
-/// even the password in the clear.
+/// What a stick remembers about its owner and its hosts, across pulls and runs. Being test equipment, it
+/// keeps even the password in the clear.
 class Vault {
 public:
     struct Host {
@@ -29,7 +29,10 @@ public:
     void setPassword(quint8 type, const QString& password);
     bool hasOwner() const { return !m_values["password"].toString().isEmpty(); }
     quint8 passwordType() const { return quint8(m_values["passwordType"].toInt()); }
-    QByteArray typedPassword() const { return char(passwordType()) + m_values["password"].toString().toUtf8(); }
+    QByteArray typedPassword() const
+    {
+        return char(passwordType()) + m_values["password"].toString().toUtf8();
+    }
 
     /// From the `maxAttempts`-th failure in a row on, each one locks the stick for `lockoutSeconds`.
     void noteFailure(int maxAttempts, int lockoutSeconds);

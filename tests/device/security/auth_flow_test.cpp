@@ -1,0 +1,431 @@
+#include "device/security/auth_flow.h"
+
+#include "core/config_manager.h"
+#include "core/paths.h"
+#include "device/link/control_handlers.h"
+#include "device/security/host_binding_store.h"
+#include "support/security/scripted_prompts.h"
+#include "support/security/stick_security.h"
+#include "support/stick/open_channel.h"
+#include "support/support.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSysInfo>
+#include <QThread>
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+const QString kWrongKey = "00112233445566778899aabbccddeeff";
+const QString kWrongKeyNotice = "产品密钥错误，请重试";
+const QString kUnreachableNotice = "设备通信失败，请重新插入设备后再试";
+constexpr int kSecureMessageCode = 15;
+
+/// One connection of a stick: its flow on a thread of its own, and what the flow has signalled.
+class Host : public QObject {
+public:
+    explicit Host(const SimulatedStick& stick)
+        : Host(stick.open())
+    {
+    }
+
+    explicit Host(const QSharedPointer<UsbIo>& usbIo)
+        : config(usbIo->serial())
+        , flow(QSharedPointer<AuthFlow>::create(usbIo, &config, user))
+    {
+        flow->moveToThread(&m_thread);
+        m_thread.start();
+        connect(flow.get(), &AuthFlow::signalHostBindComplete, this, [this] { signalled += "bound"; });
+        connect(flow.get(), &AuthFlow::signalStartDeviceBoot, this, [this] { signalled += "boot"; });
+        connect(flow.get(), &AuthFlow::isWrongPassword, this, [this] { signalled += "wrong"; });
+        connect(flow.get(), &AuthFlow::displayAuthPage, this, [this](PasswordType type, uint64_t throttle) {
+            signalled += "page";
+            passwordType = type;
+            lockedUntil = throttle;
+        });
+    }
+
+    ~Host() override { letGo(); }
+
+    void letGo()
+    {
+        if (flow)
+            emit flow->signalDelete();
+        m_thread.quit();
+        m_thread.wait();
+        flow.reset();
+    }
+
+    void submit(const QString& password)
+    {
+        QMetaObject::invokeMethod(flow.get(), "enterComplete",
+                                  Q_ARG(safe_bytes, safe_bytes(asBytes(password.toUtf8()))));
+    }
+
+    /// As the unlock page does it. Returns "boot" or "wrong".
+    QString enter(const QString& password)
+    {
+        signalled.clear();
+        submit(password);
+        EXPECT_TRUE(waitUntil([this] { return !signalled.isEmpty(); }));
+        if (signalled.contains("wrong")) {
+            QMetaObject::invokeMethod(flow.get(), &AuthFlow::preparePasswordAuth);
+            EXPECT_TRUE(waitUntil([this] { return signalled.contains("page"); }));
+        }
+        return signalled.value(0);
+    }
+
+    ConfigManager config;
+    std::shared_ptr<ScriptedPrompts> user = std::make_shared<ScriptedPrompts>();
+    QSharedPointer<AuthFlow> flow;
+    QStringList signalled;
+    PasswordType passwordType = PasswordType::None;
+    uint64_t lockedUntil = 0;
+
+private:
+    QThread m_thread;
+};
+
+bool comesUp(const SimulatedStick& stick)
+{
+    return waitUntil([&] { return stick.mode() == "os"; });
+}
+
+bool hasBinding(const SimulatedStick& stick)
+{
+    return HostBindingStore(stick.serial()).isBound();
+}
+
+QString received(const SimulatedStick& stick)
+{
+    QStringList tags;
+    for (const QJsonObject& event : stick.events("secure"))
+        tags += event["tag"].toString().mid(4);
+    return tags.join(' ');
+}
+
+void spoilReply(const SimulatedStick& stick, int skip, QJsonObject how)
+{
+    how["code"] = kSecureMessageCode;
+    how["skip"] = skip;
+    stick.fault(how);
+}
+
+} // namespace
+
+TEST(AuthFlow, BindsANewStickByItsProductKeyAndBootsIt)
+{
+    const SimulatedStick stick;
+    Host host(stick);
+    host.user->productKeys = {productKeyOf(stick)};
+    host.user->names = {"Desk"};
+
+    EXPECT_FALSE(host.flow->checkBound());
+    ASSERT_TRUE(host.flow->startAuthFlow());
+
+    EXPECT_THAT(host.user->seen, ElementsAre("key", "name"));
+    EXPECT_THAT(host.signalled, ElementsAre("bound", "boot"));
+    EXPECT_EQ(host.flow->deviceState(), StickStateNew);
+    EXPECT_EQ(host.config.getDeviceName(), "Desk");
+    EXPECT_EQ(received(stick), "RPLG GLBA GLB3 RTC1 STAT RPLG RECA REC3 ADD1 RPLG HSTA HST3 RTC1 STAT BOOT");
+    EXPECT_EQ(stick.control("security").value("hosts"), QJsonArray{QSysInfo::machineHostName()});
+    EXPECT_NEAR(stick.events("clock").value(0).value("seconds").toDouble(),
+                QDateTime::currentSecsSinceEpoch(), 120);
+    EXPECT_TRUE(comesUp(stick));
+}
+
+TEST(AuthFlow, OffersAnotherEntryAfterAnUnusableKeyAndKeepsSecretsOutOfTheLog)
+{
+    const LogCapture log;
+    const SimulatedStick stick(QJsonObject{{"password", "hunter-two"}, {"passwordType", "text"}});
+    Host host(stick);
+    host.user->productKeys = {kWrongKey, "", productKeyOf(stick)};
+    host.user->names = {"Desk"};
+
+    ASSERT_TRUE(host.flow->startAuthFlow());
+    EXPECT_THAT(host.user->seen,
+                ElementsAre("key", kWrongKeyNotice, "key", "请输入有效的产品密钥", "key", "name"));
+    EXPECT_EQ(host.enter("hunter-one"), "wrong");
+    EXPECT_EQ(host.enter("hunter-two"), "boot");
+
+    EXPECT_THAT(log.lines().filter("AuthFlow"), ElementsAre("AuthFlow: Init Auth fail: security",
+                                                            "AuthFlow: PasswordAuth Fail: password mistach"));
+    for (const QString& secret : {QString("hunter"), kWrongKey, productKeyOf(stick)})
+        EXPECT_FALSE(log.text().contains(secret, Qt::CaseInsensitive));
+}
+
+TEST(AuthFlow, BindsByTheAddKey)
+{
+    const SimulatedStick stick(QJsonObject{{"password", "2580"}, {"addKey", "012345"}});
+    Host host(stick);
+    host.user->addKeys = {"543210", "012345"};
+    host.user->names = {"Desk"};
+
+    ASSERT_TRUE(host.flow->startAuthFlow());
+    EXPECT_THAT(host.user->seen, ElementsAre("add key", "add key again", "name"));
+    EXPECT_THAT(host.signalled, ElementsAre("bound", "page"));
+    EXPECT_EQ(host.enter("2580"), "boot");
+}
+
+TEST(AuthFlow, StopsAskingForAnAddKeyThatExpiredOrWasWrongTooOften)
+{
+    const std::tuple<int, int, QString> cases[]
+        = {{2, 2, "添加密码已失效，请重新获取"}, {99, 5, "添加密码错误次数过多，设备绑定失败"}};
+    for (const auto& [stickAllows, asked, notice] : cases) {
+        const SimulatedStick stick(
+            QJsonObject{{"password", "1"}, {"addKey", "123456"}, {"maxAttempts", stickAllows}});
+        Host host(stick);
+        host.user->addKeys = QStringList(10, "000000");
+
+        EXPECT_FALSE(host.flow->startAuthFlow());
+        EXPECT_EQ(host.user->seen.size(), asked + 1);
+        EXPECT_EQ(host.user->seen.last(), notice);
+        EXPECT_FALSE(hasBinding(stick));
+    }
+}
+
+TEST(AuthFlow, RegistersAgainWhenTheReplyIsLost)
+{
+    const SimulatedStick stick;
+    Host host(stick);
+    host.user->productKeys = {productKeyOf(stick)};
+    host.user->names = {"First", "Second"};
+    spoilReply(stick, 8, {{"fail", true}});
+
+    ASSERT_TRUE(host.flow->startAuthFlow());
+    EXPECT_THAT(host.user->seen, ElementsAre("key", "name", "设备绑定失败，请重试", "name"));
+    EXPECT_EQ(host.config.getDeviceName(), "Second");
+}
+
+TEST(AuthFlow, AuthenticatesWithoutPromptsAfterBothSidesRestarted)
+{
+    QString stateFolder;
+    {
+        const SimulatedStick stick;
+        stateFolder = stick.stateFolder();
+        Host host(stick);
+        host.user->productKeys = {productKeyOf(stick)};
+        host.user->names = {"Desk"};
+        ASSERT_TRUE(host.flow->startAuthFlow());
+    }
+    const SimulatedStick stick({}, stateFolder);
+    Host host(stick);
+
+    EXPECT_TRUE(host.flow->checkBound());
+    EXPECT_TRUE(host.flow->startAuthFlow());
+    EXPECT_THAT(host.user->seen, IsEmpty());
+    EXPECT_TRUE(comesUp(stick));
+}
+
+TEST(AuthFlow, UnlocksWithEveryKindOfPasswordInEveryVersion)
+{
+    const std::tuple<int, QString, PasswordType, QString, QString> cases[] = {
+        {1, "pin", PasswordType::Pin, "0042", "PWDA PWD3 PWD5 SUBK BOOT"},
+        {2, "text", PasswordType::Text, "pässwörd 密码", "PWDA PWE3 PWE5 SUBK BOOT"},
+        {7, "pattern", PasswordType::Pattern, "14789", "PWDA PWE3 PWE5 SUBK BOOT"},
+    };
+    for (const auto& [version, typeName, type, password, messages] : cases) {
+        const SimulatedStick stick(
+            QJsonObject{{"passwordVersion", version}, {"passwordType", typeName}, {"password", password}});
+        bindToThisHost(stick);
+        Host host(stick);
+
+        ASSERT_TRUE(host.flow->startAuthFlow());
+        EXPECT_EQ(host.passwordType, type);
+        EXPECT_EQ(host.enter(password), "boot");
+        EXPECT_EQ(received(stick), "RPLG HSTA HST3 RTC1 STAT APV1 " + messages);
+        EXPECT_TRUE(comesUp(stick));
+    }
+}
+
+TEST(AuthFlow, ReportsTheLockoutAfterTooManyWrongPasswords)
+{
+    const SimulatedStick stick(
+        QJsonObject{{"password", "2580"}, {"maxAttempts", 2}, {"lockoutSeconds", 1000}});
+    bindToThisHost(stick);
+    Host host(stick);
+    ASSERT_TRUE(host.flow->startAuthFlow());
+
+    EXPECT_EQ(host.enter("1111"), "wrong");
+    EXPECT_EQ(host.lockedUntil, 0U);
+    EXPECT_EQ(host.enter("2222"), "wrong");
+    EXPECT_NEAR(host.lockedUntil, QDateTime::currentSecsSinceEpoch() + 1000, 120);
+    EXPECT_EQ(host.enter("2580"), "wrong");
+
+    stick.control("end-lockout");
+    EXPECT_EQ(host.enter("2580"), "boot");
+}
+
+TEST(AuthFlow, KeepsTheBindingWhicheverReplyIsLostOrDamaged)
+{
+    const SimulatedStick stick(QJsonObject{{"password", "2580"}});
+    bindToThisHost(stick);
+    Host host(stick);
+
+    for (const QJsonObject& how : {QJsonObject{{"fail", true}}, {{"corruptAt", 24}}, {{"resizeTo", 20}}}) {
+        for (int reply = 0; reply < 3; ++reply) {
+            spoilReply(stick, reply, how);
+            EXPECT_TRUE(host.flow->checkBound());
+            spoilReply(stick, reply, how);
+            EXPECT_FALSE(host.flow->startAuthFlow());
+            EXPECT_THAT(std::exchange(host.user->seen, {}), ElementsAre(kUnreachableNotice));
+        }
+    }
+    ASSERT_TRUE(host.flow->startAuthFlow());
+    EXPECT_EQ(host.enter("2580"), "boot");
+}
+
+TEST(AuthFlow, OffersToBindAgainWhenTheStickHasForgottenThisHost)
+{
+    const SimulatedStick stick;
+    bindToThisHost(stick);
+    stick.control("forget-hosts");
+    Host host(stick);
+
+    EXPECT_FALSE(host.flow->checkBound());
+    EXPECT_FALSE(host.flow->startAuthFlow());
+    EXPECT_TRUE(hasBinding(stick)) << "a stick that merely claims the serial must not cost the binding";
+
+    host.user->productKeys = {productKeyOf(stick)};
+    host.user->names = {"Desk"};
+    EXPECT_TRUE(host.flow->startAuthFlow());
+    EXPECT_TRUE(host.flow->isBound());
+}
+
+TEST(AuthFlow, AsksNoPasswordForAStickThatCannotProveItself)
+{
+    const SimulatedStick stick(QJsonObject{{"password", "2580"}, {"forgeSignature", true}});
+    bindToThisHost(stick);
+    Host host(stick);
+
+    EXPECT_FALSE(host.flow->startAuthFlow());
+    EXPECT_THAT(host.signalled, IsEmpty());
+    EXPECT_EQ(received(stick), "RPLG HSTA HST3");
+}
+
+TEST(AuthFlow, ResetsToFactoryStateOnlyWithTheProductKey)
+{
+    const SimulatedStick stick(QJsonObject{{"password", "2580"}});
+    bindToThisHost(stick);
+    Host host(stick);
+
+    host.user->productKeys = {kWrongKey};
+    EXPECT_EQ(host.flow->doFactoryReset(), AuthFlow::ResetCancelled);
+    EXPECT_THAT(host.user->seen, ElementsAre("reset key", kWrongKeyNotice, "reset key"));
+    EXPECT_EQ(stick.control("security").value("state"), StickStateOwned);
+
+    host.user->productKeys = {productKeyOf(stick)};
+    EXPECT_EQ(host.flow->doFactoryReset(), AuthFlow::ResetDone);
+    EXPECT_EQ(stick.control("security").value("state"), StickStateNew);
+    EXPECT_EQ(stick.control("security").value("hosts"), QJsonArray());
+
+    deleteHostBinding(stick.serial());
+    EXPECT_FALSE(host.flow->isBound());
+}
+
+TEST(AuthFlow, FailsAResetThatTheStickDidNotCarryOut)
+{
+    const SimulatedStick stick(QJsonObject{{"state", StickStateOwned}});
+    Host host(stick);
+    host.user->productKeys = {productKeyOf(stick)};
+    EXPECT_EQ(host.flow->doFactoryReset(), AuthFlow::ResetFailed);
+}
+
+TEST(AuthFlow, ResetsARunningStickOverTheCommandChannel)
+{
+    const SimulatedStick stick(QJsonObject{{"mode", "os"}, {"password", "2580"}});
+    bindToThisHost(stick);
+    OpenChannel channel(stick);
+    SecurityProtocolHandler handler(channel.usbIo, channel.router);
+    const auto exchange = [&handler](const bytes& request) { return handler.exchange(request); };
+    Host host(channel.usbIo);
+    host.user->productKeys = {productKeyOf(stick)};
+
+    EXPECT_FALSE(host.flow->osCheckBound([](const bytes&) { return bytes(); }));
+    EXPECT_EQ(host.flow->deviceState(), StickStateUnreachable);
+    EXPECT_TRUE(host.flow->isBound());
+
+    EXPECT_TRUE(host.flow->osCheckBound(exchange));
+    EXPECT_FALSE(host.flow->osDoFactoryReset(exchange)) << "not before the product key is proved";
+    EXPECT_TRUE(host.flow->osInitAuth(exchange, "SN1"));
+    EXPECT_TRUE(host.flow->osDoFactoryReset(exchange));
+    EXPECT_EQ(host.flow->deviceState(), StickStateResetPending);
+}
+
+TEST(AuthFlow, StillUnlocksAfterAnAbandonedResetRanBesideTheUnlockPage)
+{
+    const SimulatedStick stick(QJsonObject{{"password", "2580"}});
+    bindToThisHost(stick);
+    Host host(stick);
+    ASSERT_TRUE(host.flow->startAuthFlow());
+
+    host.user->productKeys = {kWrongKey, kWrongKey};
+    host.user->whileOpen = [&](const QString&) { host.submit("1111"); };
+    EXPECT_EQ(host.flow->doFactoryReset(), AuthFlow::ResetCancelled);
+    ASSERT_TRUE(waitUntil([&] { return host.signalled.count("wrong") == 3; }));
+
+    EXPECT_EQ(host.enter("2580"), "boot");
+    EXPECT_THAT(stick.events("error"), IsEmpty());
+}
+
+TEST(AuthFlow, EndsQuietlyWhenTheStickIsPulledDuringAPrompt)
+{
+    for (const QString pulledAt : {"key", "name"}) {
+        const SimulatedStick stick;
+        Host host(stick);
+        host.user->productKeys = {productKeyOf(stick)};
+        host.user->names = {"Desk"};
+        host.user->whileOpen = [&](const QString& prompt) {
+            if (prompt != pulledAt)
+                return;
+            EXPECT_FALSE(host.flow->startAuthFlow()) << "one conversation with the user at a time";
+            emit host.flow->signalRaiseSeedWidget();
+            host.submit("waits for its turn");
+            stick.pull();
+            host.letGo();
+        };
+
+        EXPECT_FALSE(host.flow->startAuthFlow());
+        EXPECT_TRUE(host.user->seen.join(' ').endsWith(pulledAt + " raise dismiss"));
+        EXPECT_FALSE(hasBinding(stick));
+    }
+}
+
+TEST(AuthFlow, ServesTwoSticksAtOnce)
+{
+    const SimulatedStick first(QJsonObject{{"password", "1111"}});
+    const SimulatedStick second(QJsonObject{{"password", "2222"}});
+    Host hosts[] = {Host(first), Host(second)};
+    hosts[0].user->productKeys = {productKeyOf(second), productKeyOf(first)};
+    hosts[1].user->productKeys = {productKeyOf(second)};
+    hosts[0].user->names = hosts[1].user->names = {"Desk"};
+    hosts[0].user->whileOpen = [&](const QString& prompt) {
+        if (prompt == "name") {
+            EXPECT_TRUE(hosts[1].flow->startAuthFlow());
+        }
+    };
+
+    EXPECT_TRUE(hosts[0].flow->startAuthFlow());
+    EXPECT_TRUE(hosts[0].user->seen.contains(kWrongKeyNotice));
+
+    hosts[0].submit("1111");
+    hosts[1].submit("2222");
+    EXPECT_TRUE(comesUp(first) && comesUp(second));
+}
+
+TEST(AuthFlow, NamesTheMissingProductSetting)
+{
+    const SimulatedStick stick;
+    bindToThisHost(stick);
+    Host host(stick);
+    writeFile(dataRootDir() + "/product.ini", "[security]\nchannelConstant=abc\n");
+
+    EXPECT_TRUE(host.flow->checkBound());
+    EXPECT_FALSE(host.flow->startAuthFlow());
+    EXPECT_EQ(host.user->seen.filter("security/channelConstant").size(), 1);
+}
