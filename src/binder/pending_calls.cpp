@@ -16,6 +16,18 @@ std::future<QCborMap> PendingCalls::addAwaited(qint64 callId)
 void PendingCalls::addUnawaited(qint64 callId)
 {
     const std::lock_guard lock(m_mutex);
+    keepUnawaited(callId);
+}
+
+void PendingCalls::ignoreReply(qint64 callId)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_awaited.erase(callId) > 0)
+        keepUnawaited(callId);
+}
+
+void PendingCalls::keepUnawaited(qint64 callId)
+{
     m_unawaited.insert(callId);
     if (m_unawaited.size() > kMaxUnawaited)
         m_unawaited.erase(m_unawaited.begin());
@@ -59,7 +71,7 @@ PendingCall::PendingCall(PendingCalls& calls, qint64 callId, std::chrono::millis
 PendingCall::~PendingCall()
 {
     if (m_reply.valid())
-        m_calls.cancelCall(m_callId);
+        m_calls.ignoreReply(m_callId);
 }
 
 bool PendingCall::isAnswered(std::chrono::milliseconds limit) const
@@ -69,5 +81,8 @@ bool PendingCall::isAnswered(std::chrono::milliseconds limit) const
 
 QCborMap PendingCall::waitForReply()
 {
-    return isAnswered(m_timeout) ? m_reply.get() : QCborMap();
+    if (isAnswered(m_timeout))
+        return m_reply.get();
+    m_calls.cancelCall(m_callId);
+    return {};
 }

@@ -19,18 +19,23 @@ public:
 
     /// False when no call of that id is pending.
     bool complete(qint64 callId, const QCborMap& reply);
+    /// Forgets the call, so that a reply to it is an error.
     void cancelCall(qint64 callId);
+    /// Keeps the call pending, with nobody waiting for it any more.
+    void ignoreReply(qint64 callId);
     /// Gives every present and future call an empty reply.
     void close();
 
 private:
+    void keepUnawaited(qint64 callId);
+
     std::mutex m_mutex; ///< Guards all members.
     std::map<qint64, std::promise<QCborMap>> m_awaited;
     std::set<qint64> m_unawaited;
     bool m_closed = false;
 };
 
-/// A call on its way to the device. Destroying it gives up on the reply. It must not outlive its endpoint.
+/// A call on its way to the device. Destroying it drops the reply. It must not outlive its endpoint.
 class PendingCall {
 public:
     PendingCall(PendingCalls& calls, qint64 callId, std::chrono::milliseconds timeout);

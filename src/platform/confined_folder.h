@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/confined_path.h"
+#include "platform/regular_file.h"
+
+#include <optional>
+#include <system_error>
+
+namespace platform {
+
+/// A folder that is lent to somebody who must not get out of it.
+///
+/// The kernel resolves each path beneath the root in the same step that opens it, so no link leads
+/// outside, not even one that appears meanwhile. Only regular files and folders are opened or
+/// described, and the root itself is never renamed or removed. An empty or relative root confines
+/// to nothing at all. A cheap value that holds nothing open; every failure throws std::system_error.
+class ConfinedFolder {
+public:
+    enum class Open {
+        Read,
+        Write,
+        ReadWrite,
+        WriteOrCreate,
+        CreateNew, ///< For writing; fails when anything has that name.
+    };
+    enum class IfExists { Fail, Replace };
+
+    explicit ConfinedFolder(QString root = {});
+
+    const QString& root() const { return m_root; }
+    /// For messages only: opening it would bypass the confinement.
+    QString hostPath(const ConfinedPath& path) const { return m_root + path.toString(); }
+
+    EntryInfo info(const ConfinedPath& path) const;
+    /// Nothing in place of an exception.
+    std::optional<EntryInfo> tryInfo(const ConfinedPath& path) const;
+    /// The names in a folder, hidden ones too, in the order of the file system.
+    QStringList list(const ConfinedPath& folder) const;
+    /// The same, but a folder that does not exist is empty.
+    QStringList listIfPresent(const ConfinedPath& folder) const;
+    RegularFile openFile(const ConfinedPath& path, Open how) const;
+
+    /// Fails when anything has that name.
+    void createFolder(const ConfinedPath& path) const;
+    /// Durably creates whatever is missing of the root and the path.
+    void ensureFolder(const ConfinedPath& path) const;
+    void removeFile(const ConfinedPath& path) const;
+    void removeEmptyFolder(const ConfinedPath& path) const;
+    void rename(const ConfinedPath& from, const ConfinedPath& to, IfExists ifExists) const;
+    /// Returns when the changes to the folder's list of names have reached the disk.
+    void syncFolder(const ConfinedPath& path) const;
+
+private:
+    FileDescriptor open(const ConfinedPath& path, int flags) const;
+    FileDescriptor openParent(const ConfinedPath& path) const;
+    void requireRoot() const;
+
+    QString m_root;
+};
+
+/// Whether an operation failed only because there is no such entry.
+bool isMissing(const std::system_error& error);
+
+} // namespace platform

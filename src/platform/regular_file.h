@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/file_descriptor.h"
+
+#include <QByteArray>
+
+namespace platform {
+
+struct EntryInfo {
+    bool isFolder = false;
+    qint64 size = 0;         ///< 0 for a folder.
+    qint64 modifiedTime = 0; ///< Milliseconds since 1970.
+    bool isReadWrite = false;
+    quint64 identity = 0; ///< Tells the entry from another that has taken its name.
+
+    /// Throws std::system_error for anything but a regular file or a folder.
+    static EntryInfo of(const FileDescriptor& entry);
+};
+
+/// An open regular file, without buffers or a position. Every failure throws std::system_error.
+class RegularFile {
+public:
+    /// More is refused rather than cut short, because a short read means the end of the file.
+    static constexpr qint64 kMaxReadBytes = 16 << 20;
+
+    explicit RegularFile(FileDescriptor descriptor);
+
+    EntryInfo info() const { return EntryInfo::of(m_descriptor); }
+    qint64 size() const;
+
+    /// Fewer than `maxSize` bytes only at the end of the file. Allocates no more than the file holds.
+    QByteArray readAt(qint64 offset, qint64 maxSize) const;
+    /// Writes all of `data`.
+    void writeAt(qint64 offset, QByteArrayView data);
+    void resize(qint64 size);
+    /// Returns when the content has reached the disk.
+    void sync();
+
+private:
+    FileDescriptor m_descriptor;
+};
+
+} // namespace platform

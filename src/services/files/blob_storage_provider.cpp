@@ -1,0 +1,145 @@
+#include "services/files/blob_storage_provider.h"
+
+#include "services/files/blob_iterator.h"
+#include "services/files/call_failure.h"
+
+using platform::ConfinedFolder;
+using platform::ConfinedPath;
+
+const InterfaceTable IBlobStorageProvider::kTable{
+    .descriptor = "aae1684c99baddd9aee61d298f9cd16c00234a6a6a7574ed4818c245f8ede5f9",
+    .order = CallOrder::Arrival,
+    .functions = {
+        {1, &IBlobStorageProvider::getBlobData},
+        {2, &IBlobStorageProvider::getBlobMetadata},
+        {3, &IBlobStorageProvider::createBlobIterator},
+        {4, &IBlobStorageProvider::putBlobData},
+        {5, &IBlobStorageProvider::commitBlob},
+        {6, &IBlobStorageProvider::sync},
+        {7, &IBlobStorageProvider::deleteBlob},
+    },
+};
+
+IBlobStorageProvider::IBlobStorageProvider(QSharedPointer<VBinder> binder, BlobRepository repository)
+    : BinderHostObject(binder, kTable)
+    , m_repository(std::move(repository))
+    , m_iterators(binder)
+{
+}
+
+IBlobStorageProvider::~IBlobStorageProvider()
+{
+    qInfo() << "Blob provider release";
+}
+
+QByteArray IBlobStorageProvider::getBlobData(const QString& name, qint64 offset, int size) const
+{
+    const ConfinedPath path = m_repository.blobPath(name);
+    try {
+        return m_repository.folder.openFile(path, ConfinedFolder::Open::Read).readAt(offset, size);
+    } catch (const std::system_error& error) {
+        return failCall(qCritical() << "Get blob data open failed : " << m_repository.folder.hostPath(path) << error.what());
+    }
+}
+
+BlobMetadata IBlobStorageProvider::getBlobMetadata(const QString& name) const
+{
+    const ConfinedPath path = m_repository.blobPath(name);
+    if (const std::optional<platform::EntryInfo> blob = m_repository.folder.tryInfo(path))
+        return {name, *blob};
+    return failCall(qCritical() << "Get blob meta data failed: cannot find " << m_repository.folder.hostPath(path));
+}
+
+QSharedPointer<IBlobIterator> IBlobStorageProvider::createBlobIterator(const QString& prefix)
+{
+    qInfo() << "Create blob iterator";
+    return m_iterators.create<IBlobIterator>(m_repository, prefix);
+}
+
+void IBlobStorageProvider::putBlobData(const QString& name, qint64 offset, const QByteArray& data)
+{
+    const ConfinedPath shard = m_repository.blobPath(name).parent();
+    Upload& upload = m_uploads[name];
+    if (offset == 0 && (upload.hasFirstPiece || upload.failed))
+        upload = {};
+    if (upload.failed)
+        throw std::runtime_error("an earlier piece of the blob was not written");
+
+    try {
+        m_repository.folder.ensureFolder(shard);
+        m_repository.folder.openFile(m_repository.draftPath(name), ConfinedFolder::Open::WriteOrCreate).writeAt(offset, data);
+    } catch (const std::system_error& error) {
+        failCall(qCritical() << "put blob data failed: open file failed==>" << error.what());
+        return abandonUpload(name);
+    }
+    upload.size = std::max<qint64>(upload.size, offset + data.size());
+    upload.hasFirstPiece |= offset == 0;
+    m_shardsToSync.insert(shard.name());
+}
+
+BlobMetadata IBlobStorageProvider::commitBlob(const QString& name)
+{
+    const ConfinedFolder& folder = m_repository.folder;
+    const ConfinedPath draftPath = m_repository.draftPath(name);
+    const ConfinedPath blobPath = m_repository.blobPath(name);
+    if (m_uploads.value(name).failed || !folder.tryInfo(draftPath))
+        return failCall(qCritical().nospace() << "commit blob failed : cannot find file(" << folder.hostPath(draftPath) << ")");
+
+    platform::RegularFile draft = openDraft(name);
+    try {
+        if (m_uploads.contains(name))
+            draft.resize(m_uploads[name].size);
+        draft.sync();
+    } catch (const std::system_error&) {
+        abandonUpload(name); // a second sync would succeed although the data is lost
+        throw;
+    }
+    folder.rename(draftPath, blobPath, ConfinedFolder::IfExists::Replace);
+    m_uploads.remove(name);
+    folder.syncFolder(blobPath.parent());
+    m_shardsToSync.remove(blobPath.parent().name());
+    return {name, draft.info()};
+}
+
+void IBlobStorageProvider::sync()
+{
+    qInfo() << "IBlobStorageProvider[=func 6=]:sync";
+    for (const QString& name : m_uploads.keys()) {
+        try {
+            // Another store of the same repository may have committed it.
+            if (m_repository.folder.tryInfo(m_repository.draftPath(name)))
+                openDraft(name).sync();
+        } catch (const std::system_error&) {
+            abandonUpload(name);
+            throw;
+        }
+    }
+    for (const QString& shard : std::exchange(m_shardsToSync, {}))
+        m_repository.folder.syncFolder(m_repository.path / shard);
+}
+
+void IBlobStorageProvider::deleteBlob(const QString& name)
+{
+    qInfo() << "delete blob file : " << name;
+    const ConfinedPath path = m_repository.blobPath(name);
+    try {
+        m_repository.folder.removeFile(path);
+        m_shardsToSync.insert(path.parent().name());
+    } catch (const std::system_error& error) {
+        if (!platform::isMissing(error))
+            throw;
+    }
+}
+
+platform::RegularFile IBlobStorageProvider::openDraft(const QString& name) const
+{
+    return m_repository.folder.openFile(m_repository.draftPath(name), ConfinedFolder::Open::Write);
+}
+
+void IBlobStorageProvider::abandonUpload(const QString& name)
+{
+    // The draft goes too, so that no other store or session can commit it with a piece missing.
+    m_uploads[name].failed = true;
+    if (m_repository.folder.tryInfo(m_repository.draftPath(name)))
+        m_repository.folder.removeFile(m_repository.draftPath(name));
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "binder/binder_host_object.h"
+#include "binder/child_objects.h"
+#include "services/files/backup_metadata.h"
+#include "services/files/blob_repository.h"
+
+#include <QHash>
+#include <QSet>
+
+class IBlobIterator;
+
+/// The blobs of one backup repository. A blob is written in pieces into a draft, and takes its name
+/// at the commit. Calls run one at a time, so a commit follows the pieces sent before it.
+class IBlobStorageProvider : public BinderHostObject {
+    Q_OBJECT
+
+public:
+    IBlobStorageProvider(QSharedPointer<VBinder> binder, BlobRepository repository);
+    ~IBlobStorageProvider() override;
+
+private:
+    /// The present attempt at writing a blob. A second piece at offset 0 begins a new one.
+    struct Upload {
+        qint64 size = 0; ///< Whatever the draft holds beyond this is left from an earlier attempt.
+        bool hasFirstPiece = false;
+        bool failed = false;
+    };
+
+    static const InterfaceTable kTable;
+
+    QByteArray getBlobData(const QString& name, qint64 offset, int size) const;
+    BlobMetadata getBlobMetadata(const QString& name) const;
+    QSharedPointer<IBlobIterator> createBlobIterator(const QString& prefix);
+    void putBlobData(const QString& name, qint64 offset, const QByteArray& data);
+    BlobMetadata commitBlob(const QString& name);
+    void sync();
+    void deleteBlob(const QString& name);
+
+    platform::RegularFile openDraft(const QString& name) const;
+    void abandonUpload(const QString& name);
+
+    const BlobRepository m_repository;
+    ChildObjects m_iterators;
+    QHash<QString, Upload> m_uploads;
+    QSet<QString> m_shardsToSync; ///< Those with deletions or drafts that no commit has synced.
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "binder/binder_host_object.h"
+#include "services/files/flash_transfer_session.h"
+
+#include <mutex>
+
+class HostMetadata : public BinderRecord {
+public:
+    static constexpr auto kWireName = "7a2f9c5e80b3d7194628af0bc7e9d25801f3c7a92b406e8d173fa52c90e68b1d";
+
+    QString kind;
+    qint64 availableBytes = 0;
+
+protected:
+    QVariantList fields() const override { return {kind, availableBytes}; }
+};
+
+/// Opens file transfers for the device, one at a time: a new one ends the one before it.
+/// "Export" and "import" are seen from the device.
+class IFlashTransferProvider : public BinderHostObject {
+    Q_OBJECT
+
+public:
+    IFlashTransferProvider(QSharedPointer<VBinder> binder, TransferChooser chooser);
+    ~IFlashTransferProvider() override;
+
+private:
+    static const InterfaceTable kTable;
+
+    QSharedPointer<IFlashTransferSession> openExportSession() { return openSession(IFlashTransferSession::Mode::Receive); }
+    QSharedPointer<IFlashTransferSession> openImportSession() { return openSession(IFlashTransferSession::Mode::Send); }
+    HostMetadata getHostMetadata() const;
+
+    QSharedPointer<IFlashTransferSession> openSession(IFlashTransferSession::Mode mode);
+    void endSession();
+
+    const TransferChooser m_chooser;
+    std::mutex m_mutex; ///< Guards m_session.
+    QSharedPointer<IFlashTransferSession> m_session;
+};

@@ -1,0 +1,104 @@
+#include "services/files/flash_transfer_session.h"
+
+#include "services/files/call_failure.h"
+#include "services/files/flash_transfer_stream.h"
+#include "services/files/transfer_sender.h"
+
+#include <QFileInfo>
+
+const InterfaceTable IFlashTransferSession::kTable{
+    .descriptor = "923e7d105f84c6ba029d7518c3e64209fb57a3190d82c4e15f63b097248da51c",
+    .functions = {
+        {1, &IFlashTransferSession::exportStream},
+        {2, &IFlashTransferSession::cancel},
+        {3, &IFlashTransferSession::doClose},
+        {4, &IFlashTransferSession::launchFileChooser},
+        {5, &IFlashTransferSession::importStream},
+    },
+};
+
+IFlashTransferSession::IFlashTransferSession(QSharedPointer<VBinder> binder, TransferChooser chooser, Mode mode)
+    : BinderHostObject(binder, kTable)
+    , m_chooser(std::move(chooser))
+    , m_mode(mode)
+    , m_endWithEndpoint(binder->stopToken(), [this] { m_ended.request_stop(); })
+{
+}
+
+IFlashTransferSession::~IFlashTransferSession()
+{
+    close();
+}
+
+bool IFlashTransferSession::close()
+{
+    m_ended.request_stop(); // before the lock, which the walk of a large folder may hold
+
+    const std::lock_guard lock(m_mutex);
+    const bool received = m_streams.isEmpty() || m_streams.last()->finish();
+    const bool sent = !m_sender || m_sender->stop();
+    m_streams.clear();
+    m_sender.reset();
+    return received && sent;
+}
+
+QSharedPointer<IFlashTransferStream> IFlashTransferSession::exportStream(const StreamType&)
+{
+    // Whatever type the device names, what it sends is the plain record stream.
+    qInfo() << "=Invoked export=";
+    const std::lock_guard lock(m_mutex);
+    if (!isOpenFor(Mode::Receive) || !QFileInfo(m_chosenPaths.value(0)).isDir())
+        return failCall(qCritical() << "exportStream failed");
+
+    if (!m_streams.isEmpty())
+        m_streams.last()->finish();
+    m_streams.append(makeBinderObject<IFlashTransferStream>(binder(), platform::ConfinedFolder(m_chosenPaths.first())));
+    return m_streams.last();
+}
+
+void IFlashTransferSession::cancel()
+{
+    qInfo() << "=transfer do cancel=";
+    m_ended.request_stop();
+
+    const std::lock_guard lock(m_mutex);
+    m_sender.reset();
+    while (!m_streams.isEmpty())
+        m_streams.takeLast()->discard();
+}
+
+void IFlashTransferSession::doClose()
+{
+    qInfo() << "=transfer do close=";
+    if (!close())
+        throw std::runtime_error("the transfer is incomplete");
+}
+
+QString IFlashTransferSession::launchFileChooser(const FlashTransferFileChooserType& type)
+{
+    qInfo() << "= transfer launchFileChooser =";
+    const std::unique_lock asking(m_chooserMutex, std::try_to_lock);
+    if (!asking)
+        throw std::runtime_error("the user is being asked already");
+
+    const QStringList paths = askOnGuiThread(m_chooser, TransferChoice::forType(type, m_mode == Mode::Receive), m_ended.get_token());
+    if (paths.isEmpty())
+        VBinder::setCallFailed();
+
+    const std::lock_guard lock(m_mutex);
+    m_chosenPaths = paths;
+    return paths.join(',');
+}
+
+qint64 IFlashTransferSession::importStream(const QSharedPointer<DeviceTransferStream>& stream)
+{
+    // The mode matters: a folder that the user chose to receive files is not on offer.
+    const std::lock_guard lock(m_mutex);
+    if (!stream || !isOpenFor(Mode::Send))
+        return failCall(qCritical() << "importStream failed");
+
+    qInfo() << stream->objectId();
+    m_sender.reset();
+    m_sender = std::make_unique<TransferSender>(stream, m_chosenPaths, m_ended.get_token());
+    return m_sender->total();
+}

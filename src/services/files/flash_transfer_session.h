@@ -1,0 +1,49 @@
+#pragma once
+
+#include "binder/binder_host_object.h"
+#include "services/files/transfer_choice.h"
+
+#include <memory>
+#include <mutex>
+
+class DeviceTransferStream;
+class IFlashTransferStream;
+class TransferSender;
+
+/// One file transfer: the user's choice, then a stream in one direction, then a close or a cancel.
+class IFlashTransferSession : public BinderHostObject {
+    Q_OBJECT
+
+public:
+    enum class Mode { Receive, Send };
+
+    IFlashTransferSession(QSharedPointer<VBinder> binder, TransferChooser chooser, Mode mode);
+    ~IFlashTransferSession() override;
+
+    /// Ends the transfer and any wait for the user, keeping what has arrived. False when that is
+    /// not the whole of it.
+    bool close();
+
+private:
+    static const InterfaceTable kTable;
+
+    QSharedPointer<IFlashTransferStream> exportStream(const StreamType& type);
+    void cancel();
+    void doClose();
+    QString launchFileChooser(const FlashTransferFileChooserType& type);
+    qint64 importStream(const QSharedPointer<DeviceTransferStream>& stream);
+
+    bool isOpenFor(Mode mode) const { return m_mode == mode && !m_ended.stop_requested(); }
+
+    const TransferChooser m_chooser;
+    const Mode m_mode;
+    std::stop_source m_ended;
+    const std::stop_callback<std::function<void()>> m_endWithEndpoint;
+    std::mutex m_chooserMutex; ///< Held while the user is asked.
+
+    std::mutex m_mutex; ///< Guards all below.
+    QStringList m_chosenPaths;
+    /// Only the last takes chunks; a cancel removes the files of all.
+    QList<QSharedPointer<IFlashTransferStream>> m_streams;
+    std::unique_ptr<TransferSender> m_sender;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "binder/binder_host_object.h"
+#include "services/files/handle_parse_data.h"
+
+#include <mutex>
+
+/// The sink into which the device writes one record stream. A write is answered when its data is
+/// with the file system. After a missing chunk or a disk error, every later write and the close fail.
+class IFlashTransferStream : public BinderHostObject {
+    Q_OBJECT
+
+public:
+    static constexpr auto kDescriptor = "3680e251794d2cfa0b371589e6c2407d192f8a35b604c7e912385d06f4a7b1c3";
+
+    IFlashTransferStream(QSharedPointer<VBinder> binder, platform::ConfinedFolder destination);
+
+    /// Stores the chunks that have arrived and takes no more. True when the whole stream is stored.
+    bool finish();
+    /// Takes no more chunks, and removes what the stream created.
+    void discard();
+
+private:
+    enum class State { Receiving, Failed, Closed };
+
+    static const InterfaceTable kTable;
+
+    void write(int sequence, const QByteArray& chunk);
+    void doClose();
+
+    std::mutex m_mutex; ///< Guards all below.
+    State m_state = State::Receiving;
+    qint64 m_expectedSequence = 0;
+    HandleParseData m_handler;
+    TarFileParser m_parser{m_handler};
+};

@@ -1,0 +1,97 @@
+#include "services/files/fuse_file.h"
+
+#include "services/files/call_failure.h"
+#include "services/files/document_metadata.h"
+
+// In order, so that neither a sync nor a release overtakes the writes sent before it.
+const InterfaceTable IFuseFile::kTable{
+    .descriptor = "com.varnel.vorda.sharedfolder.IFuseFile",
+    .revision = kSharedFolderRevision,
+    .order = CallOrder::Arrival,
+    .functions = {
+        {1, &IFuseFile::onGetSize},
+        {2, &IFuseFile::onRead},
+        {3, &IFuseFile::onWrite},
+        {4, &IFuseFile::onFsync},
+        {5, &IFuseFile::onRelease},
+        {6, &IFuseFile::onTruncate},
+    },
+};
+
+IFuseFile::IFuseFile(QSharedPointer<VBinder> binder, platform::RegularFile file, bool writable)
+    : BinderHostObject(std::move(binder), kTable)
+    , m_writable(writable)
+    , m_file(std::move(file))
+{
+}
+
+qint64 IFuseFile::onGetSize()
+{
+    const std::lock_guard lock(m_mutex);
+    return openFile().size();
+}
+
+QByteArray IFuseFile::onRead(qint64 offset, int size)
+{
+    const std::lock_guard lock(m_mutex);
+    if (size <= 0)
+        return failCall(qCritical() << "onRead:read size < 0");
+    if (!m_file)
+        return failCall(qWarning() << "The file is closed, cannot Read data");
+    if (offset < 0)
+        return failCall(qCritical() << "onRead:offset error==>offset:" << offset << ",file size==>" << m_file->size());
+
+    try {
+        return m_file->readAt(offset, size);
+    } catch (const std::system_error& error) {
+        return failCall(qCritical() << "onRead:read error==>" << error.what());
+    }
+}
+
+int IFuseFile::onWrite(qint64 offset, const QByteArray& data)
+{
+    const std::lock_guard lock(m_mutex);
+    if (data.isEmpty())
+        return failCall(qCritical() << "onWrite: data isEmpty");
+    if (!m_file || !m_writable)
+        return failCall(qCritical() << "onWrite:open filed==>" << "not open for writing");
+    if (offset < 0)
+        return failCall(qCritical() << "onWrite: offset error==>" << offset);
+
+    try {
+        m_file->writeAt(offset, data);
+        return static_cast<int>(data.size());
+    } catch (const std::system_error& error) {
+        m_file.reset(); // later writes would leave a hole, and a sync would vouch for it
+        return failCall(qCritical() << "onWrite:write error==>" << error.what());
+    }
+}
+
+void IFuseFile::onFsync()
+{
+    const std::lock_guard lock(m_mutex);
+    qInfo() << "File save to disk";
+    openFile().sync();
+}
+
+void IFuseFile::onRelease()
+{
+    const std::lock_guard lock(m_mutex);
+    qInfo() << "File Object close file";
+    m_file.reset();
+}
+
+int IFuseFile::onTruncate(int size)
+{
+    const std::lock_guard lock(m_mutex);
+    qInfo() << "File Truncate";
+    openFile().resize(size);
+    return size;
+}
+
+platform::RegularFile& IFuseFile::openFile()
+{
+    if (!m_file)
+        throw std::runtime_error("the file is closed");
+    return *m_file;
+}

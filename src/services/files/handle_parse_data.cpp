@@ -1,0 +1,120 @@
+#include "services/files/handle_parse_data.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+using platform::ConfinedFolder;
+using platform::ConfinedPath;
+
+namespace {
+
+/// The base ends at the first dot and the suffix starts at the last: "a.tar.gz" gives "a(1).gz".
+QString numberedName(const QString& name, EntryType type, int number)
+{
+    const QFileInfo parts(name);
+    const QString numbered = parts.baseName() + '(' + QString::number(number) + ')';
+    return type == EntryType::Directory || parts.suffix().isEmpty() ? numbered : numbered + '.' + parts.suffix();
+}
+
+} // namespace
+
+HandleParseData::HandleParseData(ConfinedFolder root)
+    : m_root(std::move(root))
+{
+}
+
+void HandleParseData::onNewFile(const FileMetadata& path)
+{
+    closeFile();
+    m_offset = 0;
+    try {
+        create(ConfinedPath::parse(path), EntryType::File,
+               [this](const ConfinedPath& target) { m_file = m_root.openFile(target, ConfinedFolder::Open::CreateNew); });
+    } catch (const std::exception&) {
+        qCritical() << "Failed to open target file:" << path;
+        throw;
+    }
+}
+
+void HandleParseData::onNewDirectory(const FileMetadata& path)
+{
+    closeFile();
+    try {
+        const auto source = ConfinedPath::parse(path);
+        const ConfinedPath target = create(source, EntryType::Directory, [this](const ConfinedPath& at) { m_root.createFolder(at); });
+        if (source.parent().isRoot())
+            m_topLevelFolders.insert(source.name(), target.name());
+    } catch (const std::exception&) {
+        qCritical() << "Failed to create the floder";
+        throw;
+    }
+}
+
+void HandleParseData::onData(QByteArrayView data)
+{
+    if (!m_file)
+        throw std::runtime_error("target file is not open");
+    try {
+        m_file->writeAt(m_offset, data);
+    } catch (const std::system_error&) {
+        qCritical() << "write length error";
+        throw;
+    }
+    m_offset += data.size();
+}
+
+void HandleParseData::removeCreated()
+{
+    closeFile();
+    for (; !m_created.empty(); m_created.pop_back()) {
+        const auto& [path, identity] = m_created.back();
+        const std::optional<platform::EntryInfo> entry = m_root.tryInfo(path);
+        if (!entry || entry->identity != identity)
+            continue;
+        try {
+            if (entry->isFolder)
+                m_root.removeEmptyFolder(path);
+            else
+                m_root.removeFile(path);
+        } catch (const std::system_error& error) {
+            qWarning() << "Cancelled transfer leaves" << m_root.hostPath(path) << error.what();
+        }
+    }
+}
+
+ConfinedPath HandleParseData::create(const ConfinedPath& source, EntryType type, const Creator& creator)
+{
+    ConfinedPath target;
+    if (source.parent().isRoot()) {
+        target = generateUniquePath(source.name(), type, creator);
+    } else {
+        target = nestedTarget(source);
+        creator(target);
+    }
+    m_created.push_back({target, m_root.info(target).identity});
+    return target;
+}
+
+ConfinedPath HandleParseData::generateUniquePath(const QString& name, EntryType type, const Creator& creator) const
+{
+    // Creating is the test for a free name, so that nothing can slip in between the two.
+    for (int number = 0;; ++number) {
+        const ConfinedPath candidate = ConfinedPath() / (number == 0 ? name : numberedName(name, type, number));
+        try {
+            creator(candidate);
+            return candidate;
+        } catch (const std::system_error& error) {
+            if (error.code() != std::errc::file_exists)
+                throw;
+        }
+    }
+}
+
+ConfinedPath HandleParseData::nestedTarget(const ConfinedPath& source) const
+{
+    QStringList names = source.names();
+    if (!m_topLevelFolders.contains(names.first()))
+        throw std::runtime_error("the entry lies in no folder of this transfer");
+    names.first() = m_topLevelFolders[names.first()];
+    return ConfinedPath::parse('/' + names.join('/'));
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/confined_folder.h"
+#include "services/files/tar_file_parser.h"
+
+#include <QHash>
+
+#include <functional>
+#include <vector>
+
+/// Turns the entries of one stream into folders and files under the folder that the user chose.
+///
+/// It only ever creates: a top-level entry whose name is taken gets another, and a deeper entry
+/// must lie in a folder of the same stream. It throws for whatever it cannot store. It writes on
+/// the caller's thread, which is what holds the sender back when the disk is slow.
+class HandleParseData : public TarFileParser::Listener {
+public:
+    explicit HandleParseData(platform::ConfinedFolder root);
+
+    void onNewFile(const FileMetadata& path) override;
+    void onNewDirectory(const FileMetadata& path) override;
+    void onData(QByteArrayView data) override;
+    void onTerminated() override { closeFile(); }
+
+    void closeFile() { m_file.reset(); }
+    /// Removes what it created, but no folder that somebody has put other things into.
+    void removeCreated();
+
+private:
+    struct Created {
+        platform::ConfinedPath path;
+        quint64 identity;
+    };
+    using Creator = std::function<void(const platform::ConfinedPath&)>;
+
+    platform::ConfinedPath create(const platform::ConfinedPath& source, EntryType type, const Creator& creator);
+    platform::ConfinedPath generateUniquePath(const QString& name, EntryType type, const Creator& creator) const;
+    platform::ConfinedPath nestedTarget(const platform::ConfinedPath& source) const;
+
+    const platform::ConfinedFolder m_root;
+    QHash<QString, QString> m_topLevelFolders; ///< From the name in the stream to the name on disk.
+    std::vector<Created> m_created;
+    std::optional<platform::RegularFile> m_file;
+    qint64 m_offset = 0;
+};

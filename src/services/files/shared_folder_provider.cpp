@@ -1,0 +1,181 @@
+#include "services/files/shared_folder_provider.h"
+
+#include "core/config_manager.h"
+#include "services/files/call_failure.h"
+#include "services/files/fuse_file.h"
+#include "services/files/shared_folder_iterator.h"
+
+#include <QDir>
+#include <QStorageInfo>
+
+using platform::ConfinedFolder;
+using platform::ConfinedPath;
+
+const InterfaceTable ISharedFolderProvider::kTable{
+    .descriptor = "com.varnel.vorda.sharedfolder.ISharedFolderProvider",
+    .revision = kSharedFolderRevision,
+    .functions = {
+        {1, &ISharedFolderProvider::queryRoot},
+        {2, &ISharedFolderProvider::queryDocument},
+        {3, &ISharedFolderProvider::queryChildDocuments},
+        {4, &ISharedFolderProvider::openDocument},
+        {5, &ISharedFolderProvider::createDocument},
+        {6, &ISharedFolderProvider::deleteDocument},
+        {7, &ISharedFolderProvider::renameDocument},
+        {8, &ISharedFolderProvider::moveDocument},
+        {9, &ISharedFolderProvider::copyDocument},
+        {10, &ISharedFolderProvider::queryChildDocumentsV2},
+    },
+};
+
+namespace {
+
+ConfinedFolder::Open accessFor(const QString& mode)
+{
+    if (mode.contains('w'))
+        return mode.contains('r') ? ConfinedFolder::Open::ReadWrite : ConfinedFolder::Open::Write;
+    if (mode.contains('r'))
+        return ConfinedFolder::Open::Read;
+    throw std::invalid_argument("the mode asks for neither reading nor writing");
+}
+
+} // namespace
+
+ISharedFolderProvider::ISharedFolderProvider(QSharedPointer<VBinder> binder, const ConfigManager* config)
+    : BinderHostObject(binder, kTable)
+    , m_config(config)
+    , m_children(binder)
+{
+}
+
+void ISharedFolderProvider::onSharedFolderClosing()
+{
+    const std::lock_guard lock(m_openingMutex);
+    for (const QSharedPointer<BinderHostObject>& child : m_children.takeAll()) {
+        if (auto* file = qobject_cast<IFuseFile*>(child.data()))
+            file->onRelease();
+    }
+}
+
+RootMetadata ISharedFolderProvider::queryRoot() const
+{
+    RootMetadata root;
+    root.availableBytes = QStorageInfo(sharedFolder().root()).bytesAvailable();
+    return root;
+}
+
+DocumentMetadata ISharedFolderProvider::queryDocument(const QString& documentId) const
+{
+    const ConfinedFolder root = sharedFolder();
+    try {
+        // This one call has always taken an id without its leading slash too.
+        const auto path = ConfinedPath::parse(documentId.isEmpty() ? documentId : '/' + documentId);
+        return {path.isRoot() ? QDir(root.root()).dirName() : path.name(), root.info(path)};
+    } catch (const std::system_error&) {
+        VBinder::setCallError(QStringLiteral("java.lang.IllegalArgumentException"), {});
+        return failCall(qWarning() << "no file:" << documentId);
+    }
+}
+
+DocumentsMetadata ISharedFolderProvider::queryChildDocuments(const QString& folderId, const QString&) const
+{
+    const ConfinedFolder root = sharedFolder();
+    try {
+        const auto folder = ConfinedPath::parse(folderId);
+        QStringList names = root.list(folder);
+        names.sort();
+
+        DocumentsMetadata children;
+        for (const QString& name : names) {
+            if (const auto document = DocumentMetadata::ofListed(root, folder / name))
+                children.items.append(*document);
+        }
+        return children;
+    } catch (const std::system_error& error) {
+        const bool unreadable = error.code() == std::errc::permission_denied;
+        return failCall(qWarning() << (unreadable ? "ONLYREAD:" : "ERROR PATH:") << folderId);
+    }
+}
+
+QSharedPointer<IFuseFile> ISharedFolderProvider::openDocument(const QString& documentId, const QString& mode)
+{
+    qInfo() << "create IFusefile object ==>" << documentId << "open mode" << mode;
+    const std::lock_guard lock(m_openingMutex);
+    const ConfinedFolder::Open access = accessFor(mode);
+    try {
+        return m_children.create<IFuseFile>(sharedFolder().openFile(ConfinedPath::parse(documentId), access),
+                                            access != ConfinedFolder::Open::Read);
+    } catch (const std::system_error& error) {
+        return failCall(qWarning() << "CreateFileW failed, err:" << error.code().value());
+    }
+}
+
+QString ISharedFolderProvider::createDocument(const QString& folderId, const QString& mimeType, const QString& displayName) const
+{
+    const ConfinedFolder root = sharedFolder();
+    const ConfinedPath path = ConfinedPath::parse(folderId) / displayName;
+    const bool isFolder = mimeType == QLatin1String(kFolderMimeType);
+    try {
+        if (isFolder)
+            root.createFolder(path);
+        else
+            root.openFile(path, ConfinedFolder::Open::CreateNew);
+        return path.toString();
+    } catch (const std::system_error& error) {
+        if (isFolder)
+            return failCall(qWarning() << "creat dir filed:===>" << root.hostPath(path));
+        return failCall(qWarning() << "creat filed:" << error.what());
+    }
+}
+
+void ISharedFolderProvider::deleteDocument(const QString& documentId) const
+{
+    const ConfinedFolder root = sharedFolder();
+    const auto path = ConfinedPath::parse(documentId);
+    if (root.tryInfo(path))
+        root.removeFile(path);
+    else
+        failCall(qInfo() << "remove path is none");
+}
+
+QString ISharedFolderProvider::renameDocument(const QString& documentId, const QString& displayName) const
+{
+    const auto path = ConfinedPath::parse(documentId);
+    return relocate(path, path.parent() / displayName);
+}
+
+QString ISharedFolderProvider::moveDocument(const QString& sourceDocumentId, const QString&, const QString& targetParentDocumentId) const
+{
+    const auto path = ConfinedPath::parse(sourceDocumentId);
+    return relocate(path, ConfinedPath::parse(targetParentDocumentId) / path.name());
+}
+
+QString ISharedFolderProvider::copyDocument(const QString&, const QString&) const
+{
+    // The protocol has no copying on the host, and says so by an empty id.
+    sharedFolder();
+    return {};
+}
+
+QSharedPointer<ISharedFolderIterator> ISharedFolderProvider::queryChildDocumentsV2(const QString& folderId, const QString&)
+{
+    qInfo() << "==create Iterator object==";
+    const std::lock_guard lock(m_openingMutex);
+    return m_children.create<ISharedFolderIterator>(sharedFolder(), ConfinedPath::parse(folderId));
+}
+
+ConfinedFolder ISharedFolderProvider::sharedFolder() const
+{
+    const QString path = m_config->getShareFolderPath();
+    if (!m_config->getShareFolderState() || path.isEmpty())
+        throw std::runtime_error("no folder is shared");
+    return ConfinedFolder(path);
+}
+
+QString ISharedFolderProvider::relocate(const ConfinedPath& from, const ConfinedPath& to) const
+{
+    const ConfinedFolder root = sharedFolder();
+    root.info(from); // what the device cannot see, it cannot move either
+    root.rename(from, to, ConfinedFolder::IfExists::Fail);
+    return to.toString();
+}

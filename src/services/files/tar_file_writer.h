@@ -1,0 +1,45 @@
+#pragma once
+
+#include "services/files/buffered_transfer_stream.h"
+#include "services/files/record_stream.h"
+
+#include <QStringList>
+
+#include <stop_token>
+#include <vector>
+
+class QFileInfo;
+
+/// Turns the files or the folder that the user chose into a record stream. For one thread at a time.
+class TarFileWriter {
+public:
+    explicit TarFileWriter(BufferedTransferStream::ChunkSink sink);
+
+    /// Lists what will be sent, leaving out what is hidden inside folders. Links are followed,
+    /// except back into a folder that they lie in.
+    void prepare(const QStringList& paths, const std::stop_token& stop);
+    qint64 total() const { return m_total; }
+
+    /// Sends the stream. When it is stopped, or a read or the sink throws, the stream gets no end
+    /// record, so that the receiver cannot take it for complete.
+    void startReading(const std::stop_token& stop);
+    /// Whether something chosen was passed over because it could not be opened.
+    bool hasSkippedEntries() const { return m_hasSkippedEntries; }
+
+private:
+    struct Entry {
+        QString hostPath;
+        FileMetadata path;
+        EntryType type;
+    };
+
+    void add(const QFileInfo& entry, const FileMetadata& parent, const QStringList& ancestors, const std::stop_token& stop);
+    void skip(const QString& hostPath);
+    void sendContent(const QString& hostPath, const std::stop_token& stop);
+    void writeRecord(RecordKey key, QByteArrayView value = {});
+
+    BufferedTransferStream m_chunker;
+    std::vector<Entry> m_entries;
+    qint64 m_total = 0;
+    bool m_hasSkippedEntries = false;
+};

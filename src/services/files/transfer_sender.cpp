@@ -1,0 +1,68 @@
+#include "services/files/transfer_sender.h"
+
+#include "binder/vbinder.h"
+
+#include <QDeadlineTimer>
+#include <QDebug>
+
+namespace {
+
+constexpr std::chrono::milliseconds kStopCheckInterval{10};
+
+} // namespace
+
+PendingCall DeviceTransferStream::write(int sequence, const QByteArray& chunk) const
+{
+    return binder()->startCall(objectId(), 1, packArgs(sequence, chunk));
+}
+
+TransferSender::TransferSender(QSharedPointer<DeviceTransferStream> stream, const QStringList& paths, const std::stop_token& stop)
+    : m_stream(std::move(stream))
+    , m_writer(std::bind_front(&TransferSender::send, this))
+{
+    m_writer.prepare(paths, stop);
+    if (stop.stop_requested())
+        throw std::runtime_error("the transfer was cancelled");
+    m_thread = std::jthread(std::bind_front(&TransferSender::run, this));
+}
+
+bool TransferSender::stop()
+{
+    m_thread = {}; // asks the thread to stop, and joins it
+    return !m_failed && !m_writer.hasSkippedEntries();
+}
+
+void TransferSender::run(const std::stop_token& stop)
+{
+    m_stop = stop;
+    try {
+        m_writer.startReading(stop);
+        while (!m_unanswered.empty() && !stop.stop_requested())
+            awaitOldestChunk();
+    } catch (const std::exception& error) {
+        qCritical() << "File transfer to the device failed:" << error.what();
+        m_failed = true;
+    }
+}
+
+void TransferSender::send(int sequence, const QByteArray& chunk)
+{
+    if (m_unanswered.size() == kMaxUnansweredChunks)
+        awaitOldestChunk();
+    if (!m_stop.stop_requested())
+        m_unanswered.push_back(m_stream->write(sequence, chunk));
+}
+
+void TransferSender::awaitOldestChunk()
+{
+    const QDeadlineTimer deadline(kStallTimeout);
+    while (!m_unanswered.front().isAnswered(kStopCheckInterval)) {
+        if (m_stop.stop_requested())
+            return;
+        if (deadline.hasExpired())
+            throw std::runtime_error("the device has stopped answering");
+    }
+    if (!m_unanswered.front().waitForReply().value(binder_key::Succeeded).toBool())
+        throw std::runtime_error("the device did not take a chunk");
+    m_unanswered.pop_front();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "binder/binder_proxy.h"
+#include "binder/pending_calls.h"
+#include "services/files/flash_transfer_stream.h"
+#include "services/files/tar_file_writer.h"
+
+#include <deque>
+#include <thread>
+
+/// The device's own IFlashTransferStream, into which the host writes.
+class DeviceTransferStream : public BinderProxy {
+    Q_OBJECT
+
+public:
+    static constexpr auto kDescriptor = IFlashTransferStream::kDescriptor;
+
+    using BinderProxy::BinderProxy;
+    PendingCall write(int sequence, const QByteArray& chunk) const;
+};
+
+/// Sends one choice of files to the device on a thread of its own, no faster than the device
+/// answers the chunks. Destroying it stops the thread.
+class TransferSender {
+public:
+    /// 2 MiB: enough to keep the link busy, and all the memory that a transfer holds.
+    static constexpr size_t kMaxUnansweredChunks = 32;
+    /// Far longer than an ordinary call, because flash memory can stall for seconds.
+    static constexpr std::chrono::seconds kStallTimeout{60};
+
+    /// Walks the choice on the calling thread, until `stop` if that comes first, and starts sending.
+    TransferSender(QSharedPointer<DeviceTransferStream> stream, const QStringList& paths, const std::stop_token& stop);
+
+    qint64 total() const { return m_writer.total(); }
+    /// Stops sending. False when a file could not be read or the device did not take a chunk.
+    bool stop();
+
+private:
+    void run(const std::stop_token& stop);
+    void send(int sequence, const QByteArray& chunk);
+    void awaitOldestChunk();
+
+    const QSharedPointer<DeviceTransferStream> m_stream;
+    TarFileWriter m_writer;
+    // Used by the thread alone, and by others after it has been joined.
+    std::stop_token m_stop;
+    std::deque<PendingCall> m_unanswered;
+    bool m_failed = false;
+    std::jthread m_thread;
+};
