@@ -1,6 +1,7 @@
 #include "binder/vbinder.h"
 
 #include "binder/binder_host_object.h"
+#include "device/link/vbinder_cmd_handler.h"
 
 #include <QDebug>
 #include <QScopedValueRollback>
@@ -72,11 +73,20 @@ void VBinder::destroy(VBinder* binder)
         delete binder;
 }
 
+void VBinder::attach(VBinderCmdHandler* handler)
+{
+    connect(handler, &VBinderCmdHandler::receiveBinderData, this, &VBinder::receviceDeviceMessage, Qt::QueuedConnection);
+    // The handler's queue takes packets on any thread, and holds the sender back when it is full.
+    connect(this, &VBinder::sendToDevice, handler, &VBinderCmdHandler::onRecvVBinderPacket, Qt::DirectConnection);
+    connect(this, &VBinder::congestionChanged, handler, &VBinderCmdHandler::setReadPaused, Qt::QueuedConnection);
+}
+
 void VBinder::close()
 {
     m_stop.request_stop();
     m_pendingCalls.close();
     m_executor.waitForDone();
+    const std::unique_lock lastPacketHasLeft(m_sending);
 }
 
 PendingCall VBinder::startCall(qint64 objectId, int functionIndex, const QCborArray& arguments)
@@ -194,6 +204,7 @@ void VBinder::sendReply(bool ok, qint64 callId, const QCborArray& result, const 
 
 void VBinder::send(const QByteArray& packet)
 {
+    const std::shared_lock sending(m_sending);
     if (!m_stop.stop_requested())
         emit sendToDevice(packet);
 }

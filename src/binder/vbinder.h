@@ -10,7 +10,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <shared_mutex>
 #include <stop_token>
+
+class VBinderCmdHandler;
 
 /// The host's end of the remote calls of one device session, shared by all its binder objects.
 ///
@@ -25,8 +28,11 @@ public:
     /// The last reference may drop on any thread.
     static QSharedPointer<VBinder> create(std::chrono::milliseconds callTimeout = kCallTimeout);
 
+    /// Sends and receives through `handler`, which must live until close() has returned.
+    void attach(VBinderCmdHandler* handler);
+
     /// Ends the session: waiting callers fail at once, nothing more is sent or run, and the calls
-    /// that are running are waited for. Call it while the receiver of sendToDevice() still runs.
+    /// that are running are waited for.
     void close();
     /// Stopped by close(). A host function that waits for something must also wait for this.
     std::stop_token stopToken() const { return m_stop.get_token(); }
@@ -80,6 +86,7 @@ private:
     std::atomic<qint64> m_nextCallId = 1;
     std::atomic<int> m_businessVersion = 0;
     std::stop_source m_stop;
+    std::shared_mutex m_sending; ///< Shared while a packet is sent, so that close() can wait for that.
     ObjectRegistry m_objects;
     PendingCalls m_pendingCalls;
     CallExecutor m_executor;

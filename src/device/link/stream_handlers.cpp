@@ -28,9 +28,15 @@ void StreamCmdHandler::onTransferFlagChanged(bool started)
         requestNext();
 }
 
+void StreamCmdHandler::setReadPaused(bool paused)
+{
+    m_paused = paused;
+    requestNext();
+}
+
 void StreamCmdHandler::requestNext()
 {
-    if (!isOsTransferStart() || isWaitingResp())
+    if (!isOsTransferStart() || m_paused || isWaitingResp())
         return;
     const auto onFailure = [this](const QString& reason) {
         if (isStickGone())

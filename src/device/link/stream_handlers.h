@@ -11,6 +11,8 @@ class StreamCmdHandler : public UsbCmdHandler {
 public:
     /// One request for a whole stream of answers, from the next request on. Any thread.
     void setContinuousRead(bool continuous) { m_continuous = continuous; }
+    /// Holds the next request back, so that the stick has to wait for a consumer that is behind.
+    void setReadPaused(bool paused);
 
 protected:
     /// The pause keeps a stick that fails every read from being asked in a tight loop.
@@ -28,6 +30,7 @@ private:
     const CmdRespType m_command;
     const std::chrono::milliseconds m_pauseAfterFailure;
     std::atomic_bool m_continuous = false;
+    bool m_paused = false;
     QTimer m_retryTimer{this};
 };
 

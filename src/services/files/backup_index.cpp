@@ -106,7 +106,8 @@ std::optional<QStringList> BackupIndex::read() const
 void BackupIndex::write(const QStringList& ids) const
 {
     QByteArray content;
-    QDataStream(&content, QIODevice::WriteOnly) << ids;
+    QDataStream stream(&content, QIODevice::WriteOnly);
+    stream << ids;
 
     const ConfinedPath draftPath = indexPath(QStringLiteral(".new"));
     platform::RegularFile draft = m_folder.openFile(draftPath, ConfinedFolder::Open::WriteOrCreate);
