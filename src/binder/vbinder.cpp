@@ -75,10 +75,13 @@ void VBinder::destroy(VBinder* binder)
 
 void VBinder::attach(VBinderCmdHandler* handler)
 {
-    connect(handler, &VBinderCmdHandler::receiveBinderData, this, &VBinder::receviceDeviceMessage, Qt::QueuedConnection);
+    connect(handler, &VBinderCmdHandler::receiveBinderData, this, &VBinder::receviceDeviceMessage,
+            Qt::QueuedConnection);
     // The handler's queue takes packets on any thread, and holds the sender back when it is full.
-    connect(this, &VBinder::sendToDevice, handler, &VBinderCmdHandler::onRecvVBinderPacket, Qt::DirectConnection);
-    connect(this, &VBinder::congestionChanged, handler, &VBinderCmdHandler::setReadPaused, Qt::QueuedConnection);
+    connect(this, &VBinder::sendToDevice, handler, &VBinderCmdHandler::onRecvVBinderPacket,
+            Qt::DirectConnection);
+    connect(this, &VBinder::congestionChanged, handler, &VBinderCmdHandler::setReadPaused,
+            Qt::QueuedConnection);
 }
 
 void VBinder::close()

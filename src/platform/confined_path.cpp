@@ -26,7 +26,8 @@ ConfinedPath ConfinedPath::parse(const QString& text)
 
 bool ConfinedPath::isValidName(const QString& name)
 {
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains('/') && !name.contains(QChar::Null);
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains('/')
+           && !name.contains(QChar::Null);
 }
 
 ConfinedPath ConfinedPath::operator/(const QString& name) const

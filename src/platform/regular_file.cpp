@@ -60,7 +60,9 @@ QByteArray RegularFile::readAt(qint64 offset, qint64 maxSize) const
     qint64 filled = 0;
     qint64 count = 0;
     do {
-        count = checked([&] { return ::pread(m_descriptor.get(), data.data() + filled, wanted - filled, offset + filled); });
+        count = checked([&] {
+            return ::pread(m_descriptor.get(), data.data() + filled, wanted - filled, offset + filled);
+        });
         filled += count;
     } while (count > 0 && filled < wanted);
     data.truncate(filled);
@@ -72,7 +74,8 @@ void RegularFile::writeAt(qint64 offset, QByteArrayView data)
     if (offset < 0)
         throwSystemError(EINVAL);
     while (!data.isEmpty()) {
-        const qint64 count = checked([&] { return ::pwrite(m_descriptor.get(), data.data(), data.size(), offset); });
+        const qint64 count
+            = checked([&] { return ::pwrite(m_descriptor.get(), data.data(), data.size(), offset); });
         if (count == 0)
             throwSystemError(EIO);
         data = data.sliced(count);

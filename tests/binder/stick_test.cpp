@@ -10,7 +10,8 @@
 
 TEST(BinderWithStick, ManagementAnswersManyThreadsAtOnce)
 {
-    const QJsonObject texts{{"brand", "B"}, {"model", "M"}, {"displayModel", "棒"}, {"memorySize", "4GB"}, {"storageSize", "64GB"}, {"osVersion", "3.1.4"}};
+    const QJsonObject texts{{"brand", "B"},        {"model", "M"},          {"displayModel", "棒"},
+                            {"memorySize", "4GB"}, {"storageSize", "64GB"}, {"osVersion", "3.1.4"}};
     const BinderSession session(texts);
     const auto management = session.services->getService<IManagementService>("management");
     ASSERT_TRUE(management);
@@ -39,7 +40,8 @@ TEST(BinderWithStick, ManagementAnswersManyThreadsAtOnce)
 
 TEST(BinderWithStick, PowerCallsRestartTheStick)
 {
-    for (const auto& [action, mode] : {std::pair(&IPowerService::reboot, "storage"), std::pair(&IPowerService::shutdown, "off")}) {
+    for (const auto& [action, mode] :
+         {std::pair(&IPowerService::reboot, "storage"), std::pair(&IPowerService::shutdown, "off")}) {
         const BinderSession session(QJsonObject{{"restartMs", 1}});
         std::invoke(action, *session.services->getService<IPowerService>("power"));
         EXPECT_TRUE(waitUntil([&, mode = mode] { return session.stick.mode() == mode; })) << mode;
@@ -63,12 +65,17 @@ TEST(BinderWithStick, ASlowHostObjectHoldsTheStickBackAndLosesNothing)
     std::atomic<bool> blocked = true;
     stream->onRun = [&](int) { blocked.wait(true); };
 
-    const QByteArray packet = '\2' + QCborValue(QCborMap{{1, stream->objectId()}, {2, Probe::Run}, {3, runArguments(0, QByteArray(1 << 20, 0))}}).toCbor();
+    const QByteArray packet = '\2'
+                              + QCborValue(QCborMap{{1, stream->objectId()},
+                                                    {2, Probe::Run},
+                                                    {3, runArguments(0, QByteArray(1 << 20, 0))}})
+                                    .toCbor();
     const QByteArray head = toByteArray(ByteWriter().u32(packet.size()).take()) + packet.chopped(1 << 20);
     std::atomic<bool> congested = false;
     QObject::connect(session.binder.data(), &VBinder::congestionChanged, [&](bool now) { congested = now; });
 
-    session.stick.control("push", {{"code", 18}, {"hex", QString(head.toHex())}, {"size", 1 << 20}, {"count", kMegabytes}});
+    session.stick.control(
+        "push", {{"code", 18}, {"hex", QString(head.toHex())}, {"size", 1 << 20}, {"count", kMegabytes}});
     EXPECT_TRUE(waitUntil([&] { return congested.load(); }));
     // One read fetches one packet. A link that read on would have them all in no time.
     EXPECT_FALSE(waitUntil([&] { return session.stick.requests(18).size() > kMegabytes; }, 500ms));

@@ -69,7 +69,8 @@ BackupRepoList IBackupStorageProvider::getBackupRepoList()
     qInfo() << "get backup repo list";
     const std::lock_guard lock(m_mutex);
     if (!saveRepoIndex())
-        setRepos(BackupIndex(m_folder).load() + repoIds()); // a full or read-only disk can still be restored from
+        setRepos(BackupIndex(m_folder).load()
+                 + repoIds()); // a full or read-only disk can still be restored from
     return m_repos;
 }
 
@@ -78,7 +79,8 @@ QSharedPointer<IBlobStorageProvider> IBackupStorageProvider::openBackupRepo(cons
     qInfo() << "open backup repo : " << id;
     if (!BackupIndex::isValidRepoId(id))
         throw std::invalid_argument("unusable repository id");
-    return m_blobStores.create<IBlobStorageProvider>(BlobRepository{ConfinedFolder(m_config->getBackupPath()), ConfinedPath() / id});
+    return m_blobStores.create<IBlobStorageProvider>(
+        BlobRepository{ConfinedFolder(m_config->getBackupPath()), ConfinedPath() / id});
 }
 
 BackupRepoMetadata IBackupStorageProvider::createBackupRepo()
@@ -91,7 +93,8 @@ BackupRepoMetadata IBackupStorageProvider::createBackupRepo()
     try {
         m_folder.ensureFolder(path);
     } catch (const std::system_error&) {
-        return failCall(qWarning() << "append repo dir : create repo path failed(Unable to create directory)");
+        return failCall(
+            qWarning() << "append repo dir : create repo path failed(Unable to create directory)");
     }
 
     // A repository that the index does not name would never be found again.

@@ -38,7 +38,8 @@ QByteArray IBlobStorageProvider::getBlobData(const QString& name, qint64 offset,
     try {
         return m_repository.folder.openFile(path, ConfinedFolder::Open::Read).readAt(offset, size);
     } catch (const std::system_error& error) {
-        return failCall(qCritical() << "Get blob data open failed : " << m_repository.folder.hostPath(path) << error.what());
+        return failCall(qCritical() << "Get blob data open failed : " << m_repository.folder.hostPath(path)
+                                    << error.what());
     }
 }
 
@@ -47,7 +48,8 @@ BlobMetadata IBlobStorageProvider::getBlobMetadata(const QString& name) const
     const ConfinedPath path = m_repository.blobPath(name);
     if (const std::optional<platform::EntryInfo> blob = m_repository.folder.tryInfo(path))
         return {name, *blob};
-    return failCall(qCritical() << "Get blob meta data failed: cannot find " << m_repository.folder.hostPath(path));
+    return failCall(qCritical() << "Get blob meta data failed: cannot find "
+                                << m_repository.folder.hostPath(path));
 }
 
 QSharedPointer<IBlobIterator> IBlobStorageProvider::createBlobIterator(const QString& prefix)
@@ -67,7 +69,8 @@ void IBlobStorageProvider::putBlobData(const QString& name, qint64 offset, const
 
     try {
         m_repository.folder.ensureFolder(shard);
-        m_repository.folder.openFile(m_repository.draftPath(name), ConfinedFolder::Open::WriteOrCreate).writeAt(offset, data);
+        m_repository.folder.openFile(m_repository.draftPath(name), ConfinedFolder::Open::WriteOrCreate)
+            .writeAt(offset, data);
     } catch (const std::system_error& error) {
         failCall(qCritical() << "put blob data failed: open file failed==>" << error.what());
         return abandonUpload(name);
@@ -83,7 +86,8 @@ BlobMetadata IBlobStorageProvider::commitBlob(const QString& name)
     const ConfinedPath draftPath = m_repository.draftPath(name);
     const ConfinedPath blobPath = m_repository.blobPath(name);
     if (m_uploads.value(name).failed || !folder.tryInfo(draftPath))
-        return failCall(qCritical().nospace() << "commit blob failed : cannot find file(" << folder.hostPath(draftPath) << ")");
+        return failCall(qCritical().nospace()
+                        << "commit blob failed : cannot find file(" << folder.hostPath(draftPath) << ")");
 
     platform::RegularFile draft = openDraft(name);
     try {

@@ -18,7 +18,8 @@ DocumentMetadata::DocumentMetadata(const QString& name, const platform::EntryInf
         flags = entry.isFolder ? kFolderSupportsCreate : kFileSupportsWrite;
 }
 
-std::optional<DocumentMetadata> DocumentMetadata::ofListed(const platform::ConfinedFolder& root, const platform::ConfinedPath& path)
+std::optional<DocumentMetadata> DocumentMetadata::ofListed(const platform::ConfinedFolder& root,
+                                                           const platform::ConfinedPath& path)
 {
     if (path.name().startsWith('.'))
         return std::nullopt;

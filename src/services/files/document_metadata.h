@@ -28,7 +28,8 @@ public:
 
     /// Nothing for an entry that listings leave out: one that is hidden, has gone, is neither a file
     /// nor a folder, or is a link that leads out of the shared folder.
-    static std::optional<DocumentMetadata> ofListed(const platform::ConfinedFolder& root, const platform::ConfinedPath& path);
+    static std::optional<DocumentMetadata> ofListed(const platform::ConfinedFolder& root,
+                                                    const platform::ConfinedPath& path);
 
     QString mimeType;
     QString displayName;
@@ -38,7 +39,10 @@ public:
     QString fileName;
 
 protected:
-    QVariantList fields() const override { return {mimeType, displayName, lastModified, flags, size, fileName}; }
+    QVariantList fields() const override
+    {
+        return {mimeType, displayName, lastModified, flags, size, fileName};
+    }
 };
 
 class DocumentsMetadata : public BinderList<DocumentMetadata> {

@@ -28,8 +28,14 @@ public:
 private:
     static const InterfaceTable kTable;
 
-    QSharedPointer<IFlashTransferSession> openExportSession() { return openSession(IFlashTransferSession::Mode::Receive); }
-    QSharedPointer<IFlashTransferSession> openImportSession() { return openSession(IFlashTransferSession::Mode::Send); }
+    QSharedPointer<IFlashTransferSession> openExportSession()
+    {
+        return openSession(IFlashTransferSession::Mode::Receive);
+    }
+    QSharedPointer<IFlashTransferSession> openImportSession()
+    {
+        return openSession(IFlashTransferSession::Mode::Send);
+    }
     HostMetadata getHostMetadata() const;
 
     QSharedPointer<IFlashTransferSession> openSession(IFlashTransferSession::Mode mode);

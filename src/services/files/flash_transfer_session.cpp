@@ -17,7 +17,8 @@ const InterfaceTable IFlashTransferSession::kTable{
     },
 };
 
-IFlashTransferSession::IFlashTransferSession(QSharedPointer<VBinder> binder, TransferChooser chooser, Mode mode)
+IFlashTransferSession::IFlashTransferSession(QSharedPointer<VBinder> binder, TransferChooser chooser,
+                                             Mode mode)
     : BinderHostObject(binder, kTable)
     , m_chooser(std::move(chooser))
     , m_mode(mode)
@@ -52,7 +53,8 @@ QSharedPointer<IFlashTransferStream> IFlashTransferSession::exportStream(const S
 
     if (!m_streams.isEmpty())
         m_streams.last()->finish();
-    m_streams.append(makeBinderObject<IFlashTransferStream>(binder(), platform::ConfinedFolder(m_chosenPaths.first())));
+    m_streams.append(
+        makeBinderObject<IFlashTransferStream>(binder(), platform::ConfinedFolder(m_chosenPaths.first())));
     return m_streams.last();
 }
 
@@ -81,7 +83,8 @@ QString IFlashTransferSession::launchFileChooser(const FlashTransferFileChooserT
     if (!asking)
         throw std::runtime_error("the user is being asked already");
 
-    const QStringList paths = askOnGuiThread(m_chooser, TransferChoice::forType(type, m_mode == Mode::Receive), m_ended.get_token());
+    const QStringList paths = askOnGuiThread(
+        m_chooser, TransferChoice::forType(type, m_mode == Mode::Receive), m_ended.get_token());
     if (paths.isEmpty())
         VBinder::setCallFailed();
 

@@ -8,7 +8,8 @@ const InterfaceTable IFlashTransferStream::kTable{
     .functions = {{1, &IFlashTransferStream::write}, {2, &IFlashTransferStream::doClose}},
 };
 
-IFlashTransferStream::IFlashTransferStream(QSharedPointer<VBinder> binder, platform::ConfinedFolder destination)
+IFlashTransferStream::IFlashTransferStream(QSharedPointer<VBinder> binder,
+                                           platform::ConfinedFolder destination)
     : BinderHostObject(std::move(binder), kTable)
     , m_handler(std::move(destination))
 {

@@ -39,7 +39,8 @@ QByteArray IFuseFile::onRead(qint64 offset, int size)
     if (!m_file)
         return failCall(qWarning() << "The file is closed, cannot Read data");
     if (offset < 0)
-        return failCall(qCritical() << "onRead:offset error==>offset:" << offset << ",file size==>" << m_file->size());
+        return failCall(qCritical() << "onRead:offset error==>offset:" << offset << ",file size==>"
+                                    << m_file->size());
 
     try {
         return m_file->readAt(offset, size);
@@ -54,7 +55,8 @@ int IFuseFile::onWrite(qint64 offset, const QByteArray& data)
     if (data.isEmpty())
         return failCall(qCritical() << "onWrite: data isEmpty");
     if (!m_file || !m_writable)
-        return failCall(qCritical() << "onWrite:open filed==>" << "not open for writing");
+        return failCall(qCritical() << "onWrite:open filed==>"
+                                    << "not open for writing");
     if (offset < 0)
         return failCall(qCritical() << "onWrite: offset error==>" << offset);
 

@@ -13,7 +13,8 @@ QString numberedName(const QString& name, EntryType type, int number)
 {
     const QFileInfo parts(name);
     const QString numbered = parts.baseName() + '(' + QString::number(number) + ')';
-    return type == EntryType::Directory || parts.suffix().isEmpty() ? numbered : numbered + '.' + parts.suffix();
+    return type == EntryType::Directory || parts.suffix().isEmpty() ? numbered
+                                                                    : numbered + '.' + parts.suffix();
 }
 
 } // namespace
@@ -28,8 +29,9 @@ void HandleParseData::onNewFile(const FileMetadata& path)
     closeFile();
     m_offset = 0;
     try {
-        create(ConfinedPath::parse(path), EntryType::File,
-               [this](const ConfinedPath& target) { m_file = m_root.openFile(target, ConfinedFolder::Open::CreateNew); });
+        create(ConfinedPath::parse(path), EntryType::File, [this](const ConfinedPath& target) {
+            m_file = m_root.openFile(target, ConfinedFolder::Open::CreateNew);
+        });
     } catch (const std::exception&) {
         qCritical() << "Failed to open target file:" << path;
         throw;
@@ -41,7 +43,8 @@ void HandleParseData::onNewDirectory(const FileMetadata& path)
     closeFile();
     try {
         const auto source = ConfinedPath::parse(path);
-        const ConfinedPath target = create(source, EntryType::Directory, [this](const ConfinedPath& at) { m_root.createFolder(at); });
+        const ConfinedPath target = create(source, EntryType::Directory,
+                                           [this](const ConfinedPath& at) { m_root.createFolder(at); });
         if (source.parent().isRoot())
             m_topLevelFolders.insert(source.name(), target.name());
     } catch (const std::exception&) {
@@ -95,11 +98,13 @@ ConfinedPath HandleParseData::create(const ConfinedPath& source, EntryType type,
     return target;
 }
 
-ConfinedPath HandleParseData::generateUniquePath(const QString& name, EntryType type, const Creator& creator) const
+ConfinedPath HandleParseData::generateUniquePath(const QString& name, EntryType type,
+                                                 const Creator& creator) const
 {
     // Creating is the test for a free name, so that nothing can slip in between the two.
     for (int number = 0;; ++number) {
-        const ConfinedPath candidate = ConfinedPath() / (number == 0 ? name : numberedName(name, type, number));
+        const ConfinedPath candidate
+            = ConfinedPath() / (number == 0 ? name : numberedName(name, type, number));
         try {
             creator(candidate);
             return candidate;

@@ -33,8 +33,10 @@ private:
     };
     using Creator = std::function<void(const platform::ConfinedPath&)>;
 
-    platform::ConfinedPath create(const platform::ConfinedPath& source, EntryType type, const Creator& creator);
-    platform::ConfinedPath generateUniquePath(const QString& name, EntryType type, const Creator& creator) const;
+    platform::ConfinedPath create(const platform::ConfinedPath& source, EntryType type,
+                                  const Creator& creator);
+    platform::ConfinedPath generateUniquePath(const QString& name, EntryType type,
+                                              const Creator& creator) const;
     platform::ConfinedPath nestedTarget(const platform::ConfinedPath& source) const;
 
     const platform::ConfinedFolder m_root;

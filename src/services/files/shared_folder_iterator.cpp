@@ -11,7 +11,8 @@ const InterfaceTable ISharedFolderIterator::kTable{
     },
 };
 
-ISharedFolderIterator::ISharedFolderIterator(QSharedPointer<VBinder> binder, platform::ConfinedFolder root, platform::ConfinedPath folder)
+ISharedFolderIterator::ISharedFolderIterator(QSharedPointer<VBinder> binder, platform::ConfinedFolder root,
+                                             platform::ConfinedPath folder)
     : BinderHostObject(std::move(binder), kTable)
     , m_root(std::move(root))
     , m_folder(std::move(folder))

@@ -11,7 +11,8 @@ public:
     static constexpr qsizetype kBatchSize = 128;
 
     /// A folder that does not exist is empty; one that may not be read throws.
-    ISharedFolderIterator(QSharedPointer<VBinder> binder, platform::ConfinedFolder root, platform::ConfinedPath folder);
+    ISharedFolderIterator(QSharedPointer<VBinder> binder, platform::ConfinedFolder root,
+                          platform::ConfinedPath folder);
 
 private:
     static const InterfaceTable kTable;

@@ -110,7 +110,8 @@ QSharedPointer<IFuseFile> ISharedFolderProvider::openDocument(const QString& doc
     }
 }
 
-QString ISharedFolderProvider::createDocument(const QString& folderId, const QString& mimeType, const QString& displayName) const
+QString ISharedFolderProvider::createDocument(const QString& folderId, const QString& mimeType,
+                                              const QString& displayName) const
 {
     const ConfinedFolder root = sharedFolder();
     const ConfinedPath path = ConfinedPath::parse(folderId) / displayName;
@@ -144,7 +145,8 @@ QString ISharedFolderProvider::renameDocument(const QString& documentId, const Q
     return relocate(path, path.parent() / displayName);
 }
 
-QString ISharedFolderProvider::moveDocument(const QString& sourceDocumentId, const QString&, const QString& targetParentDocumentId) const
+QString ISharedFolderProvider::moveDocument(const QString& sourceDocumentId, const QString&,
+                                            const QString& targetParentDocumentId) const
 {
     const auto path = ConfinedPath::parse(sourceDocumentId);
     return relocate(path, ConfinedPath::parse(targetParentDocumentId) / path.name());
@@ -157,7 +159,8 @@ QString ISharedFolderProvider::copyDocument(const QString&, const QString&) cons
     return {};
 }
 
-QSharedPointer<ISharedFolderIterator> ISharedFolderProvider::queryChildDocumentsV2(const QString& folderId, const QString&)
+QSharedPointer<ISharedFolderIterator> ISharedFolderProvider::queryChildDocumentsV2(const QString& folderId,
+                                                                                   const QString&)
 {
     qInfo() << "==create Iterator object==";
     const std::lock_guard lock(m_openingMutex);

@@ -30,13 +30,15 @@ private:
     DocumentMetadata queryDocument(const QString& documentId) const;
     DocumentsMetadata queryChildDocuments(const QString& folderId, const QString& sortOrder) const;
     QSharedPointer<IFuseFile> openDocument(const QString& documentId, const QString& mode);
-    QString createDocument(const QString& folderId, const QString& mimeType, const QString& displayName) const;
+    QString createDocument(const QString& folderId, const QString& mimeType,
+                           const QString& displayName) const;
     void deleteDocument(const QString& documentId) const;
     QString renameDocument(const QString& documentId, const QString& displayName) const;
     QString moveDocument(const QString& sourceDocumentId, const QString& sourceParentDocumentId,
                          const QString& targetParentDocumentId) const;
     QString copyDocument(const QString& sourceDocumentId, const QString& targetParentDocumentId) const;
-    QSharedPointer<ISharedFolderIterator> queryChildDocumentsV2(const QString& folderId, const QString& sortOrder);
+    QSharedPointer<ISharedFolderIterator> queryChildDocumentsV2(const QString& folderId,
+                                                                const QString& sortOrder);
 
     platform::ConfinedFolder sharedFolder() const;
     QString relocate(const platform::ConfinedPath& from, const platform::ConfinedPath& to) const;

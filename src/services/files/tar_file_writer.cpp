@@ -21,7 +21,8 @@ void TarFileWriter::prepare(const QStringList& paths, const std::stop_token& sto
     }
 }
 
-void TarFileWriter::add(const QFileInfo& entry, const FileMetadata& parent, const QStringList& ancestors, const std::stop_token& stop)
+void TarFileWriter::add(const QFileInfo& entry, const FileMetadata& parent, const QStringList& ancestors,
+                        const std::stop_token& stop)
 {
     const FileMetadata path = parent + '/' + entry.fileName();
     if (entry.isFile()) {
@@ -79,7 +80,8 @@ void TarFileWriter::sendContent(const QString& hostPath, const std::stop_token& 
     do {
         count = file.read(piece.data(), piece.size());
         if (count < 0)
-            throw std::runtime_error(QStringLiteral("cannot read %1: %2").arg(hostPath, file.errorString()).toStdString());
+            throw std::runtime_error(
+                QStringLiteral("cannot read %1: %2").arg(hostPath, file.errorString()).toStdString());
         writeRecord(RecordKey::Data, QByteArrayView(piece).first(count));
     } while (count > 0 && !stop.stop_requested());
 }

@@ -33,7 +33,8 @@ private:
         EntryType type;
     };
 
-    void add(const QFileInfo& entry, const FileMetadata& parent, const QStringList& ancestors, const std::stop_token& stop);
+    void add(const QFileInfo& entry, const FileMetadata& parent, const QStringList& ancestors,
+             const std::stop_token& stop);
     void skip(const QString& hostPath);
     void sendContent(const QString& hostPath, const std::stop_token& stop);
     void writeRecord(RecordKey key, QByteArrayView value = {});

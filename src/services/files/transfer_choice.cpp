@@ -9,9 +9,10 @@
 
 namespace {
 
-constexpr auto kMediaFilter = "All(*.png *.jpg *.jpeg *.svg *.webp *.tif *tiff *.mp4 *.avi *.mov *.mkv *.wmv);;"
-                              "Image(*.png *.jpg *.jpeg *.svg *.webp *.tif *tiff);;"
-                              "Video(*.mp4 *.avi *.mov *.mkv *.wmv)";
+constexpr auto kMediaFilter
+    = "All(*.png *.jpg *.jpeg *.svg *.webp *.tif *tiff *.mp4 *.avi *.mov *.mkv *.wmv);;"
+      "Image(*.png *.jpg *.jpeg *.svg *.webp *.tif *tiff);;"
+      "Video(*.mp4 *.avi *.mov *.mkv *.wmv)";
 
 /// Shared, because the dialog can stay open after the wait for it has ended.
 struct Answer {
@@ -40,7 +41,8 @@ TransferChoice TransferChoice::forType(const FlashTransferFileChooserType& type,
     return {type.value() == FlashTransferFileChooserType::Folder, filterFor(type.value()), isExport};
 }
 
-QStringList askOnGuiThread(const TransferChooser& chooser, const TransferChoice& choice, const std::stop_token& stop)
+QStringList askOnGuiThread(const TransferChooser& chooser, const TransferChoice& choice,
+                           const std::stop_token& stop)
 {
     if (!chooser)
         return {};

@@ -20,4 +20,5 @@ struct TransferChoice {
 using TransferChooser = std::function<QStringList(const TransferChoice&)>;
 
 /// Runs the chooser on the GUI thread and waits, on another, for its answer or for `stop`.
-QStringList askOnGuiThread(const TransferChooser& chooser, const TransferChoice& choice, const std::stop_token& stop);
+QStringList askOnGuiThread(const TransferChooser& chooser, const TransferChoice& choice,
+                           const std::stop_token& stop);

@@ -16,7 +16,8 @@ PendingCall DeviceTransferStream::write(int sequence, const QByteArray& chunk) c
     return binder()->startCall(objectId(), 1, packArgs(sequence, chunk));
 }
 
-TransferSender::TransferSender(QSharedPointer<DeviceTransferStream> stream, const QStringList& paths, const std::stop_token& stop)
+TransferSender::TransferSender(QSharedPointer<DeviceTransferStream> stream, const QStringList& paths,
+                               const std::stop_token& stop)
     : m_stream(std::move(stream))
     , m_writer(std::bind_front(&TransferSender::send, this))
 {

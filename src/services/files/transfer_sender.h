@@ -29,7 +29,8 @@ public:
     static constexpr std::chrono::seconds kStallTimeout{60};
 
     /// Walks the choice on the calling thread, until `stop` if that comes first, and starts sending.
-    TransferSender(QSharedPointer<DeviceTransferStream> stream, const QStringList& paths, const std::stop_token& stop);
+    TransferSender(QSharedPointer<DeviceTransferStream> stream, const QStringList& paths,
+                   const std::stop_token& stop);
 
     qint64 total() const { return m_writer.total(); }
     /// Stops sending. False when a file could not be read or the device did not take a chunk.

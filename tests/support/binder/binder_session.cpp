@@ -20,7 +20,8 @@ BinderSession::BinderSession(QJsonObject stickSettings)
 {
     m_handler->moveToThread(&m_handlerThread);
     QObject::connect(&m_handlerThread, &QThread::finished, m_handler, &QObject::deleteLater);
-    binder->receiveBusinessVersion(stick.control("status")["settings"].toObject().value("businessVersion").toInt());
+    binder->receiveBusinessVersion(
+        stick.control("status")["settings"].toObject().value("businessVersion").toInt());
     binder->moveToThread(&m_endpointThread);
     binder->attach(m_handler);
     m_handlerThread.start();

@@ -32,6 +32,9 @@ void StickBinder::release() const
 HostReply StickBinder::send(int function, const QCborArray& arguments, bool oneWay) const
 {
     const QJsonObject result = m_stick->controlWhileRunning(
-        "binder-call", {{"object", m_object}, {"function", function}, {"cbor", QString(arguments.toCborValue().toCbor().toHex())}, {"oneWay", oneWay}});
+        "binder-call", {{"object", m_object},
+                        {"function", function},
+                        {"cbor", QString(arguments.toCborValue().toCbor().toHex())},
+                        {"oneWay", oneWay}});
     return {QCborValue::fromCbor(QByteArray::fromHex(result["cbor"].toString().toLatin1())).toMap()};
 }

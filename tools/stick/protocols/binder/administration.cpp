@@ -11,7 +11,8 @@ public:
         : m_stick(stick)
     {
         Endpoint& endpoint = stick.protocol<Endpoint>();
-        endpoint.addService("power", {{1, restartInto(Stick::Mode::Storage)}, {2, restartInto(Stick::Mode::Off)}});
+        endpoint.addService("power",
+                            {{1, restartInto(Stick::Mode::Storage)}, {2, restartInto(Stick::Mode::Off)}});
         endpoint.addService("management",
                             {
                                 {1, text("brand", "Tarnix")},
@@ -36,7 +37,9 @@ private:
     Function text(const QString& setting, const QString& usualValue)
     {
         m_stick.setDefault(setting, usualValue);
-        return {{}, [this, setting](const QCborArray&) { return typed(m_stick.setting(setting).toVariant().toString()); }};
+        return {{}, [this, setting](const QCborArray&) {
+                    return typed(m_stick.setting(setting).toVariant().toString());
+                }};
     }
 
     Stick& m_stick;

@@ -12,10 +12,10 @@ constexpr qint64 kServiceManagerId = 1;
 constexpr qsizetype kResponseBytes = 512 * 1024;
 
 namespace fromHost {
-    enum : quint8 { Call = 0, Reply = 1 };
+enum : quint8 { Call = 0, Reply = 1 };
 }
 namespace toHost {
-    enum : quint8 { Reply = 0, Call = 1, OneWayCall = 2 };
+enum : quint8 { Reply = 0, Call = 1, OneWayCall = 2 };
 }
 
 qint64 idIn(const QCborValue& reference, const QString& descriptor)
@@ -32,13 +32,17 @@ QCborArray argumentsFrom(const QJsonObject& command)
 
     QCborArray arguments;
     for (const QJsonValue value : command["args"].toArray())
-        arguments.append(value.isString() ? typed(value.toString()) : value.isBool() ? typed(value.toBool()) : typed(value.toInt()));
+        arguments.append(value.isString() ? typed(value.toString())
+                         : value.isBool() ? typed(value.toBool())
+                                          : typed(value.toInt()));
     return arguments;
 }
 
 QJsonObject describeReply(const QCborValue& reply)
 {
-    return {{"ok", reply[1].isTrue()}, {"result", reply[2][1].toJsonValue()}, {"cbor", QString(QCborValue(reply).toCbor().toHex())}};
+    return {{"ok", reply[1].isTrue()},
+            {"result", reply[2][1].toJsonValue()},
+            {"cbor", QString(QCborValue(reply).toCbor().toHex())}};
 }
 
 const RegisterProtocol<Endpoint> registration;
@@ -111,7 +115,8 @@ qint64 Endpoint::addObject(Object object)
     return m_nextObjectId++;
 }
 
-Function Endpoint::keepHostObject(const QString& name, const QString& descriptor, const QStringList& furtherParameters)
+Function Endpoint::keepHostObject(const QString& name, const QString& descriptor,
+                                  const QStringList& furtherParameters)
 {
     const auto keep = [=, this](const QCborArray& values) {
         m_hostObjects.erase(name);
@@ -164,10 +169,13 @@ QCborMap Endpoint::execute(const QCborMap& request)
         const Function function = object.functions.at(index); // a copy, as it may remove its object
         const QCborArray values = checkedValues(function, request[3].toArray());
         if (!object.service.isEmpty())
-            m_stick.record("binder", {{"service", object.service}, {"function", index}, {"arguments", values.toJsonArray()}});
+            m_stick.record(
+                "binder",
+                {{"service", object.service}, {"function", index}, {"arguments", values.toJsonArray()}});
         return {{1, true}, {2, function.run(values)}};
     } catch (const std::exception& error) {
-        return {{1, false}, {3, QCborMap{{1, "java.lang.IllegalStateException"}, {2, error.what()}, {3, QCborArray()}}}};
+        return {{1, false},
+                {3, QCborMap{{1, "java.lang.IllegalStateException"}, {2, error.what()}, {3, QCborArray()}}}};
     }
 }
 

@@ -66,7 +66,8 @@ public:
 
     /// A function whose first argument is a host object of that interface, or none, to be kept
     /// under `name`. Any further arguments are only recorded.
-    Function keepHostObject(const QString& name, const QString& descriptor, const QStringList& furtherParameters = {});
+    Function keepHostObject(const QString& name, const QString& descriptor,
+                            const QStringList& furtherParameters = {});
     /// Throws when the host has handed over none.
     HostObject hostObject(const QString& name) { return {*this, hostObjectId(name)}; }
 

@@ -16,18 +16,45 @@ constexpr auto kUnit = "kotlin.Unit";
 constexpr auto kInterface = "com.varnel.vorda.vbinder.IInterface";
 } // namespace type
 
-inline QCborValue pair(const char* typeName, const QCborValue& value) { return QCborArray{typeName, value}; }
+inline QCborValue pair(const char* typeName, const QCborValue& value)
+{
+    return QCborArray{typeName, value};
+}
 
-inline QCborValue typed(bool value) { return pair(type::kBoolean, value); }
-inline QCborValue typed(int value) { return pair(type::kInteger, value); }
-inline QCborValue typed(qint64 value) { return pair(type::kLong, value); }
-inline QCborValue typed(const QString& value) { return pair(type::kString, value); }
-inline QCborValue typed(const char* value) { return pair(type::kString, value); }
-inline QCborValue typed(const QByteArray& value) { return pair(type::kBytes, value); }
+inline QCborValue typed(bool value)
+{
+    return pair(type::kBoolean, value);
+}
+inline QCborValue typed(int value)
+{
+    return pair(type::kInteger, value);
+}
+inline QCborValue typed(qint64 value)
+{
+    return pair(type::kLong, value);
+}
+inline QCborValue typed(const QString& value)
+{
+    return pair(type::kString, value);
+}
+inline QCborValue typed(const char* value)
+{
+    return pair(type::kString, value);
+}
+inline QCborValue typed(const QByteArray& value)
+{
+    return pair(type::kBytes, value);
+}
 /// What is a pair already.
-inline QCborValue typed(const QCborValue& pair) { return pair; }
+inline QCborValue typed(const QCborValue& pair)
+{
+    return pair;
+}
 
-inline QCborValue unit() { return pair(type::kUnit, QCborMap()); }
+inline QCborValue unit()
+{
+    return pair(type::kUnit, QCborMap());
+}
 
 inline QCborValue reference(const QString& descriptor, qint64 objectId)
 {
