@@ -1,10 +1,9 @@
 #include "device/security/crypto/scrypt.h"
 
 #include "device/security/crypto/digest.h"
+#include "platform/memory.h"
 
 #include <QtEndian>
-
-#include <mbedtls/platform_util.h>
 
 #include <algorithm>
 #include <array>
@@ -22,66 +21,45 @@ constexpr int64_t kMaxWork = int64_t{1} << 25;
 /// The bound on r * p, which sets the far slower PBKDF2 work.
 constexpr int64_t kMaxBlocks = int64_t{1} << 18;
 
-/// Four words that the compiler keeps in one vector register.
-using Row = uint32_t __attribute__((vector_size(16)));
+using SalsaBlock = std::array<uint32_t, 16>;
 
-/// The 4 x 4 words of a Salsa20 block, stored by diagonals so that four quarter-rounds run side by side.
-struct SalsaBlock {
-    Row a, b, c, d;
-};
+// The loops over a block are unrolled so that its words can stay in registers.
 
-constexpr size_t kWordsPerRow = 4;
-constexpr size_t kWordsPerSalsaBlock = 16;
-
-/// Which word of the block stands at `position` of the diagonal order. Word 0 stays first.
-constexpr size_t wordAt(size_t position)
+[[gnu::always_inline]] inline SalsaBlock operator^(SalsaBlock x, const SalsaBlock& y)
 {
-    return position * 5 % kWordsPerSalsaBlock;
+#pragma GCC unroll 16
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] ^= y[i];
+    return x;
 }
 
-SalsaBlock loadBlock(const uint8_t* source)
+[[gnu::always_inline]] inline void quarterRound(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d)
 {
-    std::array<Row, 4> rows{};
-    for (size_t i = 0; i < kWordsPerSalsaBlock; ++i)
-        rows[i / kWordsPerRow][i % kWordsPerRow] = qFromLittleEndian<uint32_t>(source + 4 * wordAt(i));
-    return {rows[0], rows[1], rows[2], rows[3]};
-}
-
-void storeBlock(const SalsaBlock& block, uint8_t* destination)
-{
-    const std::array rows{block.a, block.b, block.c, block.d};
-    for (size_t i = 0; i < kWordsPerSalsaBlock; ++i)
-        qToLittleEndian<uint32_t>(rows[i / kWordsPerRow][i % kWordsPerRow], destination + 4 * wordAt(i));
-}
-
-inline SalsaBlock operator^(const SalsaBlock& x, const SalsaBlock& y)
-{
-    return {x.a ^ y.a, x.b ^ y.b, x.c ^ y.c, x.d ^ y.d};
-}
-
-inline Row rotateBits(Row row, int count)
-{
-    return (row << count) ^ (row >> (32 - count));
-}
-
-/// One round, then the transposition that turns columns into rows and back.
-inline SalsaBlock salsaRound(SalsaBlock x)
-{
-    x.b ^= rotateBits(x.a + x.d, 7);
-    x.c ^= rotateBits(x.b + x.a, 9);
-    x.d ^= rotateBits(x.c + x.b, 13);
-    x.a ^= rotateBits(x.d + x.c, 18);
-    return {x.a, __builtin_shufflevector(x.d, x.d, 1, 2, 3, 0), __builtin_shufflevector(x.c, x.c, 2, 3, 0, 1),
-            __builtin_shufflevector(x.b, x.b, 3, 0, 1, 2)};
+    b ^= std::rotl(a + d, 7);
+    c ^= std::rotl(b + a, 9);
+    d ^= std::rotl(c + b, 13);
+    a ^= std::rotl(d + c, 18);
 }
 
 [[gnu::always_inline]] inline SalsaBlock salsa20_8(const SalsaBlock& input)
 {
     SalsaBlock x = input;
-#pragma GCC unroll 8
-    for (int round = 0; round < 8; ++round)
-        x = salsaRound(x);
-    return {x.a + input.a, x.b + input.b, x.c + input.c, x.d + input.d};
+#pragma GCC unroll 4
+    for (int doubleRound = 0; doubleRound < 4; ++doubleRound) {
+        quarterRound(x[0], x[4], x[8], x[12]);
+        quarterRound(x[5], x[9], x[13], x[1]);
+        quarterRound(x[10], x[14], x[2], x[6]);
+        quarterRound(x[15], x[3], x[7], x[11]);
+
+        quarterRound(x[0], x[1], x[2], x[3]);
+        quarterRound(x[5], x[6], x[7], x[4]);
+        quarterRound(x[10], x[11], x[8], x[9]);
+        quarterRound(x[15], x[12], x[13], x[14]);
+    }
+#pragma GCC unroll 16
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] += input[i];
+    return x;
 }
 
 /// `input(i)` gives the i-th of 2r blocks, which lets the caller mix in a table entry without a copy.
@@ -103,8 +81,9 @@ public:
         , m_blockCount((N + 2) * m_entrySize)
         , m_blocks(std::make_unique_for_overwrite<SalsaBlock[]>(m_blockCount))
     {
+        platform::preferLargePages(m_blocks.get(), m_blockCount * sizeof(SalsaBlock));
     }
-    ~WorkingMemory() { mbedtls_platform_zeroize(m_blocks.get(), m_blockCount * sizeof(SalsaBlock)); }
+    ~WorkingMemory() { platform::wipeMemory(m_blocks.get(), m_blockCount * sizeof(SalsaBlock)); }
 
     SalsaBlock* entry(size_t index) { return m_blocks.get() + index * m_entrySize; }
 
@@ -116,8 +95,8 @@ private:
 
 void scryptRoMix(size_t r, uint8_t* block, size_t N, WorkingMemory& memory)
 {
-    for (size_t i = 0; i < 2 * r; ++i)
-        memory.entry(0)[i] = loadBlock(block + i * sizeof(SalsaBlock));
+    const auto wordCount = static_cast<qsizetype>(2 * r * std::tuple_size_v<SalsaBlock>);
+    qFromLittleEndian<uint32_t>(block, wordCount, memory.entry(0));
 
     for (size_t step = 0; step < N; ++step) {
         const auto previous = [entry = memory.entry(step)](size_t i) { return entry[i]; };
@@ -127,7 +106,7 @@ void scryptRoMix(size_t r, uint8_t* block, size_t N, WorkingMemory& memory)
     SalsaBlock* x = memory.entry(N);
     SalsaBlock* next = memory.entry(N + 1);
     for (size_t step = 0; step < N; ++step) {
-        const SalsaBlock* entry = memory.entry(x[2 * r - 1].a[0] & (N - 1));
+        const SalsaBlock* entry = memory.entry(x[2 * r - 1][0] & (N - 1));
         for (size_t i = 0; i < 2 * r; ++i)
             __builtin_prefetch(entry + i);
         const auto mixed = [x, entry](size_t i) { return x[i] ^ entry[i]; };
@@ -135,8 +114,7 @@ void scryptRoMix(size_t r, uint8_t* block, size_t N, WorkingMemory& memory)
         std::swap(x, next);
     }
 
-    for (size_t i = 0; i < 2 * r; ++i)
-        storeBlock(x[i], block + i * sizeof(SalsaBlock));
+    qToLittleEndian<uint32_t>(x, wordCount, block);
 }
 
 void require(bool valid, const char* argument)
