@@ -428,4 +428,8 @@ TEST(AuthFlow, NamesTheMissingProductSetting)
     EXPECT_TRUE(host.flow->checkBound());
     EXPECT_FALSE(host.flow->startAuthFlow());
     EXPECT_EQ(host.user->seen.filter("security/channelConstant").size(), 1);
+
+    QFile::remove(dataRootDir() + "/product.ini");
+    SimulatedStick::installProductSettings();
+    EXPECT_TRUE(host.flow->startAuthFlow()) << "mending the file is enough, without a restart";
 }

@@ -78,9 +78,9 @@ Spoiler counterMovedBy(int distance)
 
 QString stateOf(AuthProtocol& protocol)
 {
-    return QString::asprintf("init %d, binding %d, password %d, version %d", int(protocol.initChannel().state()),
-                             int(protocol.bindingStore().state()), int(protocol.devicePasswordExchange().state()),
-                             protocol.protocolVersion());
+    return QString::asprintf("init %d, binding %d, password %d, version %d",
+                             int(protocol.initChannel().state()), int(protocol.bindingStore().state()),
+                             int(protocol.devicePasswordExchange().state()), protocol.protocolVersion());
 }
 
 } // namespace
@@ -95,7 +95,8 @@ TEST(AuthProtocol, ReproducesEverySessionOfTheIndependentImplementation)
             const QJsonObject request = step["request"].toObject();
             SCOPED_TRACE((name + ' ' + request["tag"].toString()).toStdString());
             ASSERT_EQ(sha256(session.makeRequest(request)), fromHex(request["frame_sha256"]));
-            session.readReply(step["reply"]["tag"].toString(), VectorSession::frameOf(step["reply"].toObject()));
+            session.readReply(step["reply"]["tag"].toString(),
+                              VectorSession::frameOf(step["reply"].toObject()));
         }
 
         if (const QJsonValue registration = session.values()["registration"]; registration.isObject()) {
@@ -124,7 +125,8 @@ TEST(AuthProtocol, RefusesBadRepliesAndResetsWhatTheyWereBuilding)
     } cases[] = {
         {"by_seed", "TARNRPL2", frameCutTo(27), "invalid input", idle},
         {"by_seed", "TARNRPL2", frameCutTo(4095), "security", idle},
-        {"by_seed", "TARNRPL2", plaintextChanged([](bytes& text) { text.resize(11); }), "invalid input", idle},
+        {"by_seed", "TARNRPL2", plaintextChanged([](bytes& text) { text.resize(11); }), "invalid input",
+         idle},
         {"by_seed", "TARNREC2", flippedBit(), "security", idle},
         {"by_seed", "TARNREC2", wrongMac(), "security", idle},
         {"by_seed", "TARNREC2", oneByteShort(), "invalid input", idle},
@@ -144,7 +146,8 @@ TEST(AuthProtocol, RefusesBadRepliesAndResetsWhatTheyWereBuilding)
         {"unlock_v2", "TARNPWE4", pointOffCurve(), kOffCurve, idle},
         {"unlock_v2", "TARNPWE4", oneByteShort(), "eof", idle},
         {"unlock_v1", "TARNPWD6", flippedBit(), "security", idle},
-        {"unlock_v1", "TARNPWD6", fieldSet(kFirstField, bytes(32)), "", "init 0, binding 0, password 0, version 1"},
+        {"unlock_v1", "TARNPWD6", fieldSet(kFirstField, bytes(32)), "",
+         "init 0, binding 0, password 0, version 1"},
         {"unlock_v1", "TARNSUB2", wrongMac(), "security", "init 0, binding 0, password 6, version 1"},
     };
     for (const auto& [name, tag, spoil, error, state] : cases) {
@@ -165,11 +168,11 @@ TEST(AuthProtocol, BuildsNoRequestWithoutItsKeys)
     protocol.makeChannelResetRequest();
 
     const std::function<void()> requests[] = {
-        [&] { protocol.makeStateRequest(); },     [&] { protocol.makeClearRequest(); },
-        [&] { protocol.makeBootRequest(true); },  [&] { protocol.makeBootRequest(false); },
-        [&] { protocol.makePasswordQuery(2); },   [&] { protocol.makePasswordShare(); },
-        [&] { protocol.makeSubKey(); },           [&] { protocol.makeBindQuery(); },
-        [&] { protocol.makeInitAuthConfirm(); },  [&] { protocol.makeHostAuthRequest(); },
+        [&] { protocol.makeStateRequest(); },    [&] { protocol.makeClearRequest(); },
+        [&] { protocol.makeBootRequest(true); }, [&] { protocol.makeBootRequest(false); },
+        [&] { protocol.makePasswordQuery(2); },  [&] { protocol.makePasswordShare(); },
+        [&] { protocol.makeSubKey(); },          [&] { protocol.makeBindQuery(); },
+        [&] { protocol.makeInitAuthConfirm(); }, [&] { protocol.makeHostAuthRequest(); },
     };
     for (const auto& request : requests)
         EXPECT_EQ(failureOf(request), "invalid state");
@@ -193,6 +196,7 @@ TEST(AuthProtocol, AnEndlessLockoutDoesNotWrapIntoThePast)
 {
     constexpr uint64_t kForever = std::numeric_limits<uint64_t>::max();
     VectorSession session("unlock_v2");
-    session.readReply("TARNPWD2", fieldSet(kThrottle, u64LeBytes(kForever))(session, session.playUpTo("TARNPWD2")));
+    session.readReply("TARNPWD2",
+                      fieldSet(kThrottle, u64LeBytes(kForever))(session, session.playUpTo("TARNPWD2")));
     EXPECT_EQ(session.protocol().devicePasswordExchange().passwordThrottle(), kForever);
 }

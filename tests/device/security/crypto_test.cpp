@@ -33,24 +33,27 @@ TEST(Scrypt, MatchesRfc7914)
 {
     EXPECT_EQ(hex(pbkdf2HmacSha256(asBytes("passwd"), asBytes("salt"), 1, 64)),
               "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
-"49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+              "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
     EXPECT_EQ(hex(pbkdf2HmacSha256(asBytes("Password"), asBytes("NaCl"), 80000, 64)),
               "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
-"a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d");
-    EXPECT_EQ(hex(scrypt({}, {}, 16, 1, 1, 64)), "77d6576238657b203b19ca42c18a0497f16b4844e3074ae8dfdffa3fede21442"
-"fcd0069ded0948f8326a753a0fc81f17e8d3e0fb2e0d3628cf35e20c38d18906");
-    EXPECT_EQ(hex(scrypt(asBytes("password"), asBytes("NaCl"), 1024, 8, 16, 64)), "fdbabe1c9d3472007856e7190d01e9fe7c6ad7cbc8237830e77376634b373162"
-"2eaf30d92e22a3886ff109279d9830dac727afb94a83ee6d8360cbdfa2cc0640");
-    EXPECT_EQ(hex(scrypt(asBytes("pleaseletmein"), asBytes("SodiumChloride"), 16384, 8, 1, 64)), "7023bdcb3afd7348461c06cd81fd38ebfda8fbba904f8e3ea9b543f6545da1f2"
-"d5432955613f0fcf62d49705242a9af9e61e85dc0d651e40dfcf017b45575887");
+              "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d");
+    EXPECT_EQ(hex(scrypt({}, {}, 16, 1, 1, 64)),
+              "77d6576238657b203b19ca42c18a0497f16b4844e3074ae8dfdffa3fede21442"
+              "fcd0069ded0948f8326a753a0fc81f17e8d3e0fb2e0d3628cf35e20c38d18906");
+    EXPECT_EQ(hex(scrypt(asBytes("password"), asBytes("NaCl"), 1024, 8, 16, 64)),
+              "fdbabe1c9d3472007856e7190d01e9fe7c6ad7cbc8237830e77376634b373162"
+              "2eaf30d92e22a3886ff109279d9830dac727afb94a83ee6d8360cbdfa2cc0640");
+    EXPECT_EQ(hex(scrypt(asBytes("pleaseletmein"), asBytes("SodiumChloride"), 16384, 8, 1, 64)),
+              "7023bdcb3afd7348461c06cd81fd38ebfda8fbba904f8e3ea9b543f6545da1f2"
+              "d5432955613f0fcf62d49705242a9af9e61e85dc0d651e40dfcf017b45575887");
 }
 
 TEST(Scrypt, MatchesTheIndependentImplementation)
 {
     for (const QJsonValue c : vectorCases("scrypt")) {
         const safe_bytes expected(fromHex(c["output"]));
-        EXPECT_EQ(scrypt(fromHex(c["password"]), fromHex(c["salt"]), c["N"].toInt(), c["r"].toInt(), c["p"].toInt(),
-                         expected.size()),
+        EXPECT_EQ(scrypt(fromHex(c["password"]), fromHex(c["salt"]), c["N"].toInt(), c["r"].toInt(),
+                         c["p"].toInt(), expected.size()),
                   expected);
     }
 }
@@ -58,9 +61,12 @@ TEST(Scrypt, MatchesTheIndependentImplementation)
 TEST(Scrypt, RefusesCostsThatAreInvalidOrWouldExhaustTheHost)
 {
     const std::tuple<int64_t, int64_t, int64_t, std::string> cases[] = {
-        {1, 1, 1, "N"},       {-16, 1, 1, "N"},        {1000, 1, 1, "N"},       {1 << 21, 8, 1, "N"},
-        {1LL << 31, 1, 1, "N"}, {2, 0, 1, "r"},        {2, 1 << 24, 1, "r"},    {2, 0xFFFFFFFF, 1, "r"},
-        {2, 1, 0, "p"},       {2, 1 << 12, 1 << 12, "p"}, {1 << 20, 8, 1000, "p"},
+        {1, 1, 1, "N"},          {-16, 1, 1, "N"},
+        {1000, 1, 1, "N"},       {1 << 21, 8, 1, "N"},
+        {1LL << 31, 1, 1, "N"},  {2, 0, 1, "r"},
+        {2, 1 << 24, 1, "r"},    {2, 0xFFFFFFFF, 1, "r"},
+        {2, 1, 0, "p"},          {2, 1 << 12, 1 << 12, "p"},
+        {1 << 20, 8, 1000, "p"},
     };
     for (const auto& [N, r, p, argument] : cases)
         EXPECT_EQ(failureOf([&] { scrypt({}, {}, N, r, p, 32); }), argument) << N << ' ' << r << ' ' << p;
@@ -77,7 +83,8 @@ TEST(MbedtlsCipher, GivesTheSameMessageHoweverTheInputIsCut)
         MemoryOutputStream message;
         cipher.start(iv);
         for (size_t offset = 0; offset < plaintext.size(); offset += size)
-            cipher.update(ByteView(plaintext).subspan(offset, std::min(size, plaintext.size() - offset)), message);
+            cipher.update(ByteView(plaintext).subspan(offset, std::min(size, plaintext.size() - offset)),
+                          message);
         cipher.finishWithTag(MbedtlsCipher::kTagSize, message);
         return message.take();
     };

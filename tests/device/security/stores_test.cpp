@@ -47,20 +47,23 @@ TEST_F(KeyStoreTest, AReopenedKeyMakesSignaturesThatOpensslVerifies)
 
     const auto toDer = [&](const QString& name, const QByteArray& description) {
         writeFile(scratch + "/asn1", description);
-        EXPECT_TRUE(run("openssl", {"asn1parse", "-genconf", scratch + "/asn1", "-out", scratch + name}).succeeded());
+        EXPECT_TRUE(
+            run("openssl", {"asn1parse", "-genconf", scratch + "/asn1", "-out", scratch + name}).succeeded());
         return scratch + name;
     };
-    const QString keyFile = toDer("/public",
-                                  "asn1=SEQUENCE:key\n[key]\na=SEQUENCE:algorithm\nb=FORMAT:HEX,BITSTRING:"
-                                      + toByteArray(publicKey).toHex()
-                                      + "\n[algorithm]\na=OID:id-ecPublicKey\nb=OID:prime256v1\n");
-    const QString signatureFile = toDer(
-        "/signature", "asn1=SEQUENCE:rs\n[rs]\nr=INTEGER:0x" + raw.left(64) + "\ns=INTEGER:0x" + raw.mid(64) + '\n');
-    const QStringList verify{"dgst", "-sha256", "-keyform", "DER", "-verify", keyFile, "-signature", signatureFile};
+    const QString keyFile
+        = toDer("/public", "asn1=SEQUENCE:key\n[key]\na=SEQUENCE:algorithm\nb=FORMAT:HEX,BITSTRING:"
+                               + toByteArray(publicKey).toHex()
+                               + "\n[algorithm]\na=OID:id-ecPublicKey\nb=OID:prime256v1\n");
+    const QString signatureFile = toDer("/signature", "asn1=SEQUENCE:rs\n[rs]\nr=INTEGER:0x" + raw.left(64)
+                                                          + "\ns=INTEGER:0x" + raw.mid(64) + '\n');
+    const QStringList verify{"dgst",    "-sha256", "-keyform",   "DER",
+                             "-verify", keyFile,   "-signature", signatureFile};
     EXPECT_TRUE(run("openssl", verify, "fresh transcript").succeeded());
     EXPECT_FALSE(run("openssl", verify, "stale transcript").succeeded());
 
-    const auto pair = EcKeyPair::parsePrivateKey(*MbedtlsCurve::secp256r1(), asBytes(readFile(folder + "/host.der")));
+    const auto pair
+        = EcKeyPair::parsePrivateKey(*MbedtlsCurve::secp256r1(), asBytes(readFile(folder + "/host.der")));
     EXPECT_EQ(toByteArray(pair.value().publicKeyDer()), readFile(keyFile));
 }
 
@@ -81,8 +84,8 @@ TEST_F(KeyStoreTest, ReportsEachFailureInItsOwnWords)
     EXPECT_EQ(failureOf([&] { store.create("other", "secp256k1"); }), "Failed to create ec key pair");
     EXPECT_EQ(failureOf([&] { store.open("other"); }), "Failed to open key");
 
-    ASSERT_TRUE(run("openssl", {"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:1024", "-outform", "DER",
-                                "-out", folder + "/rsa.der"})
+    ASSERT_TRUE(run("openssl", {"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:1024",
+                                "-outform", "DER", "-out", folder + "/rsa.der"})
                     .succeeded());
     EXPECT_EQ(failureOf([&] { store.open("rsa")->toEccKey(); }), "Not a ecc key");
 
@@ -105,7 +108,8 @@ TEST(HostBindingStore, ADamagedBindingReadsAsNotBoundAndIsLeftAlone)
     const QByteArray sound = readFile(path);
     QByteArray flipped = sound;
     flipped[80] = char(flipped[80] ^ 1);
-    for (const QByteArray& damaged : {QByteArray(), sound.chopped(1), flipped, readFile(dataRootDir() + "/TX2.binding")}) {
+    for (const QByteArray& damaged :
+         {QByteArray(), sound.chopped(1), flipped, readFile(dataRootDir() + "/TX2.binding")}) {
         const LogCapture log;
         writeFile(path, damaged);
         EXPECT_FALSE(HostBindingStore("TX1").isBound());

@@ -65,7 +65,8 @@ VectorSession::VectorSession(const QString& name)
 
 bytes VectorSession::keyMaterial(const QString& name) const
 {
-    const QJsonValue keys = m_file["keys"].toObject().contains(name) ? m_file["keys"][name] : m_session["keys"][name];
+    const QJsonValue keys
+        = m_file["keys"].toObject().contains(name) ? m_file["keys"][name] : m_session["keys"][name];
     return joined({fromHex(keys["cipher"]), fromHex(keys["mac"])});
 }
 
@@ -84,7 +85,8 @@ void VectorSession::runBindExchange()
     const bytes salt = fromHex(values["scrypt"]["salt"]);
 
     PasswordExchange& exchange = protocol().bindExchange();
-    exchange.setParameters(PasswordType::Pin, joined({u32LeBytes(salt.size()), salt, cost("N"), cost("r"), cost("p")}));
+    exchange.setParameters(PasswordType::Pin,
+                           joined({u32LeBytes(salt.size()), salt, cost("N"), cost("r"), cost("p")}));
     exchange.bindPassword(fromHex(values["scrypt_input"]));
     plan("exchange", {"x"});
     EXPECT_EQ(exchange.start().encode(), fromHex(values["X"]));
@@ -102,11 +104,16 @@ void VectorSession::plan(const QString& object, std::initializer_list<const char
 bytes VectorSession::makeRequest(const QJsonObject& request)
 {
     static const std::map<QString, bytes (AuthProtocol::*)()> plainBuilders{
-        {"TARNRPLG", &AuthProtocol::makeChannelResetRequest}, {"TARNREC3", &AuthProtocol::makeInitAuthConfirm},
-        {"TARNRTC1", &AuthProtocol::makeRtcRequest},          {"TARNSTAT", &AuthProtocol::makeStateRequest},
-        {"TARNAPV1", &AuthProtocol::makeVersionRequest},      {"TARNCLER", &AuthProtocol::makeClearRequest},
-        {"TARNPWD5", &AuthProtocol::makePasswordConfirm},     {"TARNPWE5", &AuthProtocol::makePasswordConfirm},
-        {"TARNSUBK", &AuthProtocol::makeSubKey},              {"TARNENEW", &AuthProtocol::makeEnewRequest},
+        {"TARNRPLG", &AuthProtocol::makeChannelResetRequest},
+        {"TARNREC3", &AuthProtocol::makeInitAuthConfirm},
+        {"TARNRTC1", &AuthProtocol::makeRtcRequest},
+        {"TARNSTAT", &AuthProtocol::makeStateRequest},
+        {"TARNAPV1", &AuthProtocol::makeVersionRequest},
+        {"TARNCLER", &AuthProtocol::makeClearRequest},
+        {"TARNPWD5", &AuthProtocol::makePasswordConfirm},
+        {"TARNPWE5", &AuthProtocol::makePasswordConfirm},
+        {"TARNSUBK", &AuthProtocol::makeSubKey},
+        {"TARNENEW", &AuthProtocol::makeEnewRequest},
         {"TARNEREC", &AuthProtocol::makeErecRequest},
     };
     const QString tag = request["tag"].toString();
@@ -123,7 +130,8 @@ bytes VectorSession::makeRequest(const QJsonObject& request)
     }
     if (tag == "TARNPWD3" || tag == "TARNPWE3") {
         const QByteArray password = m_session["exchange"]["password_text"].toString().toUtf8();
-        protocol().bindPassword(withTypePrefix(protocol().devicePasswordExchange().passwordType(), asBytes(password)));
+        protocol().bindPassword(
+            withTypePrefix(protocol().devicePasswordExchange().passwordType(), asBytes(password)));
         plan("exchange", {"x"});
         return protocol().makePasswordShare();
     }

@@ -20,7 +20,8 @@ int runBench()
     for (int round = 0; round < kRounds; ++round) {
         safe_bytes ours;
         safe_bytes theirs(kHashSize);
-        const double ourTime = secondsTaken([&] { ours = scrypt(asBytes(kPassword), salt, kN, kR, kP, kHashSize); });
+        const double ourTime
+            = secondsTaken([&] { ours = scrypt(asBytes(kPassword), salt, kN, kR, kP, kHashSize); });
         const double theirTime = secondsTaken([&] {
             EVP_PBE_scrypt(kPassword.data(), kPassword.size(), salt.data(), salt.size(), kN, kR, kP,
                            kOpensslMemoryLimit, theirs.data(), theirs.size());
