@@ -314,11 +314,13 @@ QString AuthFlow::shownSerialNumber() const
     return printed.isEmpty() ? m_usbIo->serial() : printed;
 }
 
-void deleteHostBinding(const QString& serial)
+bool deleteHostBinding(const QString& serial)
 {
     try {
         HostBindingStore(serial).deleteHostKey();
+        return true;
     } catch (const std::exception& error) {
         qWarning() << "AuthFlow: cannot delete the binding of" << serial << ':' << error.what();
+        return false;
     }
 }

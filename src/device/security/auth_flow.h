@@ -107,5 +107,5 @@ private:
     std::atomic_bool m_promptOpen = false;
 };
 
-/// Deletes the host key and the binding of a stick. Failures are logged.
-void deleteHostBinding(const QString& serial);
+/// Deletes the host key and the binding of a stick. False, with a log line, when that fails.
+bool deleteHostBinding(const QString& serial);

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <memory>
 
-class AuthSession;
+class AuthFlowHost;
 class ConfigManager;
 class DevConfigForm;
 class DeviceDialogs;
@@ -20,6 +20,9 @@ class IPersistLogService;
 class SlirpHandle;
 class WorkerHost;
 Q_MOC_INCLUDE("ui/device_setup/dev_config_form.h")
+
+/// The name of a stick that its owner has not named yet.
+QString defaultDeviceName(const QString& sku);
 
 /// One stick as the host sees it, from the moment it is known until it is deleted or the application
 /// quits. It takes the stick from authentication through boot to its session.
@@ -108,7 +111,7 @@ private:
     void connectCollaborators();
     void updateDeviceState();
 
-    void startAuthSession();
+    void createAuthFlow();
     void connectMassStorage();
     void connectOsMode(bool quiet);
     void authenticate();
@@ -134,7 +137,7 @@ private:
     const std::unique_ptr<WorkerHost> m_worker;
     const std::unique_ptr<DeviceWindowControl> m_window;
     const std::unique_ptr<DeviceDialogs> m_dialogs;
-    std::unique_ptr<AuthSession> m_auth; ///< one for each connection
+    std::unique_ptr<AuthFlowHost> m_auth; ///< one for each connection
     QTimer m_bootTimer{this};
 
     bool m_bound;

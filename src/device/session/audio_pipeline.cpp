@@ -1,0 +1,26 @@
+#include "device/session/audio_pipeline.h"
+
+#include "device/link/stream_handlers.h"
+#include "media/aac_decoder.h"
+#include "media/aac_player.h"
+
+AudioPipeline::AudioPipeline(const ReadAudioCmdHandler* source)
+    : m_player(m_playerThread.create<AacPlayer>())
+{
+    auto* decoder = m_decoderThread.create<AacDecoder>();
+    QObject::connect(decoder, &AacDecoder::signalPcmReady, m_player, &AacPlayer::playPcm);
+    QObject::connect(m_player, &AacPlayer::signalUpdataFormat, decoder, &AacDecoder::onAudioDeviceFormatRecv);
+    QObject::connect(decoder, &AacDecoder::singalInitFinish, decoder, [source, decoder] {
+        QObject::connect(source, &ReadAudioCmdHandler::signalAudioFrameReady, decoder,
+                         &AacDecoder::onAudioAacFrameRecv);
+    });
+
+    // Only now, or the decoder could miss the player's one report of its format and stay silent.
+    QMetaObject::invokeMethod(decoder, &AacDecoder::initialize);
+    QMetaObject::invokeMethod(m_player, &AacPlayer::initialize);
+}
+
+void AudioPipeline::reopenOutput()
+{
+    QMetaObject::invokeMethod(m_player, &AacPlayer::reinitializeAudioOutput);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QDialog;
+
+/// The questions and notices of one device. They are modal but run no event loop of their own, so
+/// nothing waits on the stack for them and they can be dismissed at any time. GUI thread.
+class DeviceDialogs : public QObject {
+public:
+    ~DeviceDialogs() override;
+
+    /// `onAccepted` runs from the event loop, unless this object has gone by then.
+    void askFactoryReset(std::function<void()> onAccepted);
+    void askDeletion(std::function<void()> onAccepted);
+
+    void showUnboundNotice();
+    void showResetFailed();
+    void showResetCancelled();
+
+    void dismissFactoryResetQuestion();
+    void dismissAll();
+
+private:
+    /// Opens the dialog in the place of the one that `slot` holds.
+    void open(QPointer<QDialog>& slot, QDialog* dialog, std::function<void()> onAccepted = {});
+
+    QPointer<QDialog> m_resetQuestion;
+    QPointer<QDialog> m_deleteQuestion;
+    QPointer<QDialog> m_notice;
+};
