@@ -95,7 +95,7 @@ void DeviceInfoPage::buildNameRow()
     title->resize(title->width(), 24);
     m_nameEdit->setObjectName("devEdit");
     m_nameEdit->setProperty("edit-type", "devicename");
-    m_nameEdit->setGeometry(kValueX, 152, 431, 31);
+    m_nameEdit->setGeometry(kValueX, 149, 431, 31);
     m_editButton->setIconSize({20, 20});
     makeLabel(this, "lineLabel", "separator", {kTitleX, 185, 688, 1});
     setEditing(false);

@@ -88,6 +88,7 @@ SplashPage::SplashPage(QWidget* parent)
     m_progressBar->setRange(0, kProgressFull);
     m_progressBar->setValue(kProgressIdle);
     m_otaLabel->setAlignment(Qt::AlignCenter);
+    m_otaLabel->setWordWrap(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins({});

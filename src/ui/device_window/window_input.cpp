@@ -37,7 +37,10 @@ WindowInput::WindowInput(OsFormUi& ui, const WindowGeometry& geometry, WindowFra
     m_wheelTimer.setInterval(kWheelSwipeGap);
     connect(&m_wheelTimer, &QTimer::timeout, this, &WindowInput::onWheelIsOver);
 
+    // The player's native windows must not take the pointer either: a resize hides them, and a hidden
+    // window loses the rest of the drag.
     ui.player->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ui.player->setWindowFlag(Qt::WindowTransparentForInput);
     ui.stackedWidget->setMouseTracking(true);
     for (QWidget* widget : {ui.window, static_cast<QWidget*>(ui.stackedWidget)}) {
         widget->setAttribute(Qt::WA_Hover);

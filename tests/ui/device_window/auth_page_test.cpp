@@ -1,0 +1,110 @@
+#include "ui/device_window/auth_page.h"
+#include "ui/device_window/window_fixture.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using testing::ElementsAre;
+
+namespace {
+
+class UnlockPage : public WindowFixture {
+protected:
+    UnlockPage()
+    {
+        useLanguage("English");
+        window->showAuthPage();
+        window->showWindow();
+        QObject::connect(page, &AuthPage::enterPasswordComplete, page,
+                         [this](const safe_bytes& secret) { secrets.emplace_back(secret.begin(), secret.end()); });
+    }
+
+    /// Types wherever the focus is, and presses Return.
+    void enter(const QString& text) const
+    {
+        QTest::keyClicks(window->focusWidget(), text);
+        QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    }
+
+    QString info() const { return child<QLabel>("passwordInfo")->text(); }
+    static uint64_t in(int seconds) { return static_cast<uint64_t>(QDateTime::currentSecsSinceEpoch() + seconds); }
+
+    AuthPage* page = child<AuthPage>();
+    std::vector<std::string> secrets;
+};
+
+TEST_F(UnlockPage, ShowsTheInputThatTheDeviceAsksFor)
+{
+    QSignalSpy ready(window.get(), &os_form::signalAuthPageReady);
+    for (const auto& [type, name] : {std::pair(PasswordType::Pin, "pinWidget"), {PasswordType::Pattern, "patternWidget"},
+                                     {PasswordType::Text, "passowrdWidget"}}) {
+        page->displayAuthPage(type, 0);
+        EXPECT_TRUE(child(name)->isVisible()) << name;
+        EXPECT_EQ(info(), "Enter password");
+    }
+    LogCapture log;
+    page->displayAuthPage(static_cast<PasswordType>(4), 0);
+    EXPECT_TRUE(log.contains("Unknow password type"));
+    EXPECT_EQ(ready.count(), 3);
+}
+
+TEST_F(UnlockPage, KeepsTheErrorUpForTheNextAttemptAndSendsNoKeys)
+{
+    QSignalSpy nextAttempt(page, &AuthPage::nextAttemptRequested);
+    page->displayAuthPage(PasswordType::Pin, 0);
+    enter("1234");
+    useLanguage("简体中文");
+    EXPECT_EQ(info(), "正在验证密码...");
+    EXPECT_FALSE(child("pinWidget")->isEnabled());
+
+    page->onPasswordError();
+    EXPECT_EQ(nextAttempt.count(), 1);
+    page->displayAuthPage(PasswordType::Pin, 0);
+    EXPECT_EQ(info(), "密码错误,请重试");
+    enter("5678");
+    EXPECT_THAT(secrets, ElementsAre("1234", "5678"));
+    EXPECT_TRUE(keys.empty());
+}
+
+TEST_F(UnlockPage, CountsALockoutDown)
+{
+    page->displayAuthPage(PasswordType::Pattern, in(3));
+    EXPECT_TRUE(info().startsWith("Max retries exceeded"));
+    EXPECT_FALSE(child("patternWidget")->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return child("patternWidget")->isEnabled(); }));
+    EXPECT_EQ(info(), "Enter password");
+}
+
+TEST_F(UnlockPage, TakesInputAgainOnANewPromptWithoutLockout)
+{
+    page->displayAuthPage(PasswordType::Text, in(3600));
+    page->displayAuthPage(PasswordType::Text, 0);
+    enter("first");
+
+    window->showSplashPage(true); // unlocked; later the device is locked again
+    page->displayAuthPage(PasswordType::Text, 0);
+    window->showAuthPage();
+    enter("second");
+    EXPECT_THAT(secrets, ElementsAre("first", "second"));
+}
+
+TEST_F(UnlockPage, KeepsNoSecretOnceItIsLeft)
+{
+    page->displayAuthPage(PasswordType::Text, 0);
+    enter("secret");
+    window->showSplashPage(true);
+    EXPECT_EQ(page->findChild<QLineEdit*>()->text(), "");
+
+    window->showAuthPage();
+    page->displayAuthPage(PasswordType::Pin, 0);
+    QTest::keyClicks(window->focusWidget(), "99");
+    window->closeOsPage();
+    window->showWindow();
+    enter("1234");
+    EXPECT_EQ(secrets.back(), "1234");
+}
+
+} // namespace

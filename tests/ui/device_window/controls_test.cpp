@@ -1,0 +1,277 @@
+#include "core/app_signals.h"
+#include "core/paths.h"
+#include "core/product_settings.h"
+#include "ui/common/nav_bar.h"
+#include "ui/common/switch_button.h"
+#include "ui/device_window/dismiss_dialog.h"
+#include "ui/device_window/os_confirm_dialog.h"
+#include "ui/device_window/window_fixture.h"
+
+#include <QAbstractButton>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <future>
+
+using testing::ElementsAre;
+
+namespace {
+
+constexpr char kReadOnlyFolder[] = "/proc";
+
+class Controls : public WindowFixture {
+protected:
+    Controls()
+    {
+        window->showVideoPage();
+        window->showWindow();
+    }
+
+    static void answer(const char* buttonName)
+    {
+        QApplication::activeModalWidget()->findChild<QAbstractButton*>(buttonName)->click();
+    }
+
+    static void pick(const QString& path)
+    {
+        auto* chooser = openDialog<QFileDialog>();
+        ASSERT_TRUE(chooser);
+        chooser->findChild<QLineEdit*>("fileNameEdit")->setText(path);
+        static_cast<QDialog*>(chooser)->accept();
+    }
+
+    /// Runs `action` inside the event loop of the next modal dialog of the given kind.
+    template <typename Dialog>
+    void whenOpen(std::function<void()> action)
+    {
+        auto* poll = new QTimer(&config);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
+            if (openDialog<Dialog>()) {
+                poll->stop();
+                action();
+            }
+        });
+        poll->start(5ms);
+    }
+};
+
+TEST_F(Controls, ShowTheNameAsPlainTextOfTenCharactersAtMost)
+{
+    const QLabel* label = child<QLabel>("nameLabel");
+    config.setDeviceName("0123456789");
+    EXPECT_EQ(label->text(), "0123456789");
+    config.setDeviceName("<b>456789😀X");
+    useLanguage("English");
+    EXPECT_EQ(label->text(), "<b>456789😀...");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(window->windowTitle(), "<b>456789😀X");
+}
+
+TEST_F(Controls, EachHasAPictureAndATooltip)
+{
+    useLanguage("English");
+    for (const QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->property("button-type") != "function")
+            continue;
+        SCOPED_TRACE(qPrintable(button->objectName()));
+        EXPECT_THAT(button->toolTip().toStdString(), testing::MatchesRegex("[A-Za-z ]+"));
+        EXPECT_EQ(button->icon().pixmap(16).isNull(), button->objectName() == "os_closeButton");
+    }
+}
+
+TEST_F(Controls, DriveTheDeviceOnlyOnItsScreenPage)
+{
+    window->showAuthPage();
+    config.setTarnVaneInputBlocked(true);
+    config.setTarnVaneInputBlocked(false);
+    press("os_back");
+    EXPECT_FALSE(child("clipboardButton")->isEnabled());
+    EXPECT_TRUE(child("os_closeButton")->isEnabled());
+
+    window->showVideoPage();
+    press("os_taskManager_2");
+    EXPECT_THAT(keys, ElementsAre(KeyAction{2, 1}, KeyAction{2, 2}));
+    for (const auto& [button, setting] : {std::pair("audioButton", &ConfigManager::getMuteState),
+                                          {"clipboardButton", &ConfigManager::getClipboardState},
+                                          {"micButton", &ConfigManager::getRecordState}}) {
+        const bool before = (config.*setting)();
+        const QImage icon = child<QPushButton>(button)->icon().pixmap(16).toImage();
+        press(button);
+        EXPECT_NE((config.*setting)(), before) << button;
+        EXPECT_NE(child<QPushButton>(button)->icon().pixmap(16).toImage(), icon) << button;
+    }
+    EXPECT_TRUE(config.getRecordInitState());
+}
+
+TEST_F(Controls, PowerActionsNeedConfirmationOrAMinuteOfSilence)
+{
+    QSignalSpy shutDown(window.get(), &os_form::triggerShoutDown);
+    QSignalSpy reboot(window.get(), &os_form::triggerReboot);
+    press("powerButton");
+    answer("osCancelButton");
+    press("powerButton");
+    emit AppSignals::instance().noticeHide();
+    press("rebootButton");
+    answer("osConfirmButton");
+    EXPECT_EQ(shutDown.count(), 0);
+    EXPECT_EQ(reboot.count(), 1);
+
+    window->displayConfirmDialog(0);
+    QSignalSpy ticks(openDialog<os_ConfirmDialog>()->findChild<QTimer*>(), &QTimer::timeout);
+    openDialog<os_ConfirmDialog>()->findChild<QTimer*>()->setInterval(0);
+    ASSERT_TRUE(waitUntil([&] { return shutDown.count() == 1; }));
+    EXPECT_EQ(ticks.count(), 60);
+}
+
+TEST_F(Controls, AnAgentDeviceLosesTheMicrophoneOnlyAfterAQuestion)
+{
+    config.setIsVaneDevice(true);
+    EXPECT_TRUE(child("tarnVaneChatButton")->isVisible());
+    config.setRecordState(true);
+    press("micButton");
+    answer("osCancelButton");
+    EXPECT_TRUE(config.getRecordState());
+    press("micButton");
+    answer("osConfirmButton");
+    EXPECT_FALSE(config.getRecordState());
+    press("micButton");
+    EXPECT_TRUE(config.getRecordState());
+}
+
+TEST_F(Controls, ClosingAsksUntilToldNotTo)
+{
+    QSignalSpy sessionEnded(window.get(), &os_form::signalFormClose);
+    config.setosCloseType(false);
+    press("os_closeButton");
+    for (const char* button : {"closeRadio", "noRemindBox", "cancelButton"})
+        answer(button);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(config.getosCloseType() || config.getosCloseDisplayState());
+
+    press("os_closeButton");
+    for (const char* button : {"noRemindBox", "confirmButton"})
+        answer(button);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->isNotificationEnabled());
+    EXPECT_EQ(sessionEnded.count(), 0);
+
+    window->showWindow();
+    EXPECT_FALSE(window->isNotificationEnabled());
+    config.setosCloseType(true);
+    press("os_closeButton");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(sessionEnded.count(), 1);
+}
+
+TEST_F(Controls, RotationIsRequestedOnlyWhenItChangesSomething)
+{
+    const struct {
+        int angle;
+        int choice;
+        QList<int> requests;
+    } cases[] = {{0, 0, {}}, {0, 1, {270}}, {90, 1, {}}, {90, 0, {0}}, {180, 0, {0}}, {180, 1, {270}}};
+    QList<int> requests;
+    QObject::connect(window.get(), &os_form::requestScreenRotateAngle, &config, [&](int angle) { requests << angle; });
+    for (const auto& c : cases) {
+        config.setRotateAngle(c.angle);
+        child<NavBar>()->pressButtonAt(c.choice);
+        EXPECT_EQ(std::exchange(requests, {}), c.requests) << c.angle;
+    }
+}
+
+TEST_F(Controls, OnlyAWritableFolderIsShared)
+{
+    press("fileButton");
+    const bool shared = config.getShareFolderState();
+    QTest::mouseClick(child<SwitchButton>(), Qt::LeftButton);
+    EXPECT_NE(config.getShareFolderState(), shared);
+
+    const QString folder = makeTempFolder();
+    for (const QString& choice : {folder, QString(kReadOnlyFolder)}) {
+        QTest::mouseClick(child("shareIcon"), Qt::LeftButton);
+        pick(choice);
+        EXPECT_EQ(config.getShareFolderPath(), folder);
+        EXPECT_EQ(config.getShareFolderDefaultPath(), folder);
+    }
+    EXPECT_TRUE(openDialog<QMessageBox>());
+}
+
+TEST_F(Controls, TransferChooserRemembersTheFolderOfAGoodChoice)
+{
+    const QString folder = makeTempFolder();
+    writeFile(folder + "/photo.png", "x");
+    whenOpen<QFileDialog>([&] { pick(folder + "/photo.png"); });
+    auto answer = std::async([this] { return window->getTransferSelectPath({}, {}, false); });
+    ASSERT_TRUE(waitUntil([&] { return answer.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_THAT(answer.get(), ElementsAre(folder + "/photo.png"));
+    EXPECT_EQ(config.getTransferPath(), folder);
+
+    whenOpen<QFileDialog>([] { pick(kReadOnlyFolder); });
+    whenOpen<QMessageBox>([] { openDialog<QMessageBox>()->accept(); });
+    EXPECT_TRUE(window->getTransferSelectPath(QFileDialog::ShowDirsOnly, {}, true).isEmpty());
+    EXPECT_EQ(config.getTransferPath(), folder);
+}
+
+TEST_F(Controls, PullingTheStickClosesWhateverIsOpen)
+{
+    const std::function<void()> openers[] = {
+        [this] { press("powerButton"); },
+        [this] { press("os_closeButton"); },
+        [this] { QTest::mouseClick(child("shareIcon"), Qt::LeftButton); },
+        [this] {
+            QTest::mouseClick(child("shareIcon"), Qt::LeftButton);
+            pick(kReadOnlyFolder);
+        },
+        [this] { EXPECT_TRUE(window->getTransferSelectPath({}, {}, false).isEmpty()); },
+    };
+    for (const bool orderly : {true, false}) {
+        for (const auto& open : openers) {
+            window = std::make_unique<os_form>(&config);
+            window->showWindow();
+            whenOpen<QDialog>([&] {
+                if (orderly) {
+                    EXPECT_TRUE(window->closeForDisconnect());
+                    EXPECT_FALSE(QApplication::activeModalWidget());
+                }
+                window.reset();
+            });
+            open();
+            ASSERT_TRUE(waitUntil([this] { return !window; }));
+            EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+        }
+    }
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+TEST_F(Controls, OpenTheMediaFoldersAndTheDocumentation)
+{
+    UrlCatcher catcher;
+    for (const char* scheme : {"file", "https"})
+        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    writeFile(ProductSettings::filePath(), "[web]\nsite=https://example.com\n");
+    for (const char* button : {"mediaMenuImageButton", "mediaMenuVideoButton", "helpButton"})
+        press(button);
+    for (const char* scheme : {"file", "https"})
+        QDesktopServices::unsetUrlHandler(scheme);
+    EXPECT_THAT(catcher.urls, ElementsAre(QUrl::fromLocalFile(screenshotDirectory()), QUrl::fromLocalFile(recordingDirectory()),
+                                          QUrl("https://example.com/zh/docs")));
+}
+
+} // namespace
+
+#include "controls_test.moc"

@@ -1,0 +1,91 @@
+#include "ui/device_window/screen_memory.h"
+#include "ui/device_window/size_model.h"
+#include "ui/device_window/window_fixture.h"
+
+namespace {
+
+const SizeModel kModel{.menuBarHeight = 40, .sidebarWidth = 32};
+
+TEST(SizeModel, DraggingAnEdgeKeepsTheShapeAndTheOppositeEdge)
+{
+    const QRect start(1000, 1000, 572, 800);
+    const QSize large(5000, 5000);
+    const struct {
+        Qt::Edges edges;
+        QPoint delta;
+        QSize area;
+        QRect expected;
+    } cases[] = {
+        {Qt::BottomEdge, {500, 760}, large, {1000, 1000, 1112, 1560}},
+        {Qt::RightEdge, {540, 0}, large, {1000, 1000, 1112, 1560}},
+        {Qt::LeftEdge | Qt::TopEdge, {-540, -10}, large, {460, 240, 1112, 1560}},
+        {Qt::LeftEdge | Qt::TopEdge, {-10, -760}, large, {460, 240, 1112, 1560}},
+        {Qt::BottomEdge, {0, 3000}, {1920, 1040}, {1000, 1000, 743, 1040}},
+        {Qt::RightEdge, {3000, 0}, {1920, 1040}, {1000, 1000, 743, 1040}},
+        {Qt::RightEdge, {-3000, 0}, large, {1000, 1000, 302, 420}},
+        {Qt::RightEdge, {10, 0}, {100, 100}, {1000, 1000, 270, 420}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kModel.resized(start, c.edges, c.delta, c.area), c.expected) << &c - cases;
+}
+
+TEST(SizeModel, PullsAWindowInsideTheScreen)
+{
+    const QRect screen(100, 0, 1920, 1040);
+    EXPECT_EQ(kModel.placedInside({3000, 500, 1112, 1560}, screen), QRect(1277, 0, 743, 1040));
+    EXPECT_EQ(kModel.placedInside({-50, 20, 572, 800}, screen), QRect(100, 20, 572, 800));
+}
+
+TEST(ScreenMemory, PutsTheWindowBackRelativeToItsReturnedScreen)
+{
+    ScreenMemory memory;
+    memory.record("laptop", {0, 0, 400, 600}, false);
+    memory.record("monitor", {2000, 100, 400, 600}, true);
+    memory.record("laptop", {50, 50, 400, 600}, false); // the window system evacuates the monitor
+    memory.screenRemoved("monitor", {1920, 0, 1920, 1080}, {50, 50, 400, 600}, false);
+
+    memory.screenAdded("projector");
+    EXPECT_FALSE(memory.returnedScreen());
+    memory.screenAdded("monitor");
+    EXPECT_EQ(memory.returnedScreen(), "monitor");
+    EXPECT_EQ(memory.formerGeometry({-1920, 30, 1920, 1050}), QRect(-1840, 130, 400, 600));
+}
+
+TEST(ScreenMemory, IgnoresScreensThatTheWindowWasNotOn)
+{
+    ScreenMemory memory;
+    memory.record("laptop", {0, 0, 400, 600}, false);
+    memory.screenRemoved("monitor", {1920, 0, 1920, 1080}, {0, 0, 400, 600}, false);
+    memory.screenAdded("monitor");
+    EXPECT_FALSE(memory.returnedScreen());
+}
+
+using WindowShape = WindowFixture;
+
+TEST_F(WindowShape, ReturnsFromLandscapeToItsPortraitSize)
+{
+    window->showWindow();
+    window->resize(387, 532);
+    for (const int angle : {90, 270}) {
+        config.setRotateAngle(angle);
+        EXPECT_GT(window->width(), window->height()) << angle;
+    }
+    for (const int angle : {180, 0}) {
+        config.setRotateAngle(angle);
+        EXPECT_EQ(window->size(), QSize(387, 532)) << angle;
+    }
+}
+
+TEST_F(WindowShape, FollowsTheSidebarAndTheStream)
+{
+    window->showWindow();
+    window->resize(387, 532);
+    press("sidebar_hide_btn");
+    EXPECT_EQ(window->size(), QSize(355, 532));
+    showPicture({300, 300});
+    EXPECT_EQ(window->size(), QSize(500, 532));
+    press("sidebar_show_btn");
+    EXPECT_EQ(window->size(), QSize(532, 532));
+}
+
+} // namespace

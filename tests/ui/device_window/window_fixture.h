@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/config_manager.h"
+#include "support/support.h"
+#include "ui/device_window/os_form.h"
+
+#include <QApplication>
+
+#include <gmock/gmock.h>
+
+#include <vector>
+
+/// A device key code and its action, 1 down or 2 up.
+using KeyAction = std::pair<int, int>;
+
+/// A styled device window with a picture in it, and a record of what it sends to the device.
+class WindowFixture : public testing::Test {
+protected:
+    WindowFixture();
+
+    void showPicture(QSize size = {270, 380});
+    /// "d", "m" or "u" for each touch record so far.
+    std::string touchPhases() const;
+    static void useLanguage(const QString& displayName);
+
+    template <typename Widget = QWidget>
+    Widget* child(const QString& name = {}) const
+    {
+        return window->findChild<Widget*>(name);
+    }
+
+    void press(const QString& buttonName) const;
+
+    template <typename Dialog>
+    static Dialog* openDialog()
+    {
+        return qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    }
+
+    ConfigManager config{"SERIAL"};
+    std::vector<UsbCommand::MousePoint> touches;
+    std::vector<KeyAction> keys;
+    std::unique_ptr<os_form> window;
+};
