@@ -51,6 +51,7 @@ void ArrorWidget::paintEvent(QPaintEvent* event)
     QPainterPath arrow(QPointF(kArrowX, kArrowHeight));
     arrow.lineTo(kArrowX + kArrowWidth / 2, 0);
     arrow.lineTo(kArrowX + kArrowWidth, kArrowHeight);
+    arrow.lineTo(kArrowX + kArrowWidth / 2, kArrowHeight + 1); // overlaps the body, or a seam would show
     arrow.closeSubpath();
 
     QPainter painter(this);

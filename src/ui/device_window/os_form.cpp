@@ -79,9 +79,7 @@ os_form::os_form(ConfigManager* config, QWidget* parent)
 os_form::~os_form()
 {
     emit signalCloseTransientDialogs();
-    // The children outlive the collaborators, and must not call into what is left of the window.
-    for (QObject* child : findChildren<QObject*>())
-        child->disconnect(this);
+    m_ui->player->disconnect(this); // it outlives the collaborators
 }
 
 VideoRenderPlayerWidget* os_form::videoRenderPlayerWidget() const

@@ -18,8 +18,9 @@ protected:
         useLanguage("English");
         window->showAuthPage();
         window->showWindow();
-        QObject::connect(page, &AuthPage::enterPasswordComplete, page,
-                         [this](const safe_bytes& secret) { secrets.emplace_back(secret.begin(), secret.end()); });
+        QObject::connect(page, &AuthPage::enterPasswordComplete, page, [this](const safe_bytes& secret) {
+            secrets.emplace_back(secret.begin(), secret.end());
+        });
     }
 
     /// Types wherever the focus is, and presses Return.
@@ -30,7 +31,10 @@ protected:
     }
 
     QString info() const { return child<QLabel>("passwordInfo")->text(); }
-    static uint64_t in(int seconds) { return static_cast<uint64_t>(QDateTime::currentSecsSinceEpoch() + seconds); }
+    static uint64_t in(int seconds)
+    {
+        return static_cast<uint64_t>(QDateTime::currentSecsSinceEpoch() + seconds);
+    }
 
     AuthPage* page = child<AuthPage>();
     std::vector<std::string> secrets;
@@ -39,7 +43,8 @@ protected:
 TEST_F(UnlockPage, ShowsTheInputThatTheDeviceAsksFor)
 {
     QSignalSpy ready(window.get(), &os_form::signalAuthPageReady);
-    for (const auto& [type, name] : {std::pair(PasswordType::Pin, "pinWidget"), {PasswordType::Pattern, "patternWidget"},
+    for (const auto& [type, name] : {std::pair(PasswordType::Pin, "pinWidget"),
+                                     {PasswordType::Pattern, "patternWidget"},
                                      {PasswordType::Text, "passowrdWidget"}}) {
         page->displayAuthPage(type, 0);
         EXPECT_TRUE(child(name)->isVisible()) << name;

@@ -169,6 +169,32 @@ TEST_F(Controls, ClosingAsksUntilToldNotTo)
     EXPECT_EQ(sessionEnded.count(), 1);
 }
 
+TEST_F(Controls, CaptureThePictureAndSaveARecordingWhenTheStickGoes)
+{
+    const auto count
+        = [](const QString& folder, const char* pattern) { return QDir(folder).entryList({pattern}).size(); };
+    press("screenCaptureButton");
+    ASSERT_TRUE(waitUntil([&] {
+        showPicture();
+        return count(screenshotDirectory(), "*.png") == 1;
+    }));
+
+    const auto icon
+        = [this] { return child<QPushButton>("screenRecordButton")->icon().pixmap(16).toImage(); };
+    const QImage idle = icon();
+    press("screenRecordButton");
+    ASSERT_TRUE(waitUntil([&] {
+        showPicture();
+        return icon() != idle;
+    }));
+    const QImage lit = icon();
+    ASSERT_TRUE(waitUntil([&] { return icon() != lit && icon() != idle; })) << "it blinks";
+
+    window->closeForDisconnect();
+    EXPECT_EQ(count(recordingDirectory(), "*.mp4"), 1);
+    EXPECT_EQ(icon(), idle);
+}
+
 TEST_F(Controls, RotationIsRequestedOnlyWhenItChangesSomething)
 {
     const struct {
@@ -177,7 +203,8 @@ TEST_F(Controls, RotationIsRequestedOnlyWhenItChangesSomething)
         QList<int> requests;
     } cases[] = {{0, 0, {}}, {0, 1, {270}}, {90, 1, {}}, {90, 0, {0}}, {180, 0, {0}}, {180, 1, {270}}};
     QList<int> requests;
-    QObject::connect(window.get(), &os_form::requestScreenRotateAngle, &config, [&](int angle) { requests << angle; });
+    QObject::connect(window.get(), &os_form::requestScreenRotateAngle, &config,
+                     [&](int angle) { requests << angle; });
     for (const auto& c : cases) {
         config.setRotateAngle(c.angle);
         child<NavBar>()->pressButtonAt(c.choice);
@@ -268,8 +295,9 @@ TEST_F(Controls, OpenTheMediaFoldersAndTheDocumentation)
         press(button);
     for (const char* scheme : {"file", "https"})
         QDesktopServices::unsetUrlHandler(scheme);
-    EXPECT_THAT(catcher.urls, ElementsAre(QUrl::fromLocalFile(screenshotDirectory()), QUrl::fromLocalFile(recordingDirectory()),
-                                          QUrl("https://example.com/zh/docs")));
+    EXPECT_THAT(catcher.urls,
+                ElementsAre(QUrl::fromLocalFile(screenshotDirectory()),
+                            QUrl::fromLocalFile(recordingDirectory()), QUrl("https://example.com/zh/docs")));
 }
 
 } // namespace

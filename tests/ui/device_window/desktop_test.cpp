@@ -1,5 +1,5 @@
-#include "support/desktop.h"
 #include "media/video_render_player_widget.h"
+#include "support/desktop.h"
 #include "ui/common/text_tool_tip.h"
 #include "ui/device_window/auth_page.h"
 #include "ui/device_window/media_menu_widget.h"
@@ -25,10 +25,12 @@ class WindowOnDesktop : public WindowFixture {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(run("xset", {"r", "off"}).succeeded()); // a starved process mistakes repeats for strokes
         window->showVideoPage();
         window->setGeometry(kStart);
         window->showWindow();
-        ASSERT_TRUE(waitUntil([this] { return window->isActiveWindow() && player()->renderWidget()->isVisible(); }));
+        ASSERT_TRUE(
+            waitUntil([this] { return window->isActiveWindow() && player()->renderWidget()->isVisible(); }));
         ASSERT_TRUE(settlesAt(kStart));
     }
 
@@ -45,13 +47,17 @@ protected:
         const bool settled = waitUntil([&] {
             report = xdotool({"getwindowgeometry", QString::number(window->winId())});
             return window->geometry() == geometry
-                && report.contains(QString("Position: %1,%2 ").arg(corner.x()).arg(corner.y()))
-                && report.endsWith(QString("Geometry: %1x%2").arg(size.width()).arg(size.height()));
-        }, 5s);
-        return testing::AssertionResult(settled) << QDebug::toString(window->geometry()).toStdString() << qPrintable(report);
+                   && report.contains(QString("Position: %1,%2 ").arg(corner.x()).arg(corner.y()))
+                   && report.endsWith(QString("Geometry: %1x%2").arg(size.width()).arg(size.height()));
+        });
+        return testing::AssertionResult(settled)
+               << QDebug::toString(window->geometry()).toStdString() << qPrintable(report);
     }
 
-    static void moveTo(QPoint point) { xdotool({"mousemove", QString::number(point.x()), QString::number(point.y())}); }
+    static void moveTo(QPoint point)
+    {
+        xdotool({"mousemove", QString::number(point.x()), QString::number(point.y())});
+    }
 
     static void drag(QPoint from, QPoint to)
     {
@@ -90,7 +96,9 @@ TEST_F(WindowOnDesktop, DragsArriveRightAtEachRotation)
         int angle;
         QPointF from;
         QPointF to;
-    } cases[] = {{0, {0.2, 0.1}, {0.6, 0.7}}, {180, {0.8, 0.9}, {0.4, 0.3}}, {90, {0.1, 0.8}, {0.7, 0.4}},
+    } cases[] = {{0, {0.2, 0.1}, {0.6, 0.7}},
+                 {180, {0.8, 0.9}, {0.4, 0.3}},
+                 {90, {0.1, 0.8}, {0.7, 0.4}},
                  {270, {0.9, 0.2}, {0.3, 0.6}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.angle);
@@ -133,14 +141,16 @@ TEST_F(WindowOnDesktop, WheelSwipesButNotDuringADrag)
 
 TEST_F(WindowOnDesktop, EveryKeyDownGetsItsUp)
 {
-    xdotool({"keydown", "a", "keydown", "Shift_L", "keyup", "38", "key", "Tab", "keyup", "Shift_L", "key", "1"});
+    xdotool(
+        {"keydown", "a", "keydown", "Shift_L", "keyup", "38", "key", "Tab", "keyup", "Shift_L", "key", "1"});
     ASSERT_TRUE(keysSent(8));
     EXPECT_THAT(std::exchange(keys, {}),
-                ElementsAre(KeyAction{29, 1}, KeyAction{59, 1}, KeyAction{29, 2}, KeyAction{61, 1}, KeyAction{61, 2},
-                            KeyAction{59, 2}, KeyAction{8, 1}, KeyAction{8, 2}));
+                ElementsAre(KeyAction{29, 1}, KeyAction{59, 1}, KeyAction{29, 2}, KeyAction{61, 1},
+                            KeyAction{61, 2}, KeyAction{59, 2}, KeyAction{8, 1}, KeyAction{8, 2}));
 
     QSignalSpy focus(window.get(), &os_form::osPageFocusState);
     xdotool({"keydown", "b"});
+    ASSERT_TRUE(keysSent(1));
     QWidget other;
     other.show();
     other.activateWindow();
@@ -223,7 +233,8 @@ TEST_F(WindowOnDesktop, ARotationInFullScreenTakesEffectAfterwards)
 TEST_F(WindowOnDesktop, ReturnsToAMonitorThatComesBack)
 {
     const auto xrandr = [](const QStringList& arguments, int screens) {
-        return run("xrandr", arguments).succeeded() && waitUntil([=] { return QGuiApplication::screens().size() == screens; });
+        return run("xrandr", arguments).succeeded()
+               && waitUntil([=] { return QGuiApplication::screens().size() == screens; });
     };
     const QStringList addMonitor{"--setmonitor", "right", "1020/270x1200/318+900+0", "none"};
     ASSERT_TRUE(xrandr({"--setmonitor", "left", "900/238x1200/318+0+0", "screen"}, 1));
@@ -242,7 +253,8 @@ TEST_F(WindowOnDesktop, NotificationsShowOnlyWhileItIsMinimised)
 {
     QSignalSpy changes(window.get(), &os_form::notificationEnabledChanged);
     clickOn(child("os_miniButton"));
-    ASSERT_TRUE(waitUntil([this] { return !window->windowHandle()->isExposed() && !window->isActiveWindow(); }));
+    ASSERT_TRUE(
+        waitUntil([this] { return !window->windowHandle()->isExposed() && !window->isActiveWindow(); }));
     EXPECT_TRUE(window->isNotificationEnabled());
     window->showWindow();
     ASSERT_TRUE(waitUntil([this] { return window->isActiveWindow() && !window->isNotificationEnabled(); }));
@@ -256,7 +268,8 @@ TEST_F(WindowOnDesktop, OnePopupAtATimeUntilAPressElsewhere)
         return waitUntil([popup] { return popup->isVisible() && popup->windowHandle()->isExposed(); });
     };
     ASSERT_TRUE(opens("rotateButton", child<RotateWidget>()));
-    EXPECT_EQ(child<RotateWidget>()->pos() + QPoint(94, -10), child("rotateButton")->mapToGlobal(QPoint(10, 20)));
+    EXPECT_EQ(child<RotateWidget>()->pos() + QPoint(94, -10),
+              child("rotateButton")->mapToGlobal(QPoint(10, 20)));
     ASSERT_TRUE(opens("mediamenuButton", child<MediaMenuWidget>()));
     EXPECT_FALSE(child<RotateWidget>()->isVisible());
 
@@ -277,7 +290,8 @@ TEST_F(WindowOnDesktop, TheKeyboardGoesFromTheUnlockPageToTheDevice)
     xdotool({"key", "s", "a", "f", "e", "Return"});
     ASSERT_TRUE(waitUntil([&] { return entered.count() == 1; }));
     ASSERT_TRUE(keysSent(2));
-    EXPECT_THAT(std::exchange(keys, {}), ElementsAre(KeyAction{66, 1}, KeyAction{66, 2})) << "only Return travels on";
+    EXPECT_THAT(std::exchange(keys, {}), ElementsAre(KeyAction{66, 1}, KeyAction{66, 2}))
+        << "only Return travels on";
 
     window->showSplashPage(true);
     window->showVideoPage();

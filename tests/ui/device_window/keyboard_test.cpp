@@ -17,14 +17,16 @@ class Keyboard : public testing::Test {
 protected:
     Keyboard()
     {
-        QObject::connect(keyboard, &FrmKeyBoard::KeyBoardPress, &window, [this](int code, char action, uint8_t* time) {
-            keys.emplace_back(code, action);
-            times.push_back(qFromLittleEndian<qint64>(time));
-        });
+        QObject::connect(keyboard, &FrmKeyBoard::KeyBoardPress, &window,
+                         [this](int code, char action, uint8_t* time) {
+                             keys.emplace_back(code, action);
+                             times.push_back(qFromLittleEndian<qint64>(time));
+                         });
         QObject::connect(keyboard, &FrmKeyBoard::PressedShortcutKey, &window, [this] { ++shortcuts; });
     }
 
-    void send(QEvent::Type type, int key, quint32 scanCode = 0, Qt::KeyboardModifiers modifiers = {}, bool repeat = false)
+    void send(QEvent::Type type, int key, quint32 scanCode = 0, Qt::KeyboardModifiers modifiers = {},
+              bool repeat = false)
     {
         QKeyEvent event(type, key, modifiers, scanCode, 0, 0, {}, repeat);
         QCoreApplication::sendEvent(&window, &event);
@@ -125,8 +127,8 @@ TEST_F(Keyboard, ShortcutLeavesNoKeyDownOnTheDevice)
     keyboard->setBindKeys({17, 75});
     send(QEvent::KeyPress, Qt::Key_Control);
     send(QEvent::KeyPress, Qt::Key_K);
-    EXPECT_THAT(std::exchange(keys, {}),
-                UnorderedElementsAre(KeyAction{113, 1}, KeyAction{39, 1}, KeyAction{113, 2}, KeyAction{39, 2}));
+    EXPECT_THAT(std::exchange(keys, {}), UnorderedElementsAre(KeyAction{113, 1}, KeyAction{39, 1},
+                                                              KeyAction{113, 2}, KeyAction{39, 2}));
     send(QEvent::KeyRelease, Qt::Key_K);
     send(QEvent::KeyRelease, Qt::Key_Control);
     EXPECT_THAT(keys, IsEmpty());

@@ -64,8 +64,11 @@ TEST_F(Splash, TurnsOnlyOnAClearSidewaysSwipe)
         QPoint from;
         QPoint way;
         int page;
-    } swipes[] = {{{200, 100}, {-59, 0}, 0}, {{200, 100}, {-80, 90}, 0}, {{2, 100}, {100, 0}, 0},
-                  {{200, 100}, {-60, 0}, 1}, {{100, 100}, {60, 20}, 0}};
+    } swipes[] = {{{200, 100}, {-59, 0}, 0},
+                  {{200, 100}, {-80, 90}, 0},
+                  {{2, 100}, {100, 0}, 0},
+                  {{200, 100}, {-60, 0}, 1},
+                  {{100, 100}, {60, 20}, 0}};
     for (const auto& swipe : swipes) {
         QTest::mousePress(carousel->currentWidget(), Qt::LeftButton, {}, swipe.from);
         QTest::mouseRelease(carousel->currentWidget(), Qt::LeftButton, {}, swipe.from + swipe.way);
