@@ -1,0 +1,106 @@
+#include "media/aac_encoder_device.h"
+#include "media/mic_server.h"
+#include "support/media/test_sound.h"
+#include "support/support.h"
+
+#include <QMediaDevices>
+#include <QSignalSpy>
+
+namespace {
+
+constexpr int kPitch = 800;
+constexpr int kHeaderSize = 7;
+
+struct Packet {
+    QByteArray data;
+    qint64 pts;
+    uint32_t flag;
+};
+
+template <typename Source> void collect(Source& source, QList<Packet>& packets)
+{
+    QObject::connect(&source, &Source::sigPacketReady, &source,
+                     [&packets](QSharedPointer<const QByteArray> data, uint64_t pts, uint32_t flag) {
+                         packets.append({*data, qint64(pts), flag});
+                     });
+}
+
+/// Checks each header as the device reads it, and makes it one that other decoders accept.
+QByteArray standardAdts(const QList<Packet>& packets)
+{
+    QByteArray stream;
+    for (auto [data, pts, flag] : packets) {
+        EXPECT_EQ(flag, 1u);
+        EXPECT_EQ((data[3] & 3) << 11 | uchar(data[4]) << 3 | uchar(data[5]) >> 5, data.size() - kHeaderSize);
+        data[4] = char(data.size() >> 3);
+        data[5] = char(data.size() << 5 | 0x1F);
+        stream += data;
+    }
+    return stream;
+}
+
+} // namespace
+
+TEST(MicrophoneEncoder, DoesNotCareWhereWritesEnd)
+{
+    const QByteArray samples = tone(kPitch, 0.5);
+    QList<Packet> whole, pieces;
+    AacEncoderDevice first, second;
+    collect(first, whole);
+    collect(second, pieces);
+
+    EXPECT_EQ(first.write(samples), samples.size());
+    for (qsizetype offset = 0; offset < samples.size(); offset += 1001)
+        second.write(samples.mid(offset, 1001));
+
+    EXPECT_EQ(second.bytesToWrite(), 4096 - samples.size() % 4096);
+    EXPECT_EQ(standardAdts(pieces), standardAdts(whole));
+    EXPECT_EQ(whole.at(0).pts, -1024);
+    EXPECT_EQ(whole.at(2).pts, 1024);
+}
+
+TEST(Microphone, CarriesAToneEvenWhenSwitchedOnAtOnce)
+{
+    const RoomTone room(kPitch);
+    QList<Packet> packets;
+    MicServer server;
+    collect(server, packets);
+
+    for (int capture = 0; capture < 2; ++capture) {
+        packets.clear();
+        server.onMicStateChanged(true);
+        server.onMicStateChanged(true);
+        ASSERT_TRUE(waitUntil([&] { return packets.size() > 20; }));
+        EXPECT_EQ(packets[0].data.toHex(), "fff15040005ffc1208");
+        EXPECT_EQ(packets[0].flag, 2u);
+        EXPECT_EQ(packets[1].pts, -1024);
+        EXPECT_TRUE(waitUntil([&] { return toneLevel(decodeAac(standardAdts(packets.mid(1))), kPitch) > 0.2; }));
+        server.onMicStateChanged(false);
+    }
+    EXPECT_EQ(run("pactl", {"list", "short", "source-outputs"}).output.count("protocol-native"), 0);
+}
+
+TEST(Microphone, GoesOnWithAnotherInputWithoutANewConfiguration)
+{
+    QList<Packet> packets;
+    MicServer server;
+    collect(server, packets);
+    server.onMicStateChanged(true);
+    ASSERT_TRUE(waitUntil([&] { return packets.size() > 2; }));
+
+    server.onInputDeviceChanged(QSharedPointer<const QAudioDevice>::create(QMediaDevices::defaultAudioInput()));
+    packets.clear();
+    ASSERT_TRUE(waitUntil([&] { return packets.size() > 2; }));
+    EXPECT_EQ(packets[0].flag, 1u);
+}
+
+TEST(Microphone, SaysSoWhenTheComputerHasNone)
+{
+    ASSERT_TRUE(run("pactl", {"unload-module", "module-null-sink"}).succeeded());
+    MicServer server;
+    QSignalSpy packets(&server, &MicServer::sigPacketReady);
+    QSignalSpy refusals(&server, &MicServer::sigPacketNotReady);
+    server.onMicStateChanged(true);
+    ASSERT_TRUE(waitUntil([&] { return !refusals.isEmpty(); }));
+    EXPECT_TRUE(packets.isEmpty());
+}

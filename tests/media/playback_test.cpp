@@ -1,0 +1,206 @@
+#include "media/aac_decoder.h"
+#include "media/aac_player.h"
+#include "media/audio_io_device.h"
+#include "media/windows_audio_session_monitor.h"
+#include "support/media/test_sound.h"
+#include "support/support.h"
+
+#include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
+
+#include <climits>
+
+namespace {
+
+constexpr int kPitch = 1000;
+
+QSharedPointer<QByteArray> chunk(qsizetype size, char value)
+{
+    return QSharedPointer<QByteArray>::create(size, value);
+}
+
+void decode(AacDecoder& decoder, const QByteArray& frame)
+{
+    QMetaObject::invokeMethod(&decoder, [&decoder, frame] {
+        decoder.onAudioAacFrameRecv(QSharedPointer<bytes>::create(toBytes("head" + frame)), 4, int(frame.size()), 0);
+    });
+}
+
+QByteArray pactl(const QString& command)
+{
+    const RunResult result = run("pactl", command.split(' '));
+    EXPECT_TRUE(result.succeeded()) << qPrintable(command);
+    return result.output.trimmed();
+}
+
+/// Decoder, player and monitor on their threads, wired as in a session, with a device that sounds a tone.
+class Playback : public testing::Test {
+protected:
+    Playback()
+    {
+        QObject::connect(decoder, &AacDecoder::signalPcmReady, player, &AacPlayer::playPcm);
+        QObject::connect(player, &AacPlayer::signalUpdataFormat, decoder, &AacDecoder::onAudioDeviceFormatRecv);
+        QObject::connect(&monitor, &WindowsAudioSessionMonitor::audioEndpointInvalidated, &monitor, [this] {
+            monitor.refresh();
+            QMetaObject::invokeMethod(player, &AacPlayer::reinitializeAudioOutput);
+        });
+        EXPECT_TRUE(monitor.start());
+        start(decoder, decoderThread);
+        start(player, playerThread);
+
+        // A little ahead of real time, so that a busy machine leaves no holes in the tone.
+        device.setInterval(20);
+        device.callOnTimeout([this] {
+            for (int i = 0; i < 2; ++i)
+                decode(*decoder, frames[sent++ % frames.size()]);
+        });
+        device.start();
+    }
+
+    ~Playback() override
+    {
+        for (QThread* thread : {&playerThread, &decoderThread}) {
+            thread->quit();
+            thread->wait();
+        }
+    }
+
+    template <typename Stage> static void start(Stage* stage, QThread& thread)
+    {
+        stage->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::started, stage, &Stage::initialize);
+        QObject::connect(&thread, &QThread::finished, stage, &QObject::deleteLater);
+        thread.start();
+    }
+
+    const QList<QByteArray> frames = aacTone(kPitch, 4);
+    qsizetype sent = 0;
+    QThread playerThread;
+    QThread decoderThread;
+    AacPlayer* player = new AacPlayer;
+    AacDecoder* decoder = new AacDecoder;
+    WindowsAudioSessionMonitor monitor;
+    QTimer device;
+};
+
+} // namespace
+
+TEST_F(Playback, IsHeardAgainAfterAGap)
+{
+    SinkListener speakers("speakers");
+    ASSERT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
+    device.stop();
+    ASSERT_TRUE(waitUntil([&] { return !speakers.hears(kPitch); }));
+    device.start();
+    EXPECT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
+}
+
+TEST_F(Playback, FollowsTheDefaultOutput)
+{
+    SinkListener speakers("speakers");
+    ASSERT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
+
+    const QByteArray headset = pactl("load-module module-null-sink sink_name=headset rate=48000 norewinds=1");
+    {
+        SinkListener plugged("headset");
+        pactl("set-default-sink headset");
+        ASSERT_TRUE(waitUntil([&] { return plugged.hears(kPitch) && !speakers.hears(kPitch); }));
+    }
+
+    pactl("unload-module " + headset);
+    SinkListener next(pactl("get-default-sink"));
+    EXPECT_TRUE(waitUntil([&] { return next.hears(kPitch); }));
+}
+
+TEST(AudioMonitor, ReportsOnceUntilRefreshedAndOnlyForTheOutput)
+{
+    WindowsAudioSessionMonitor monitor;
+    QSignalSpy changes(&monitor, &WindowsAudioSessionMonitor::audioEndpointInvalidated);
+    const auto staysAt = [&](int count) { return !waitUntil([&] { return changes.size() > count; }, 300ms); };
+    ASSERT_TRUE(monitor.start());
+
+    pactl("set-default-source room.monitor");
+    pactl("set-sink-volume speakers 50%");
+    EXPECT_TRUE(staysAt(0));
+
+    pactl("set-default-sink headphones");
+    ASSERT_TRUE(waitUntil([&] { return changes.size() == 1; }));
+    pactl("set-default-sink room");
+    EXPECT_TRUE(staysAt(1));
+
+    ASSERT_TRUE(monitor.refresh());
+    pactl("set-default-sink speakers");
+    ASSERT_TRUE(waitUntil([&] { return changes.size() == 2; }));
+
+    monitor.stop();
+    pactl("set-default-sink headphones");
+    EXPECT_TRUE(staysAt(2));
+}
+
+TEST(AudioMonitor, ReportsTheFirstOutputOfAComputerThatHadNone)
+{
+    pactl("unload-module module-null-sink");
+    WindowsAudioSessionMonitor monitor;
+    QSignalSpy changes(&monitor, &WindowsAudioSessionMonitor::audioEndpointInvalidated);
+    EXPECT_FALSE(monitor.start());
+
+    pactl("load-module module-null-sink");
+    ASSERT_TRUE(waitUntil([&] { return !changes.isEmpty(); }));
+    EXPECT_TRUE(monitor.refresh());
+}
+
+TEST(NoSoundServer, LeavesPlayerAndMonitorQuiet)
+{
+    qputenv("PULSE_SERVER", "unix:/nonexistent");
+    const LogCapture log;
+    EXPECT_FALSE(WindowsAudioSessionMonitor().start());
+
+    AacPlayer player;
+    QSignalSpy formats(&player, &AacPlayer::signalUpdataFormat);
+    player.initialize();
+    player.playPcm(chunk(8, 0));
+    EXPECT_TRUE(formats.isEmpty());
+    EXPECT_TRUE(log.contains("no default audio device"));
+}
+
+TEST(AacDecoding, ConvertsToThePlayersFormatAndSurvivesBadInput)
+{
+    const QList<QByteArray> frames = aacTone(kPitch, 1);
+    AacDecoder decoder;
+    QByteArray pcm;
+    QObject::connect(&decoder, &AacDecoder::signalPcmReady, &decoder, [&](auto samples) { pcm += *samples; });
+    decoder.initialize();
+
+    decode(decoder, frames[0]);
+    decoder.onAudioDeviceFormatRecv(1, AV_SAMPLE_FMT_NONE, 22050);
+    decode(decoder, frames[0]);
+    decoder.onAudioDeviceFormatRecv(1, AV_SAMPLE_FMT_FLT, 22050);
+    const auto message = QSharedPointer<bytes>::create(toBytes(frames[0]));
+    for (const auto& [offset, length] : {std::pair(-1, 10), {10, -5}, {INT_MAX, INT_MAX}, {1, int(message->size())}})
+        decoder.onAudioAacFrameRecv(message, offset, length, 0);
+    decode(decoder, "not a frame");
+    EXPECT_TRUE(pcm.isEmpty());
+
+    for (const QByteArray& frame : frames.first(40))
+        decode(decoder, frame);
+    EXPECT_NEAR(pcm.size() / sizeof(float), 40 * 1024 * 22050 / 48000, 100);
+    EXPECT_GT(toneLevel(pcm, kPitch, 22050), 0.3);
+}
+
+TEST(AudioQueue, DropsTheOldestChunksWhole)
+{
+    AudioIODevice queue;
+    queue.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    queue.appendPcm(chunk(AudioIODevice::kCapacityBytes + 1, 'x'));
+    queue.appendPcm(nullptr);
+    EXPECT_EQ(queue.bytesAvailable(), 0);
+
+    queue.appendPcm(chunk(AudioIODevice::kCapacityBytes - 4, 'a'));
+    queue.appendPcm(chunk(2, 'b'));
+    queue.appendPcm(chunk(2, 'c'));
+    EXPECT_EQ(queue.read(1), "a");
+    queue.appendPcm(chunk(3, 'd'));
+    EXPECT_EQ(queue.read(5), "bbccd");
+    EXPECT_EQ(queue.bytesAvailable(), 2);
+}

@@ -1,0 +1,273 @@
+#include "media/video_decoder.h"
+#include "media/video_render_player_widget.h"
+#include "media/win_video_render_widget.h"
+#include "platform/gpu/gpu_device.h"
+#include "support/desktop.h"
+#include "support/media/test_video.h"
+#include "support/support.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+constexpr QSize kWindowSize(432, 608);
+
+/// Looks at the X server's own screen, not at what Qt believes it has drawn.
+class Screen : public testing::Test {
+protected:
+    Screen()
+    {
+        (new QHBoxLayout(&window))->addWidget(&player);
+        window.layout()->setContentsMargins({});
+        window.setGeometry(QRect({100, 100}, kWindowSize));
+    }
+
+    void open()
+    {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, int(kPatience.count())));
+    }
+
+    QImage grab() const
+    {
+        const QPoint origin = player.mapToGlobal(QPoint());
+        return player.screen()->grabWindow(0, origin.x(), origin.y(), player.width(), player.height()).toImage();
+    }
+
+    /// Every point of a grid shows the colour of the place that a click on it would touch.
+    bool pictureMatchesPointer() const
+    {
+        const QImage screen = grab();
+        const auto nearEdge = [](float value) { return qAbs(value) < 0.02 || qAbs(value - 1) < 0.02 || qAbs(value - 0.5) < 0.07; };
+        for (int y = 5; y < screen.height(); y += 15) {
+            for (int x = 5; x < screen.width(); x += 15) {
+                const auto [u, v] = player.mapToVideoPosition(QPoint(x, y));
+                const QColor expected = QRectF(0, 0, 1, 1).contains(u, v) ? testColorAt({u, v}) : QColor(Qt::black);
+                if (!nearEdge(u) && !nearEdge(v) && !looksLike(screen.pixelColor(x, y), expected))
+                    return false;
+            }
+        }
+        return !screen.isNull();
+    }
+
+    bool onGpu() const { return renderer.renderPathName() == "GPU/D3D11"; }
+    [[nodiscard]] bool showsOnGpu()
+    {
+        return waitUntil([&] { return onGpu() && pictureMatchesPointer(); });
+    }
+    [[nodiscard]] bool showsOnCpu()
+    {
+        return waitUntil([&] { return !onGpu() && pictureMatchesPointer(); });
+    }
+    [[nodiscard]] bool showsNumber(int number)
+    {
+        return waitUntil([&] { return pictureNumber(grab()) == number; });
+    }
+
+    void showHardware(int number, AVPixelFormat format = AV_PIX_FMT_NV12)
+    {
+        player.updateFrame(hardware.upload(softwareFrame(testPicture(number), format)).release());
+    }
+
+    QWindow* swapChainWindow() const { return renderer.windowHandle()->findChild<QWindow*>(); }
+
+    LogCapture log;
+    HardwareFrames hardware;
+    QWidget window;
+    VideoRenderPlayerWidget player;
+    WinVideoRenderWidget& renderer = *qobject_cast<WinVideoRenderWidget*>(player.renderWidget());
+};
+
+} // namespace
+
+TEST_F(Screen, ShowsEachPictureOfAStreamBeforeTheNextArrives)
+{
+    open();
+    ScreenEncoder encoder;
+    for (int number = 1; number <= 12; ++number) {
+        player.decoder()->onH264FrameReady(encoder.encode(testPicture(number)), kScreenDataOffset);
+        ASSERT_TRUE(showsNumber(number)) << number;
+    }
+    EXPECT_TRUE(showsOnCpu());
+}
+
+TEST_F(Screen, BothPathsAgreeWithThePointerAtEveryRotation)
+{
+    window.resize(600, 560);
+    open();
+    for (const int angle : {0, 90, 180, 270}) {
+        SCOPED_TRACE(angle);
+        player.setWidgetRotateAngle(angle);
+        showHardware(1);
+        ASSERT_TRUE(showsOnGpu());
+        player.updateFrame(softwareFrame(testPicture(1)).release());
+        ASSERT_TRUE(showsOnCpu());
+    }
+
+    showHardware(1);
+    ASSERT_TRUE(showsOnGpu());
+    player.setWidgetRotateAngle(90);
+    EXPECT_TRUE(showsOnGpu()) << "a still picture has to turn too";
+}
+
+TEST_F(Screen, TheGpuPathFollowsTheFramesMatrixRangeAndDepth)
+{
+    open();
+    const QSize size(540, 760);
+    const FramePtr frames[] = {
+        softwareFrame(testPicture(1, size), AV_PIX_FMT_NV12, AVCOL_SPC_SMPTE170M),
+        softwareFrame(testPicture(2, size), AV_PIX_FMT_NV12, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG),
+        softwareFrame(testPicture(3, size), AV_PIX_FMT_P010),
+    };
+    int number = 0;
+    for (const FramePtr& frame : frames) {
+        player.updateFrame(hardware.upload(frame).release());
+        ASSERT_TRUE(showsNumber(++number));
+        ASSERT_TRUE(showsOnGpu()) << number;
+    }
+}
+
+TEST_F(Screen, AStillPictureSurvivesMovingCoveringAndResizing)
+{
+    open();
+    showHardware(1);
+    ASSERT_TRUE(showsOnGpu());
+    showHardware(2);
+    EXPECT_EQ(pictureNumber(player.renderFrameImage(kWindowSize)), 2);
+
+    window.move(300, 200);
+    EXPECT_TRUE(showsNumber(2));
+    {
+        QWidget cover(nullptr, Qt::BypassWindowManagerHint);
+        cover.setGeometry(window.geometry());
+        cover.show();
+        ASSERT_TRUE(waitUntil([&] { return pictureNumber(grab()) != 2; }));
+    }
+    EXPECT_TRUE(showsNumber(2));
+    window.hide();
+    open();
+    EXPECT_TRUE(showsNumber(2));
+
+    showHardware(3);
+    window.resize(kWindowSize * 1.25);
+    ASSERT_TRUE(waitUntil([&] { return !onGpu(); }));
+    EXPECT_EQ(pictureNumber(renderer.currentImage()), 3);
+    EXPECT_TRUE(showsOnGpu());
+    EXPECT_TRUE(showsNumber(3));
+
+    player.setNativeRenderSuspended(true);
+    showHardware(4);
+    EXPECT_TRUE(showsNumber(4));
+    player.setNativeRenderSuspended(false);
+    EXPECT_TRUE(showsOnGpu());
+
+    player.resetPlayback();
+    EXPECT_TRUE(waitUntil([&] { return grab().pixelColor(50, 50) == Qt::black; }));
+}
+
+TEST_F(Screen, AFailedPresentationIsPaintedAndTheNextFrameRecovers)
+{
+    open();
+    showHardware(1);
+    ASSERT_TRUE(showsOnGpu());
+
+    swapChainWindow()->destroy();
+    showHardware(2);
+    EXPECT_FALSE(onGpu());
+    EXPECT_TRUE(showsNumber(2));
+    EXPECT_EQ(log.count("D3D11 failed: IDXGISwapChain::Present hr 0x80000003"), 1);
+
+    showHardware(3);
+    EXPECT_TRUE(showsOnGpu());
+    EXPECT_TRUE(showsNumber(3));
+}
+
+TEST_F(Screen, WhatTheGpuPathRefusesIsPainted)
+{
+    open();
+    showHardware(1);
+    ASSERT_TRUE(showsOnGpu());
+
+    showHardware(2, AV_PIX_FMT_YUV420P);
+    showHardware(3, AV_PIX_FMT_YUV420P);
+    EXPECT_TRUE(showsNumber(3));
+    EXPECT_EQ(log.count("unsupported D3D11 texture format"), 1);
+
+    player.setAttribute(Qt::WA_TranslucentBackground);
+    showHardware(4);
+    EXPECT_TRUE(showsNumber(4));
+    EXPECT_FALSE(onGpu());
+    EXPECT_EQ(swapChainWindow(), nullptr);
+}
+
+TEST_F(Screen, TheFirstFrameOfANewDecoderOutlivesTheChangeOfDevice)
+{
+    open();
+    showHardware(1);
+    ASSERT_TRUE(showsOnGpu());
+
+    hardware = HardwareFrames();
+    showHardware(2);
+    player.resetNativeRender();
+    EXPECT_EQ(pictureNumber(renderer.currentImage()), 2);
+    EXPECT_TRUE(showsOnGpu());
+    EXPECT_TRUE(showsNumber(2));
+}
+
+TEST_F(Screen, ClicksPassThroughAndAHeldButtonKeepsTheCpuPath)
+{
+    struct PressCounter : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            presses += event->type() == QEvent::MouseButtonPress;
+            return false;
+        }
+        int presses = 0;
+    } counter;
+    window.installEventFilter(&counter);
+    player.setAttribute(Qt::WA_TransparentForMouseEvents);
+    open();
+    showHardware(1);
+    ASSERT_TRUE(showsOnGpu());
+
+    const QPoint point = screenPosition(&player, {50, 50});
+    xdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "mousedown", "1"});
+    ASSERT_TRUE(waitUntil([&] { return counter.presses == 1; }));
+    player.resetNativeRender();
+    EXPECT_FALSE(waitUntil([&] { return onGpu(); }, 1200ms));
+    xdotool({"mouseup", "1"});
+    EXPECT_TRUE(showsOnGpu());
+}
+
+TEST(SwapChainBuffers, ShrinkAtOnceAndGrowAfterAPause)
+{
+    QWidget widget;
+    widget.resize(300, 200);
+    platform::GpuDevice device;
+    ASSERT_EQ(device.open(), platform::GpuResult::Ok);
+    SwapChainHost host(&widget);
+    QSignalSpy redraws(&host, &SwapChainHost::redrawNeeded);
+    const platform::SwapChain* swapChain = host.acquire(device);
+    ASSERT_TRUE(swapChain);
+
+    host.scheduleSwapChainResize({400, 300}, false);
+    host.scheduleSwapChainResize({500, 400}, false);
+    EXPECT_EQ(host.acquire(device)->bufferSize(), QSize(300, 200));
+    host.scheduleSwapChainResize({500, 400}, false);
+    ASSERT_TRUE(waitUntil([&] { return !redraws.isEmpty(); }));
+    EXPECT_EQ(host.acquire(device)->bufferSize(), QSize(500, 400));
+
+    EXPECT_EQ(host.acquire(device)->bufferSize(), widget.size());
+    EXPECT_EQ(swapChain->window()->size(), widget.size());
+
+    const LogCapture log;
+    swapChain->window()->destroy();
+    widget.resize(0, 0);
+    EXPECT_EQ(host.acquire(device)->bufferSize(), QSize(1, 1));
+    EXPECT_TRUE(log.contains("recreate swap chain after ResizeBuffers failure"));
+}
