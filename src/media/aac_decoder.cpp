@@ -46,7 +46,7 @@ void AacDecoder::initialize()
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
     m_packet.reset(av_packet_alloc());
     m_frame.reset(av_frame_alloc());
-    m_codec.reset(m_packet && m_frame ? avcodec_alloc_context3(codec) : nullptr);
+    m_codec = m_packet && m_frame ? allocateCodecContext(codec) : nullptr;
     if (!m_codec)
         return;
 

@@ -45,7 +45,7 @@ AacEncoderDevice::AacEncoderDevice(QObject* parent)
 void AacEncoderDevice::openCodec()
 {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    m_codec.reset(avcodec_alloc_context3(codec));
+    m_codec = allocateCodecContext(codec);
     if (m_codec) {
         av_channel_layout_default(&m_codec->ch_layout, 1);
         m_codec->sample_rate = kSampleRate;

@@ -45,7 +45,7 @@ bool DecodeContext::initialize()
     // Otherwise a picture is held until the next one begins, and a still screen stays one behind.
     m_parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
 
-    m_codec.reset(avcodec_alloc_context3(codec));
+    m_codec = allocateCodecContext(codec);
     if (!m_codec)
         return fail("failed to allocate codec context");
 

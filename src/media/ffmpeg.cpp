@@ -20,6 +20,14 @@ const char* pixelFormatName(AVPixelFormat format)
     return name ? name : "unknown";
 }
 
+CodecContextPtr allocateCodecContext(const AVCodec* codec)
+{
+    CodecContextPtr context(avcodec_alloc_context3(codec));
+    if (context)
+        context->log_level_offset = AV_LOG_VERBOSE - AV_LOG_ERROR;
+    return context;
+}
+
 int copyToPacket(AVPacket* packet, const uint8_t* data, int size)
 {
     av_packet_unref(packet);

@@ -13,7 +13,7 @@ H264Decoder::H264Decoder()
     , m_frame(av_frame_alloc())
 {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    m_codec.reset(avcodec_alloc_context3(codec));
+    m_codec = allocateCodecContext(codec);
     if (!m_codec)
         return;
 

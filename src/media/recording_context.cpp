@@ -130,7 +130,7 @@ bool RecordingContext::openFirstEncoder(QSize imageSize, int fps)
 
 bool RecordingContext::openEncoder(const AVCodec* codec, QSize imageSize, QSize size, int fps)
 {
-    CodecContextPtr encoder(avcodec_alloc_context3(codec));
+    CodecContextPtr encoder = allocateCodecContext(codec);
     if (!encoder) {
         qInfo() << "allocate recording encoder context failed:" << codec->name;
         return false;

@@ -1,7 +1,7 @@
 #include "control/control_client.h"
 #include "stick.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QJsonDocument>
 
 #include <cstdio>
@@ -51,7 +51,11 @@ int control(const QString& folder, const QString& command, const QJsonObject& ar
 
 int main(int argc, char** argv)
 {
-    const QCoreApplication application(argc, argv);
+    // It paints its screen with real fonts, and opens no window.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qunsetenv("QT_QPA_PLATFORMTHEME");
+    QGuiApplication::setDesktopSettingsAware(false);
+    const QGuiApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.size() < 2) {
         std::fputs(kUsage, stderr);
