@@ -1,8 +1,14 @@
 #include "media/audio_io_device.h"
 
-#include <QDebug>
+#include "media/repeated_log.h"
 
 #include <algorithm>
+
+namespace {
+
+constexpr int kEmptyLogLimit = 5;
+
+} // namespace
 
 void AudioIODevice::appendPcm(QSharedPointer<QByteArray> pcm)
 {
@@ -37,7 +43,8 @@ qint64 AudioIODevice::readData(char* data, qint64 maxSize)
 {
     const QMutexLocker lock(&m_mutex);
     if (m_chunks.isEmpty()) {
-        qInfo() << "Voice List data is null";
+        // The sink reads ahead, so this happens several times a second even while the sound is unbroken.
+        RepeatedLog::decoder().report("audio.queue.empty", kEmptyLogLimit, "Voice List data is null");
         return 0;
     }
 

@@ -44,7 +44,8 @@ QString avErrorString(int code);
 /// "unknown" for a format without a name.
 const char* pixelFormatName(AVPixelFormat format);
 
-/// A context that does not print to the terminal; its failures are told by their result codes. Null on failure.
+/// A context that does not print to the terminal; its failures are told by their result codes. Null on
+/// failure.
 CodecContextPtr allocateCodecContext(const AVCodec* codec);
 
 /// Fills `packet` with a copy of the data, followed by the padding that parsers and decoders read into.

@@ -39,14 +39,16 @@ QString workingFolder()
 
 QJsonObject probe(const QString& file)
 {
-    const RunResult result = run("ffprobe", {"-v", "error", "-count_frames", "-show_streams", "-of", "json", file});
+    const RunResult result
+        = run("ffprobe", {"-v", "error", "-count_frames", "-show_streams", "-of", "json", file});
     EXPECT_EQ(result.errors, "");
     return QJsonDocument::fromJson(result.output)["streams"][0].toObject();
 }
 
 QList<QImage> decodeAll(const QString& file, QSize size)
 {
-    const RunResult result = run("ffmpeg", {"-v", "error", "-i", file, "-vsync", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
+    const RunResult result = run("ffmpeg", {"-v", "error", "-i", file, "-vsync", "passthrough", "-f",
+                                            "rawvideo", "-pix_fmt", "rgba", "-"});
     EXPECT_EQ(result.errors, "");
     QList<QImage> images;
     const qsizetype imageBytes = qsizetype(size.width()) * size.height() * 4;

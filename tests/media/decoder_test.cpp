@@ -19,7 +19,10 @@ protected:
     void push(std::string_view names)
     {
         for (const char name : names)
-            queue.push(screenPacket({&name, 1}, name == '#' ? kConfig : islower(name) ? kPlain : kKey), kScreenDataOffset);
+            queue.push(screenPacket({&name, 1}, name == '#'     ? kConfig
+                                                : islower(name) ? kPlain
+                                                                : kKey),
+                       kScreenDataOffset);
     }
 
     std::string drain()
@@ -38,8 +41,9 @@ class Decoder : public testing::Test {
 protected:
     Decoder()
     {
-        QObject::connect(&decoder, &VideoDecoder::sigDecodedVideoFrameReady, &decoder,
-                         [this](AVFrame* frame) { shown.append(pictureNumber(avFrameToImage(FramePtr(frame).get()))); });
+        QObject::connect(
+            &decoder, &VideoDecoder::sigDecodedVideoFrameReady, &decoder,
+            [this](AVFrame* frame) { shown.append(pictureNumber(avFrameToImage(FramePtr(frame).get()))); });
     }
 
     void feed(const QSharedPointer<bytes>& packet) { decoder.onH264FrameReady(packet, kScreenDataOffset); }
@@ -61,10 +65,8 @@ TEST_F(InputQueue, DropsWhatTheStreamMissesLeast)
         const char* pushed;
         const char* kept;
     } cases[] = {
-        {"#Aabcdefghijklmno", "#Abcdefghijklmno"},
-        {"#ABCDEFGHIJKLMNOa", "#ABCDEFGHIJKLMNO"},
-        {"#AabcdefghijklmnB", "#abcdefghijklmnB"},
-        {"#ABCDEFGHIJKLMNO#", "#BCDEFGHIJKLMNO#"},
+        {"#Aabcdefghijklmno", "#Abcdefghijklmno"}, {"#ABCDEFGHIJKLMNOa", "#ABCDEFGHIJKLMNO"},
+        {"#AabcdefghijklmnB", "#abcdefghijklmnB"}, {"#ABCDEFGHIJKLMNO#", "#BCDEFGHIJKLMNO#"},
         {"################A", "################"},
     };
     for (const auto& [pushed, kept] : cases) {
@@ -84,7 +86,8 @@ TEST_F(InputQueue, LogsTheFirstAndEverySixtyFourthDropOfAStream)
     std::vector<std::string> lines;
     for (const QString& line : log.lines())
         lines.push_back(line.toStdString());
-    EXPECT_THAT(lines, testing::ElementsAre(EndsWith(" 1"), EndsWith(" 64"), EndsWith(" 128"), EndsWith(" 1")));
+    EXPECT_THAT(lines,
+                testing::ElementsAre(EndsWith(" 1"), EndsWith(" 64"), EndsWith(" 128"), EndsWith(" 1")));
 }
 
 TEST_F(InputQueue, IgnoresBadOffsetsAndEverythingOnceClosed)
@@ -153,10 +156,10 @@ TEST(RepeatedLog, CountsEachCodeOnItsOwn)
     RepeatedLog limiter;
     for (const int code : {-22, -22, -22, -22, -12})
         limiter.reportCode("key", 2, "it failed", code);
-    EXPECT_EQ(log.lines(),
-              QStringList({"it failed: Invalid argument rawCode -22", "it failed: Invalid argument rawCode -22",
-                           "suppress repeated log: it failed rawCode -22",
-                           "it failed: Cannot allocate memory rawCode -12"}));
+    EXPECT_EQ(log.lines(), QStringList({"it failed: Invalid argument rawCode -22",
+                                        "it failed: Invalid argument rawCode -22",
+                                        "suppress repeated log: it failed rawCode -22",
+                                        "it failed: Cannot allocate memory rawCode -12"}));
 }
 
 TEST(FrameConverter, GivesTrueColorsUpToTheLastPixelForEveryKindOfFrame)

@@ -6,7 +6,8 @@
 
 TEST(VideoGeometry, AnglesRoundDownToQuarterTurns)
 {
-    for (const auto& [angle, expected] : {std::pair(-90, 270), {450, 90}, {359, 270}, {45, 0}, {-360, 0}, {-1, 270}})
+    for (const auto& [angle, expected] :
+         {std::pair(-90, 270), {450, 90}, {359, 270}, {45, 0}, {-360, 0}, {-1, 270}})
         EXPECT_EQ(normalizeRotationAngle(angle), expected) << angle;
 }
 
@@ -20,7 +21,7 @@ TEST(VideoGeometry, PointsMapBackThroughBarsAndRotation)
         VideoPosition expected;
     } cases[] = {
         {{50, 50}, {100, 200}, 0.5, 0, {0.5, 0.25}},
-        {{50, 0}, {300, 200}, 0.5, 0, {-0.5, 0}}, // on the left bar
+        {{50, 0}, {300, 200}, 0.5, 0, {-0.5, 0}},  // on the left bar
         {{0, 300}, {100, 300}, 0.5, 0, {0, 1.25}}, // on the bottom bar
         {{0, 0}, {200, 100}, 2, 90, {0, 1}},
         {{25, 50}, {100, 200}, 0.5, 180, {0.75, 0.75}},

@@ -17,7 +17,8 @@ struct Packet {
     uint32_t flag;
 };
 
-template <typename Source> void collect(Source& source, QList<Packet>& packets)
+template <typename Source>
+void collect(Source& source, QList<Packet>& packets)
 {
     QObject::connect(&source, &Source::sigPacketReady, &source,
                      [&packets](QSharedPointer<const QByteArray> data, uint64_t pts, uint32_t flag) {
@@ -74,7 +75,8 @@ TEST(Microphone, CarriesAToneEvenWhenSwitchedOnAtOnce)
         EXPECT_EQ(packets[0].data.toHex(), "fff15040005ffc1208");
         EXPECT_EQ(packets[0].flag, 2u);
         EXPECT_EQ(packets[1].pts, -1024);
-        EXPECT_TRUE(waitUntil([&] { return toneLevel(decodeAac(standardAdts(packets.mid(1))), kPitch) > 0.2; }));
+        EXPECT_TRUE(
+            waitUntil([&] { return toneLevel(decodeAac(standardAdts(packets.mid(1))), kPitch) > 0.2; }));
         server.onMicStateChanged(false);
     }
     EXPECT_EQ(run("pactl", {"list", "short", "source-outputs"}).output.count("protocol-native"), 0);
@@ -88,7 +90,8 @@ TEST(Microphone, GoesOnWithAnotherInputWithoutANewConfiguration)
     server.onMicStateChanged(true);
     ASSERT_TRUE(waitUntil([&] { return packets.size() > 2; }));
 
-    server.onInputDeviceChanged(QSharedPointer<const QAudioDevice>::create(QMediaDevices::defaultAudioInput()));
+    server.onInputDeviceChanged(
+        QSharedPointer<const QAudioDevice>::create(QMediaDevices::defaultAudioInput()));
     packets.clear();
     ASSERT_TRUE(waitUntil([&] { return packets.size() > 2; }));
     EXPECT_EQ(packets[0].flag, 1u);

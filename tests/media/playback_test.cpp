@@ -23,7 +23,8 @@ QSharedPointer<QByteArray> chunk(qsizetype size, char value)
 void decode(AacDecoder& decoder, const QByteArray& frame)
 {
     QMetaObject::invokeMethod(&decoder, [&decoder, frame] {
-        decoder.onAudioAacFrameRecv(QSharedPointer<bytes>::create(toBytes("head" + frame)), 4, int(frame.size()), 0);
+        decoder.onAudioAacFrameRecv(QSharedPointer<bytes>::create(toBytes("head" + frame)), 4,
+                                    int(frame.size()), 0);
     });
 }
 
@@ -40,7 +41,8 @@ protected:
     Playback()
     {
         QObject::connect(decoder, &AacDecoder::signalPcmReady, player, &AacPlayer::playPcm);
-        QObject::connect(player, &AacPlayer::signalUpdataFormat, decoder, &AacDecoder::onAudioDeviceFormatRecv);
+        QObject::connect(player, &AacPlayer::signalUpdataFormat, decoder,
+                         &AacDecoder::onAudioDeviceFormatRecv);
         QObject::connect(&monitor, &WindowsAudioSessionMonitor::audioEndpointInvalidated, &monitor, [this] {
             monitor.refresh();
             QMetaObject::invokeMethod(player, &AacPlayer::reinitializeAudioOutput);
@@ -66,7 +68,8 @@ protected:
         }
     }
 
-    template <typename Stage> static void start(Stage* stage, QThread& thread)
+    template <typename Stage>
+    static void start(Stage* stage, QThread& thread)
     {
         stage->moveToThread(&thread);
         QObject::connect(&thread, &QThread::started, stage, &Stage::initialize);
@@ -177,7 +180,8 @@ TEST(AacDecoding, ConvertsToThePlayersFormatAndSurvivesBadInput)
     decode(decoder, frames[0]);
     decoder.onAudioDeviceFormatRecv(1, AV_SAMPLE_FMT_FLT, 22050);
     const auto message = QSharedPointer<bytes>::create(toBytes(frames[0]));
-    for (const auto& [offset, length] : {std::pair(-1, 10), {10, -5}, {INT_MAX, INT_MAX}, {1, int(message->size())}})
+    for (const auto& [offset, length] :
+         {std::pair(-1, 10), {10, -5}, {INT_MAX, INT_MAX}, {1, int(message->size())}})
         decoder.onAudioAacFrameRecv(message, offset, length, 0);
     decode(decoder, "not a frame");
     EXPECT_TRUE(pcm.isEmpty());

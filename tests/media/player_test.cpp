@@ -1,9 +1,9 @@
+#include "core/paths.h"
 #include "media/h264_decoder.h"
 #include "media/video_decoder.h"
 #include "media/video_player_widget.h"
 #include "media/video_render_player_widget.h"
 #include "media/win_video_render_widget.h"
-#include "core/paths.h"
 #include "support/media/test_video.h"
 #include "support/support.h"
 
@@ -121,7 +121,8 @@ TEST_F(Player, PaintsHardwareFramesWhereThereIsNoOpenGl)
     const HardwareFrames hardware;
     player.setNativeRenderSuspended(false);
     for (const int number : {1, 2, 3}) {
-        player.updateFrame(hardware.upload(softwareFrame(testPicture(number, kSmall), AV_PIX_FMT_NV12)).release());
+        player.updateFrame(
+            hardware.upload(softwareFrame(testPicture(number, kSmall), AV_PIX_FMT_NV12)).release());
         EXPECT_EQ(pictureNumber(player.renderFrameImage(kSmall)), number);
     }
     EXPECT_EQ(shown(), 3);
@@ -163,7 +164,8 @@ TEST(SimplePlayer, ShowsTurnsAndSavesTheStream)
     player.resize(400, 400);
     player.show();
     player.onScreenshot();
-    player.decoder()->onH264FrameReady(ScreenEncoder(kSmall).encode(testPicture(9, kSmall)), kScreenDataOffset);
+    player.decoder()->onH264FrameReady(ScreenEncoder(kSmall).encode(testPicture(9, kSmall)),
+                                       kScreenDataOffset);
 
     for (const int angle : {0, 180, 90}) {
         player.setWidgetRotateAngle(angle);
@@ -172,7 +174,8 @@ TEST(SimplePlayer, ShowsTurnsAndSavesTheStream)
         EXPECT_TRUE(waitUntil([&] {
             // Qt chooses the colour matrix here, so only the hue tells the quadrants apart.
             const QColor seen = player.grab().toImage().pixelColor(point);
-            return seen.saturation() > 128 && qAbs((seen.hue() - testColorAt({position.x, position.y}).hue() + 540) % 360 - 180) < 15;
+            return seen.saturation() > 128
+                   && qAbs((seen.hue() - testColorAt({position.x, position.y}).hue() + 540) % 360 - 180) < 15;
         })) << angle;
     }
     ASSERT_EQ(changes.size(), 1);

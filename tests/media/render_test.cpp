@@ -36,18 +36,23 @@ protected:
     QImage grab() const
     {
         const QPoint origin = player.mapToGlobal(QPoint());
-        return player.screen()->grabWindow(0, origin.x(), origin.y(), player.width(), player.height()).toImage();
+        return player.screen()
+            ->grabWindow(0, origin.x(), origin.y(), player.width(), player.height())
+            .toImage();
     }
 
     /// Every point of a grid shows the colour of the place that a click on it would touch.
     bool pictureMatchesPointer() const
     {
         const QImage screen = grab();
-        const auto nearEdge = [](float value) { return qAbs(value) < 0.02 || qAbs(value - 1) < 0.02 || qAbs(value - 0.5) < 0.07; };
+        const auto nearEdge = [](float value) {
+            return qAbs(value) < 0.02 || qAbs(value - 1) < 0.02 || qAbs(value - 0.5) < 0.07;
+        };
         for (int y = 5; y < screen.height(); y += 15) {
             for (int x = 5; x < screen.width(); x += 15) {
                 const auto [u, v] = player.mapToVideoPosition(QPoint(x, y));
-                const QColor expected = QRectF(0, 0, 1, 1).contains(u, v) ? testColorAt({u, v}) : QColor(Qt::black);
+                const QColor expected
+                    = QRectF(0, 0, 1, 1).contains(u, v) ? testColorAt({u, v}) : QColor(Qt::black);
                 if (!nearEdge(u) && !nearEdge(v) && !looksLike(screen.pixelColor(x, y), expected))
                     return false;
             }

@@ -37,7 +37,8 @@ TEST_F(StickMedia, ATouchShowsOnAnOtherwiseStillScreen)
 
     for (const QPoint point : {QPoint(270, 380), QPoint(810, 1330)}) {
         touch.onMouseEvent({float(point.x()) / 1080, float(point.y()) / 1520, true, false});
-        EXPECT_TRUE(waitUntil([&] { return looksLike(player.renderFrameImage(kDeviceScreen).pixelColor(point), kTouchMark); }));
+        EXPECT_TRUE(waitUntil(
+            [&] { return looksLike(player.renderFrameImage(kDeviceScreen).pixelColor(point), kTouchMark); }));
     }
     EXPECT_EQ(stick.control("screen")["pictures"].toInt(), 3);
     EXPECT_TRUE(stick.events("error").isEmpty());
@@ -48,7 +49,8 @@ TEST_F(StickMedia, ItsToneIsDecoded)
     ReadAudioCmdHandler audio(channel.usbIo, channel.router, nullptr);
     AacDecoder decoder;
     QByteArray pcm;
-    QObject::connect(&audio, &ReadAudioCmdHandler::signalAudioFrameReady, &decoder, &AacDecoder::onAudioAacFrameRecv);
+    QObject::connect(&audio, &ReadAudioCmdHandler::signalAudioFrameReady, &decoder,
+                     &AacDecoder::onAudioAacFrameRecv);
     QObject::connect(&decoder, &AacDecoder::signalPcmReady, &decoder, [&](auto samples) { pcm += *samples; });
     decoder.initialize();
     decoder.onAudioDeviceFormatRecv(1, AV_SAMPLE_FMT_FLT, 44100);
@@ -64,8 +66,10 @@ TEST_F(StickMedia, ItHearsTheRoomWhileItAsksForTheMicrophone)
     MicServer server;
     MICUsbCmdHandler microphone(channel.usbIo, channel.router);
     UsbCmdFlagDataReceiver poller(channel.usbIo, channel.router);
-    QObject::connect(&poller, &UsbCmdFlagDataReceiver::micStateChanged, &server, &MicServer::onMicStateChanged);
-    QObject::connect(&server, &MicServer::sigPacketReady, &microphone, &MICUsbCmdHandler::onRecvMicDataPacket);
+    QObject::connect(&poller, &UsbCmdFlagDataReceiver::micStateChanged, &server,
+                     &MicServer::onMicStateChanged);
+    QObject::connect(&server, &MicServer::sigPacketReady, &microphone,
+                     &MICUsbCmdHandler::onRecvMicDataPacket);
     microphone.setOsTransferStart(true);
     poller.startReading();
 
@@ -78,5 +82,7 @@ TEST_F(StickMedia, ItHearsTheRoomWhileItAsksForTheMicrophone)
     EXPECT_TRUE(stick.events("error").isEmpty());
 
     stick.set("microphone", false);
-    EXPECT_TRUE(waitUntil([] { return !run("pactl", {"list", "short", "source-outputs"}).output.contains("protocol-native"); }));
+    EXPECT_TRUE(waitUntil([] {
+        return !run("pactl", {"list", "short", "source-outputs"}).output.contains("protocol-native");
+    }));
 }

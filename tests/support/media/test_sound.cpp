@@ -77,8 +77,9 @@ bool SinkListener::hears(double frequency)
 }
 
 RoomTone::RoomTone(int frequency)
-    : m_module(run("pactl", {"load-module", "module-sine", "sink=room", QString("frequency=%1").arg(frequency)})
-                   .output.trimmed())
+    : m_module(
+        run("pactl", {"load-module", "module-sine", "sink=room", QString("frequency=%1").arg(frequency)})
+            .output.trimmed())
 {
 }
 

@@ -42,7 +42,8 @@ AVDRMFrameDescriptor* copyToSharedMemory(const AVFrame* frame)
     memory.fd = ::memfd_create("frame", MFD_CLOEXEC);
     layer.nb_planes = av_pix_fmt_count_planes(AVPixelFormat(frame->format));
     for (int plane = 0; plane < layer.nb_planes; ++plane) {
-        const size_t size = size_t(frame->linesize[plane]) * (plane == 0 ? frame->height : (frame->height + 1) / 2);
+        const size_t size
+            = size_t(frame->linesize[plane]) * (plane == 0 ? frame->height : (frame->height + 1) / 2);
         layer.planes[plane] = {0, ptrdiff_t(memory.size), frame->linesize[plane]};
         check(::write(memory.fd, frame->data[plane], size), "cannot fill the shared memory");
         memory.size += size;
@@ -79,7 +80,9 @@ int pictureNumber(const QImage& image)
         return -1;
     int number = 0;
     for (int bit = 0; bit < kCodeBits; ++bit)
-        number |= (qGray(image.pixel((2 * bit + 1) * image.width() / (2 * kCodeBits), image.height() / 2)) > 128) << bit;
+        number
+            |= (qGray(image.pixel((2 * bit + 1) * image.width() / (2 * kCodeBits), image.height() / 2)) > 128)
+               << bit;
     return number;
 }
 
@@ -87,7 +90,7 @@ bool looksLike(QColor actual, QColor expected)
 {
     return std::max({qAbs(actual.red() - expected.red()), qAbs(actual.green() - expected.green()),
                      qAbs(actual.blue() - expected.blue())})
-        <= kColorTolerance;
+           <= kColorTolerance;
 }
 
 FramePtr softwareFrame(const QImage& image, AVPixelFormat format, AVColorSpace space, AVColorRange range)
@@ -101,17 +104,19 @@ FramePtr softwareFrame(const QImage& image, AVPixelFormat format, AVColorSpace s
     frame->color_range = range;
     check(av_frame_get_buffer(frame.get(), 0), "cannot allocate a frame");
 
-    const ScalerPtr scaler(sws_getContext(rgb->width, rgb->height, AV_PIX_FMT_RGB24, rgb->width, rgb->height, format,
-                                          SWS_POINT, nullptr, nullptr, nullptr));
+    const ScalerPtr scaler(sws_getContext(rgb->width, rgb->height, AV_PIX_FMT_RGB24, rgb->width, rgb->height,
+                                          format, SWS_POINT, nullptr, nullptr, nullptr));
     const int* matrix = sws_getCoefficients(space == AVCOL_SPC_UNSPECIFIED ? AVCOL_SPC_BT709 : space);
     sws_setColorspaceDetails(scaler.get(), matrix, true, matrix, false, 0, 1 << 16, 1 << 16);
     sws_scale(scaler.get(), rgb->data, rgb->linesize, 0, rgb->height, frame->data, frame->linesize);
 
     if (range == AVCOL_RANGE_JPEG) { // eight-bit formats only
         for (int plane = 0; frame->data[plane]; ++plane) {
-            const std::span samples(frame->data[plane], frame->linesize[plane] * (frame->height >> (plane > 0)));
+            const std::span samples(frame->data[plane],
+                                    frame->linesize[plane] * (frame->height >> (plane > 0)));
             for (uint8_t& sample : samples)
-                sample = qBound(0, plane == 0 ? (sample - 16) * 255 / 219 : (sample - 128) * 255 / 224 + 128, 255);
+                sample = qBound(0, plane == 0 ? (sample - 16) * 255 / 219 : (sample - 128) * 255 / 224 + 128,
+                                255);
         }
     }
     return frame;
@@ -137,7 +142,8 @@ FramePtr HardwareFrames::upload(const FramePtr& frame) const
     check(av_hwframe_ctx_init(hardware->hw_frames_ctx), "cannot make a DRM frames context");
 
     hardware->data[0] = reinterpret_cast<uint8_t*>(copyToSharedMemory(frame.get()));
-    hardware->buf[0] = av_buffer_create(hardware->data[0], sizeof(AVDRMFrameDescriptor), freeDescriptor, nullptr, 0);
+    hardware->buf[0]
+        = av_buffer_create(hardware->data[0], sizeof(AVDRMFrameDescriptor), freeDescriptor, nullptr, 0);
     return hardware;
 }
 

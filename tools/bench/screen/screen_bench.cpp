@@ -1,5 +1,6 @@
 // Plays a 1080x1520 stream at 60 frames a second through the player widget, and through the least that could
-// show it: one loop that decodes, converts and paints. The two take turns, so that they share the machine's moods.
+// show it: one loop that decodes, converts and paints. The two take turns, so that they share the machine's
+// moods.
 
 #include "media/video_decoder.h"
 #include "media/video_render_player_widget.h"
@@ -53,7 +54,8 @@ Stream encodeStream()
         painter.setClipRegion(QRegion(picture.rect()) - QRect(0, 680, 1080, 160));
         painter.setFont(QFont(QString(), 24));
         for (int line = 0; line < 60; ++line)
-            painter.drawText(40, 60 * line - 8 * number, QString("%1  The quick brown fox jumps over the lazy dog").arg(line));
+            painter.drawText(40, 60 * line - 8 * number,
+                             QString("%1  The quick brown fox jumps over the lazy dog").arg(line));
         painter.end();
         stream.push_back(encoder.encode(picture));
     }
@@ -71,8 +73,8 @@ public:
         const PacketPtr packet(av_packet_alloc());
         const FramePtr frame(av_frame_alloc());
         const auto [width, height] = kDeviceScreen;
-        const ScalerPtr scaler(sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_RGB24,
-                                              SWS_BILINEAR, nullptr, nullptr, nullptr));
+        const ScalerPtr scaler(sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height,
+                                              AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr));
         uint8_t* const planes[4] = {m_image.bits()};
         const int strides[4] = {int(m_image.bytesPerLine())};
 
@@ -80,7 +82,8 @@ public:
         for (const QSharedPointer<bytes>& data : stream) {
             std::this_thread::sleep_until(due += kFrameInterval);
             const Clock::time_point received = Clock::now();
-            copyToPacket(packet.get(), data->data() + kScreenDataOffset, int(data->size()) - kScreenDataOffset);
+            copyToPacket(packet.get(), data->data() + kScreenDataOffset,
+                         int(data->size()) - kScreenDataOffset);
             avcodec_send_packet(codec.get(), packet.get());
             avcodec_receive_frame(codec.get(), frame.get());
             sws_scale(scaler.get(), frame->data, frame->linesize, 0, height, planes, strides);
@@ -125,7 +128,8 @@ public:
 
         for (const auto& [number, painted] : m_painted) {
             if (number >= 0 && number < kFrameCount)
-                result.latenciesMs.push_back(std::chrono::duration<double, std::milli>(painted - received[number]).count());
+                result.latenciesMs.push_back(
+                    std::chrono::duration<double, std::milli>(painted - received[number]).count());
         }
     }
 
@@ -135,7 +139,8 @@ protected:
     {
         const bool handled = VideoRenderPlayerWidget::event(event);
         if (event->type() == QEvent::UpdateRequest)
-            m_painted.emplace(pictureNumber(static_cast<VideoRenderWidget*>(renderWidget())->currentImage()), Clock::now());
+            m_painted.emplace(pictureNumber(static_cast<VideoRenderWidget*>(renderWidget())->currentImage()),
+                              Clock::now());
         return handled;
     }
 
@@ -143,7 +148,8 @@ private:
     std::map<int, Clock::time_point> m_painted;
 };
 
-template <typename Player> void measure(const Stream& stream, Measurement& result)
+template <typename Player>
+void measure(const Stream& stream, Measurement& result)
 {
     Player player;
     player.resize(kWindowSize);

@@ -21,16 +21,26 @@ constexpr QRgb kSkyTop = 0x1b2a5c;
 constexpr QRgb kSkyBottom = 0x2a8c9e;
 constexpr QRgb kAccent = 0xffb347;
 
-enum KeyCode { Digit0 = 7, Digit9 = 16, A = 29, Z = 54, LeftShift = 59, RightShift = 60, Space = 62, Enter = 66, Backspace = 67 };
+enum KeyCode {
+    Digit0 = 7,
+    Digit9 = 16,
+    A = 29,
+    Z = 54,
+    LeftShift = 59,
+    RightShift = 60,
+    Space = 62,
+    Enter = 66,
+    Backspace = 67
+};
 
 QString keyName(int code)
 {
     static const std::map<int, const char*> names = {
-        {0, "Back"},   {1, "Home"},  {2, "Recent"}, {19, "Up"},    {20, "Down"},  {21, "Left"},      {22, "Right"},
-        {55, ","},     {56, "."},    {57, "Alt"},   {58, "Alt"},   {59, "Shift"}, {60, "Shift"},     {61, "Tab"},
-        {62, "Space"}, {66, "Enter"}, {67, "Backspace"}, {68, "`"}, {69, "-"},    {70, "="},         {71, "["},
-        {72, "]"},     {73, "\\"},   {74, ";"},     {75, "'"},     {76, "/"},     {111, "Esc"},      {112, "Delete"},
-        {113, "Ctrl"}, {114, "Ctrl"},
+        {0, "Back"},   {1, "Home"}, {2, "Recent"}, {19, "Up"},      {20, "Down"},      {21, "Left"},
+        {22, "Right"}, {55, ","},   {56, "."},     {57, "Alt"},     {58, "Alt"},       {59, "Shift"},
+        {60, "Shift"}, {61, "Tab"}, {62, "Space"}, {66, "Enter"},   {67, "Backspace"}, {68, "`"},
+        {69, "-"},     {70, "="},   {71, "["},     {72, "]"},       {73, "\\"},        {74, ";"},
+        {75, "'"},     {76, "/"},   {111, "Esc"},  {112, "Delete"}, {113, "Ctrl"},     {114, "Ctrl"},
     };
     if (code >= Digit0 && code <= Digit9)
         return QChar('0' + code - Digit0);
@@ -144,15 +154,17 @@ void HomeScreen::paintKeys(QPainter& painter, const QRectF& card) const
     const QRectF inside = card.adjusted(kCardPadding, kCardPadding, -kCardPadding, -kCardPadding);
     setText(painter, 60, m_text.isEmpty() ? white(130) : Qt::white);
     painter.drawText(inside, (m_recentKeys.isEmpty() ? Qt::AlignCenter : Qt::AlignTop),
-                     m_text.isEmpty() ? "Type something"
-                                      : painter.fontMetrics().elidedText(m_text, Qt::ElideLeft, int(inside.width())));
+                     m_text.isEmpty()
+                         ? "Type something"
+                         : painter.fontMetrics().elidedText(m_text, Qt::ElideLeft, int(inside.width())));
 
     // The newest key stands on the right, and older ones go as far left as there is room.
     QRectF cap(inside.right(), inside.bottom() - kKeyHeight, 0, kKeyHeight);
     for (auto name = m_recentKeys.crbegin(); name != m_recentKeys.crend(); ++name) {
         const bool pressed = name == m_recentKeys.crbegin() && !m_heldKeys.isEmpty();
         setText(painter, 34, Qt::white);
-        cap.setLeft(cap.right() - std::max(kKeyHeight, painter.fontMetrics().horizontalAdvance(*name) + 44.0));
+        cap.setLeft(cap.right()
+                    - std::max(kKeyHeight, painter.fontMetrics().horizontalAdvance(*name) + 44.0));
         if (cap.left() < inside.left())
             break;
         fillRounded(painter, cap, 16, pressed ? QColor(kAccent) : white(45));

@@ -29,12 +29,16 @@ class Microphone : public QObject {
 public:
     explicit Microphone(Stick& stick)
     {
-        const auto showWish = [&stick] { stick.setStatusBits(kWantsMicrophone, stick.setting("microphone").toBool()); };
+        const auto showWish
+            = [&stick] { stick.setStatusBits(kWantsMicrophone, stick.setting("microphone").toBool()); };
         connect(&stick, &Stick::settingChanged, this, showWish);
         connect(&stick, &Stick::modeChanged, this, showWish);
         stick.channel().listen(code::Microphone, [this](const QByteArray& record) { onRecord(record); });
         stick.onControl("microphone", [this](const QJsonObject&) {
-            return QJsonObject{{"captures", m_captures}, {"packets", m_packets}, {"level", m_level}, {"frequency", m_frequency}};
+            return QJsonObject{{"captures", m_captures},
+                               {"packets", m_packets},
+                               {"level", m_level},
+                               {"frequency", m_frequency}};
         });
     }
 
@@ -59,7 +63,8 @@ private:
     void beginCapture(const QByteArray& config)
     {
         m_codec.emplace(avcodec_find_decoder(AV_CODEC_ID_AAC), [&config](AVCodecContext& context) {
-            context.extradata = static_cast<uint8_t*>(av_mallocz(config.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+            context.extradata
+                = static_cast<uint8_t*>(av_mallocz(config.size() + AV_INPUT_BUFFER_PADDING_SIZE));
             context.extradata_size = int(config.size());
             std::ranges::copy(config, context.extradata);
         });

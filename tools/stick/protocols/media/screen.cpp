@@ -23,7 +23,8 @@ constexpr quint32 kConfigFlag = 2;
 class PictureEncoder {
 public:
     explicit PictureEncoder(QSize size)
-        : m_codec(avcodec_find_encoder_by_name("libx264"), [size](AVCodecContext& context) { configure(context, size); })
+        : m_codec(avcodec_find_encoder_by_name("libx264"),
+                  [size](AVCodecContext& context) { configure(context, size); })
         , m_scaler(sws_getContext(size.width(), size.height(), AV_PIX_FMT_RGB32, size.width(), size.height(),
                                   AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr),
                    sws_freeContext)
@@ -66,8 +67,8 @@ private:
     QImage m_canvas;
 };
 
-/// Streams the home screen while the host reads it: a picture at once for each input, and one for each tick of
-/// the clock. It never runs ahead of the host; changes meanwhile go into the next picture.
+/// Streams the home screen while the host reads it: a picture at once for each input, and one for each tick
+/// of the clock. It never runs ahead of the host; changes meanwhile go into the next picture.
 class Screen : public QObject {
 public:
     explicit Screen(Stick& stick)
@@ -135,7 +136,8 @@ private:
 
         m_home.paint(m_encoder->canvas(), m_system.rotation());
         if (const AVPacket* packet = m_encoder->encodeCanvas()) {
-            send(packet->flags & AV_PKT_FLAG_KEY ? kKeyFrameFlag : 0, QByteArrayView(packet->data, packet->size).toByteArray());
+            send(packet->flags & AV_PKT_FLAG_KEY ? kKeyFrameFlag : 0,
+                 QByteArrayView(packet->data, packet->size).toByteArray());
             ++m_pictureCount;
         }
         schedule();

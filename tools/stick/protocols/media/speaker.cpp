@@ -21,8 +21,8 @@ constexpr qsizetype kMaxAnswerBytes = 16 * 1024;
 QByteArray adtsHeader(int payloadSize)
 {
     constexpr int kHeaderSize = 7;
-    const quint64 header = 0xFFF1ULL << 40 | 1ULL << 38 | quint64(kSampleRateIndex) << 34 | quint64(kChannels) << 30
-        | quint64(payloadSize + kHeaderSize) << 13 | 0x7FF << 2;
+    const quint64 header = 0xFFF1ULL << 40 | 1ULL << 38 | quint64(kSampleRateIndex) << 34
+                           | quint64(kChannels) << 30 | quint64(payloadSize + kHeaderSize) << 13 | 0x7FF << 2;
     return wire::le(qToBigEndian(header)).last(kHeaderSize);
 }
 
@@ -67,7 +67,10 @@ private:
             const qint64 time = frame.pts * kMicroseconds / kSampleRate;
             fill(frame);
             if (const AVPacket* packet = m_codec->encode())
-                m_stream.push(wire::le(time) + wire::sized(adtsHeader(packet->size).append(QByteArrayView(packet->data, packet->size))));
+                m_stream.push(
+                    wire::le(time)
+                    + wire::sized(
+                        adtsHeader(packet->size).append(QByteArrayView(packet->data, packet->size))));
         }
     }
 
