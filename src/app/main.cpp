@@ -8,13 +8,16 @@
 #include "core/paths.h"
 #include "core/single_application.h"
 #include "core/watchdog_protocol.h"
+#include "device/session/tarnix_device_manage.h"
 #include "platform/desktop/window_system.h"
 #include "platform/termination.h"
+#include "ui/main_window/form.h"
+#include "ui/shell/frm_tray.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QScopeGuard>
-#include <QWidget>
 
 namespace {
 
@@ -50,21 +53,33 @@ bool isUnattendedStart()
     return !arguments.filter(watchdog::kRestartArgument).isEmpty() || !arguments.filter("auto_run").isEmpty();
 }
 
+/// Every way out passes through the tray's exit, which ends the waits and shuts the devices down.
+void quitAfterDevices(ApplicationQuitCoordinator& coordinator, TarnixDeviceManage* devices)
+{
+    frmTray* tray = frmTray::instance();
+    QObject::connect(&coordinator, &ApplicationQuitCoordinator::shutdownRequested, tray, &frmTray::closeApp);
+    QObject::connect(tray, &frmTray::noticeHide, devices,
+                     &TarnixDeviceManage::stopDeviceWindowsForHostPowerEvent);
+    QObject::connect(devices, &TarnixDeviceManage::allDevicesShutdownFinished, &coordinator,
+                     &ApplicationQuitCoordinator::onShutdownFinished);
+}
+
 int runMainWindow(const SingleApplication& guard, ApplicationQuitCoordinator& quitCoordinator)
 {
-    QWidget window;
+    form window;
+    TarnixDeviceManage* devices = TarnixDeviceManage::instance();
+    quitAfterDevices(quitCoordinator, devices);
     QObject::connect(&guard, &SingleApplication::sigMessageReceived, &window,
                      [&window](const QByteArray& message) {
-                         if (message != kShowYourself)
-                             return;
-                         window.showNormal();
-                         window.raise();
-                         window.activateWindow();
+                         if (message == kShowYourself)
+                             window.bringToFront();
                      });
-    QObject::connect(&quitCoordinator, &ApplicationQuitCoordinator::shutdownRequested, &quitCoordinator,
-                     &ApplicationQuitCoordinator::onShutdownFinished);
     window.show();
     window.raise();
+
+    // After a crash or at login, a stick that is running gets its window back unasked.
+    devices->scheduleFirstScan(!isUnattendedStart());
+    QMetaObject::invokeMethod(&window, &form::checkVersionUpdate, Qt::QueuedConnection);
     return QApplication::exec();
 }
 
@@ -92,6 +107,7 @@ int main(int argc, char* argv[])
     if (!ensureDataDirs())
         qWarning() << "failed to initialize one or more data directories under" << dataRootDir();
     loadStyleSheet();
+    QApplication::setWindowIcon(QIcon(":/logo.ico"));
     initRisterMetaType();
     startLoggingAsConfigured();
     const auto finishLog = qScopeGuard(stopLogging);

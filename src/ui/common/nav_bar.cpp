@@ -22,6 +22,7 @@ NavBar::NavBar(QWidget* parent)
     : QWidget(parent)
     , m_layout(new QVBoxLayout(this))
 {
+    setAttribute(Qt::WA_StyledBackground);
     m_layout->setContentsMargins({});
     m_layout->setSpacing(2);
     m_layout->addStretch();

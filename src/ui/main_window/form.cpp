@@ -1,0 +1,292 @@
+#include "ui/main_window/form.h"
+
+#include "core/application_info.h"
+#include "core/language_manager.h"
+#include "device/session/tarnix_device.h"
+#include "device/session/tarnix_device_manage.h"
+#include "ui/common/frameless.h"
+#include "ui/common/text_tool_tip.h"
+#include "ui/common/title_bar.h"
+#include "ui/common/web_links.h"
+#include "ui/device_setup/dev_config_form.h"
+#include "ui/device_window/dismiss_dialog.h"
+#include "ui/main_window/device_card.h"
+#include "ui/main_window/device_card_container.h"
+#include "ui/main_window/device_prompts.h"
+#include "ui/main_window/home_page.h"
+#include "ui/main_window/host_events.h"
+#include "ui/shell/close_policy.h"
+#include "ui/shell/config_page.h"
+#include "ui/shell/frm_tray.h"
+#include "ui/shell/notification_system.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QSize kWindowSize{960, 720};
+constexpr int kTipTop = 24;
+constexpr int kTipFadeInMs = 500;
+constexpr int kTipDisplayMs = 3000;
+constexpr int kWheelUnitsPerPixel = 5;
+
+QString ownStyleSheet()
+{
+    QFile file(":/styles/mainFormWhite.css");
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+form::form(QWidget* parent)
+    : QWidget(parent)
+    , m_deviceManage(TarnixDeviceManage::instance())
+    , m_titleBar(new TitleBar(this))
+    , m_pages(new QStackedWidget(this))
+    , m_homePage(new HomePage(m_pages))
+    , m_appSettingsPage(new ConfigPage(m_pages))
+    , m_tipWidget(new TextToolTip(this))
+    , m_prompts(std::make_unique<DevicePrompts>(*m_deviceManage, *this))
+    , m_hostEvents(std::make_unique<HostEvents>(*m_deviceManage))
+{
+    buildWindow();
+    connectButtons();
+    followDevices();
+    setUpTray();
+    connect(m_appSettingsPage, &ConfigPage::showIsLatestTip, this, &form::showTip);
+    connect(LanguageManager::instance(), &LanguageManager::languageChanged, this, &form::retranslateUI);
+    retranslateUI();
+}
+
+form::~form()
+{
+    m_hostEvents.reset();
+    m_prompts.reset();
+    backMainPage();
+    m_deviceManage->disconnect();
+    TarnixDeviceManage::destroyInstance();
+}
+
+void form::buildWindow()
+{
+    setObjectName("form");
+    setWindowTitle(kApplicationName);
+    setStyleSheet(ownStyleSheet());
+    makeFrameless(this);
+    setFixedSize(kWindowSize);
+    move(QGuiApplication::primaryScreen()->geometry().center() - rect().center());
+
+    m_titleBar->setObjectName("titleBar");
+    m_pages->setObjectName("mainPage");
+    m_pages->addWidget(m_homePage);
+    m_pages->addWidget(m_appSettingsPage);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins({});
+    layout->setSpacing(0);
+    layout->addWidget(m_titleBar);
+    layout->addWidget(m_pages);
+}
+
+void form::connectButtons()
+{
+    connect(m_titleBar->backButton, &QPushButton::clicked, this, &form::backMainPage);
+    connect(m_titleBar->miniButton, &QPushButton::clicked, this, &form::showMinimized, Qt::QueuedConnection);
+    connect(m_titleBar->closeButton, &QPushButton::clicked, this, &form::onCloseButtonClicked,
+            Qt::QueuedConnection);
+    connect(m_homePage->configButton, &QPushButton::clicked, this, &form::openSettings);
+    connect(m_homePage->helpButton, &QPushButton::clicked, this, &form::openDocumentation);
+}
+
+void form::followDevices()
+{
+    for (const auto& device : m_deviceManage->devices())
+        addDeviceCard(device);
+    m_homePage->refresh();
+
+    using Manager = TarnixDeviceManage;
+    connect(m_deviceManage, &Manager::signalConnectTarnixDevice, this, &form::onTarnixDeviceConnect);
+    connect(m_deviceManage, &Manager::signalDisconnectTarnixDevice, m_homePage, &HomePage::refresh);
+    connect(m_deviceManage, &Manager::signalTarnixDeviceDeleted, this, &form::onTarnixDeviceDeleted);
+}
+
+void form::setUpTray()
+{
+    auto* toasts = new NotificationSystem(this);
+    frmTray* tray = frmTray::instance();
+    tray->setMainWidget(this);
+    tray->setTrayIcon(":/logo.ico");
+    tray->setVisible(true);
+    tray->setNotificationSystem(toasts);
+
+    connect(tray, &frmTray::noticeHide, this, &form::hide);
+    connect(m_deviceManage, &TarnixDeviceManage::displayDeviceNotification, toasts,
+            &NotificationInterface::addNotification);
+    connect(m_deviceManage, &TarnixDeviceManage::removeDeviceNotification, toasts,
+            &NotificationInterface::removeNotification);
+    connect(toasts, &NotificationSystem::addTrayMessage, tray, &frmTray::addTrayMessage);
+    connect(toasts, &NotificationSystem::removeTrayMessage, tray, &frmTray::removeTrayMessage);
+}
+
+DeviceCard* form::addDeviceCard(const QSharedPointer<TarnixDevice>& device)
+{
+    auto* card = new DeviceCard(*device->config());
+    m_homePage->cardContainer->addCard(card);
+
+    TarnixDevice* target = device.get();
+    connect(card->enterButton, &QPushButton::clicked, target, &TarnixDevice::doWork);
+    connect(card->addButton, &QPushButton::clicked, target, &TarnixDevice::doWork);
+    connect(card->shutdownButton, &QPushButton::clicked, target, &TarnixDevice::receviceShutDownSignals);
+    connect(card->rebootButton, &QPushButton::clicked, target, &TarnixDevice::receviceRebootSignals);
+    connect(card->moreButton, &QPushButton::clicked, target, &TarnixDevice::openDeviceConfigPage);
+    connect(target, &TarnixDevice::displayDeviceConfigPage, this, &form::displayDeviceConfigPage);
+    connect(target, &TarnixDevice::signalResetDeviceCardDisplay, this, &form::backMainPage);
+    return card;
+}
+
+void form::onTarnixDeviceConnect(const QSharedPointer<TarnixDevice>& device)
+{
+    if (!m_homePage->cardContainer->findCard(device->serialNumber()))
+        addDeviceCard(device);
+    m_homePage->refresh();
+}
+
+void form::onTarnixDeviceDeleted(const QString& serialNumber)
+{
+    m_homePage->cardContainer->onDeviceDeleted(serialNumber);
+    m_homePage->refresh();
+    backMainPage();
+}
+
+void form::backMainPage()
+{
+    showPage(m_homePage);
+}
+
+void form::openSettings()
+{
+    showPage(m_appSettingsPage);
+    m_appSettingsPage->resetToFirstPage();
+}
+
+void form::displayDeviceConfigPage(DevConfigForm* page)
+{
+    backMainPage();
+    m_pages->addWidget(page);
+    showPage(page);
+    m_deviceSettingsPage = page;
+}
+
+void form::showPage(QWidget* page)
+{
+    m_pages->setCurrentWidget(page);
+    if (const QPointer<QWidget> borrowed = std::exchange(m_deviceSettingsPage, nullptr)) {
+        m_pages->removeWidget(borrowed);
+        borrowed->setParent(nullptr);
+    }
+    updateTitle();
+}
+
+void form::updateTitle()
+{
+    const QWidget* page = m_pages->currentWidget();
+    m_titleBar->setBackButtonVisible(page != m_homePage);
+    if (page == m_homePage)
+        m_titleBar->setTitle(kApplicationName);
+    else
+        m_titleBar->setTitle(page == m_appSettingsPage ? tr("应用设置") : tr("配置设置"));
+}
+
+void form::retranslateUI()
+{
+    m_homePage->retranslateUI();
+    updateTitle();
+}
+
+void form::openDocumentation()
+{
+    const QUrl address = webAddress(WebPage::Documentation);
+    if (address.isEmpty())
+        showTip(tr("product.ini 中未设置网站地址"));
+    else
+        QDesktopServices::openUrl(address);
+}
+
+void form::checkVersionUpdate()
+{
+    m_appSettingsPage->checkVersionUpdateSilently();
+}
+
+void form::bringToFront()
+{
+    frmTray::instance()->showWidget();
+    m_deviceManage->activateDeviceWindows();
+}
+
+void form::onCloseButtonClicked()
+{
+    m_tipWidget->hide();
+    if (!closePolicy::asksFirst() || askHowToClose())
+        applyClosePolicy();
+}
+
+bool form::askHowToClose()
+{
+    DismissDialog question(closePolicy::quits(), false);
+    if (question.exec() != QDialog::Accepted)
+        return false;
+    AppSettings::setValue(closePolicy::kNoRemindKey, question.isNoRemind());
+    AppSettings::setValue(closePolicy::kQuitKey, question.closeType());
+    m_appSettingsPage->setCloseTypeChecked(question.closeType());
+    return true;
+}
+
+void form::applyClosePolicy()
+{
+    frmTray* tray = frmTray::instance();
+    if (closePolicy::quits())
+        QMetaObject::invokeMethod(tray, &frmTray::closeApp, Qt::QueuedConnection);
+    else if (tray->isAvailable())
+        hide();
+    else
+        showMinimized();
+}
+
+void form::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    applyClosePolicy();
+}
+
+QPoint form::tipAnchor() const
+{
+    return mapToGlobal(QPoint(width() / 2, kTipTop));
+}
+
+void form::showTip(const QString& text)
+{
+    m_tipWidget->showTip(text, tipAnchor(), kTipFadeInMs, kTipDisplayMs);
+}
+
+void form::moveEvent(QMoveEvent*)
+{
+    if (m_tipWidget->isShowing())
+        m_tipWidget->move(tipAnchor() - QPoint(m_tipWidget->width() / 2, 0));
+}
+
+void form::wheelEvent(QWheelEvent* event)
+{
+    m_homePage->scrollBy(-event->angleDelta().y() / kWheelUnitsPerPixel);
+}
+
+void form::paintEvent(QPaintEvent*)
+{
+    paintCard(this);
+}

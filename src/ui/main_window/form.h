@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QPointer>
+#include <QSharedPointer>
+#include <QWidget>
+
+#include <memory>
+
+class ConfigPage;
+class DevConfigForm;
+class DeviceCard;
+class DevicePrompts;
+class HomePage;
+class HostEvents;
+class QStackedWidget;
+class TarnixDevice;
+class TarnixDeviceManage;
+class TextToolTip;
+class TitleBar;
+
+Q_MOC_INCLUDE("ui/device_setup/dev_config_form.h")
+
+/// The main window: the devices, the application's settings, or one device's settings. It sets up the tray
+/// and the toasts, and the device manager lives exactly as long as it does. GUI thread.
+class form : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit form(QWidget* parent = nullptr);
+    ~form() override;
+
+    /// Says nothing unless there is an update.
+    void checkVersionUpdate();
+    /// Brings this window to the front, and then the windows of the running devices.
+    void bringToFront();
+    DeviceCard* addDeviceCard(const QSharedPointer<TarnixDevice>& device);
+
+public slots:
+    void backMainPage();
+    void displayDeviceConfigPage(DevConfigForm* page);
+    void showTip(const QString& text);
+    void retranslateUI();
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    void connectButtons();
+    void followDevices();
+    void setUpTray();
+
+    void onTarnixDeviceConnect(const QSharedPointer<TarnixDevice>& device);
+    void onTarnixDeviceDeleted(const QString& serialNumber);
+    void showPage(QWidget* page);
+    void updateTitle();
+    void openSettings();
+    void openDocumentation();
+    void onCloseButtonClicked();
+    [[nodiscard]] bool askHowToClose();
+    void applyClosePolicy();
+    QPoint tipAnchor() const;
+
+    TarnixDeviceManage* m_deviceManage;
+    TitleBar* m_titleBar;
+    QStackedWidget* m_pages;
+    HomePage* m_homePage;
+    ConfigPage* m_appSettingsPage;
+    QPointer<QWidget> m_deviceSettingsPage; ///< On loan from its device while it is shown.
+    TextToolTip* m_tipWidget;
+    std::unique_ptr<DevicePrompts> m_prompts;
+    std::unique_ptr<HostEvents> m_hostEvents;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/tarnix_key.h"
+
+#include <QWidget>
+
+class AboutPage;
+class NavBar;
+class QStackedWidget;
+class SettingsForm;
+
+/// The main window's page of application-wide settings and information about the program.
+/// Every change is stored and takes effect at once.
+class ConfigPage : public QWidget {
+    Q_OBJECT
+
+public:
+    /// Also brings the desktop's start-at-login entry in line with the stored setting.
+    explicit ConfigPage(QWidget* parent = nullptr);
+
+    void resetToFirstPage();
+    void checkVersionUpdateSilently() { checkVersionUpdate(true); }
+    /// Shows a close policy that was chosen and stored elsewhere.
+    void setCloseTypeChecked(bool quit);
+
+public slots:
+    void onNavButtonClicked(int index);
+    void feedbackBtnClicked();
+    void openLicensePage();
+    void openPrivacyPage();
+    void retranslateUI();
+    /// A silent check says nothing when there is no update.
+    void checkVersionUpdate(bool silent = false);
+    void onLanguageChanged(const QString& displayName);
+    void setBackupPath();
+    void setAutoRun(bool enabled);
+    bool isAutoRun() const;
+    void setMainWidowsCloseType();
+    void onBindKeyChanged(const QSet<TarnixKey>& keySet);
+
+signals:
+    void showIsLatestTip(const QString& tip);
+    void updateCheckRequested(bool silent);
+    void feedbackRequested();
+
+private:
+    void buildLayout();
+    void loadSettings();
+    void connectSwitches();
+    void connectControls();
+    void fillLanguageBox();
+
+    NavBar* m_navBar;
+    QStackedWidget* m_pages;
+    SettingsForm* m_form;
+    AboutPage* m_aboutPage;
+    int m_settingsIndex = 0;
+    int m_aboutIndex = 0;
+};
