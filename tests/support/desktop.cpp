@@ -3,6 +3,8 @@
 #include "support/run.h"
 
 #include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QWidget>
 
@@ -14,7 +16,18 @@ QString xdotool(const QStringList& arguments)
 
 QPoint screenPosition(const QWidget* widget, QPoint point)
 {
-    return widget->mapToGlobal(point) * widget->devicePixelRatio();
+    // The X server is asked, because Qt can miss where the window manager puts a frameless window.
+    const QWidget* window = widget->window();
+    QProcess xwininfo;
+    xwininfo.start("xwininfo", {"-id", QString::number(window->winId())});
+    xwininfo.waitForFinished();
+    const QString info = xwininfo.readAllStandardOutput();
+    const auto origin
+        = QRegularExpression(R"(Absolute upper-left X: +(\S+)\s+Absolute upper-left Y: +(\S+))").match(info);
+    if (!origin.hasMatch())
+        return widget->mapToGlobal(point) * widget->devicePixelRatio();
+    return QPoint(origin.captured(1).toInt(), origin.captured(2).toInt())
+           + widget->mapTo(window, point) * widget->devicePixelRatio();
 }
 
 void clickAt(QPoint screenPoint, Qt::MouseButton button)

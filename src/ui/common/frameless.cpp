@@ -42,7 +42,8 @@ private:
     {
         if (event->button() != Qt::LeftButton)
             return false;
-        m_offset = event->globalPosition().toPoint() - m_handle->window()->frameGeometry().topLeft();
+        // From the local position: Qt may not know yet where the window manager has put the window.
+        m_offset = m_handle->mapTo(m_handle->window(), event->position().toPoint());
         event->accept();
         return true;
     }

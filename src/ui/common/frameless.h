@@ -17,7 +17,7 @@ struct CardStyle {
 /// Replaces the window's flags by `type` without a frame, and makes its background translucent.
 void makeFrameless(QWidget* window, Qt::WindowFlags type = {});
 
-/// Lets the left mouse button drag the window that holds `handle`, from any point of `handle` that
+/// Lets the left mouse button drag the frameless window that holds `handle`, from any point of `handle` that
 /// no child claims.
 void makeDraggable(QWidget* handle);
 

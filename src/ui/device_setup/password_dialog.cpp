@@ -35,7 +35,7 @@ PasswordDialog::PasswordDialog(QWidget* parent, QSize size)
     m_titleBar->setObjectName("titleBar");
     m_titleBar->setFixedSize(m_frame->width(), kTitleBarHeight);
     m_titleBar->setBackButtonVisible(false);
-    setPointSize(m_errorLabel, 11);
+    setPointSize(m_errorLabel, 10);
 
     connect(m_titleBar->miniButton, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(m_titleBar->closeButton, &QPushButton::clicked, this, &QWidget::close);

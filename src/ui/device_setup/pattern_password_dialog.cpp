@@ -21,6 +21,7 @@ PatternPasswordDialog::PatternPasswordDialog(QWidget* parent)
     errorLabel()->setAlignment(Qt::AlignCenter);
     errorLabel()->setWordWrap(true);
     errorLabel()->setFixedHeight(44);
+    errorLabel()->setContentsMargins(20, 0, 20, 0);
 
     auto* layout = new QVBoxLayout(frame());
     layout->setSpacing(0);

@@ -15,7 +15,7 @@ PinPasswordDialog::PinPasswordDialog(QWidget* parent, int mode)
 {
     setObjectName("pinPasswordDialog");
     setCard();
-    errorLabel()->setGeometry(30, 90, 381, 31);
+    errorLabel()->setGeometry(30, 90, 371, 31);
 
     m_field->setObjectName("pinPasswordLineEdit");
     m_field->setProperty("edit-type", "textdata");
