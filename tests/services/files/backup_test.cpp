@@ -1,0 +1,249 @@
+#include "files_fixture.h"
+
+#include <QDataStream>
+
+#include <future>
+
+namespace {
+
+QStringList indexOf(const QString& folder)
+{
+    QDataStream stream(readFile(folder + "/Tarnix-Backup.repo"));
+    QStringList ids;
+    stream >> ids;
+    return ids;
+}
+
+QString createRepo(const LentFolders& host)
+{
+    return host.backups.call(backup::Create).value()[3].toString();
+}
+
+QStringList listRepos(const LentFolders& host)
+{
+    return textsOf(host.backups.call(backup::List).value(), 3);
+}
+
+using BackupRepos = FilesTest;
+
+class Blobs : public FilesTest {
+protected:
+    bool put(const QString& name, qint64 offset, const QByteArray& data) const
+    {
+        return store.call(blob::Put, name, offset, data).ok();
+    }
+    bool commit(const QString& name) const { return store.call(blob::Commit, name).ok(); }
+    QByteArray read(const QString& name) const
+    {
+        return store.call(blob::GetData, name, qint64{0}, INT_MAX).value().toByteArray();
+    }
+
+    QStringList list(const QString& prefix) const
+    {
+        const StickBinder listing = store.open(blob::Iterate, prefix);
+        QStringList names;
+        for (QStringList batch; !(batch = textsOf(listing.call(iterator::NextBatch).value(), 1)).isEmpty();)
+            names += batch;
+        names.sort();
+        return names;
+    }
+
+    const StickBinder store = host.backups.open(backup::Open, "repo");
+};
+
+} // namespace
+
+TEST_F(BackupRepos, ANewRepositoryIsOnDiskBeforeTheStickHearsOfIt)
+{
+    const QCborMap repo = host.backups.call(backup::Create).value().toMap();
+    const QString id = repo[3].toString();
+
+    // The folder as a kill at this moment would leave it: the provider has had no chance to tidy up.
+    const QString survivor = base + "/after-kill";
+    ASSERT_TRUE(run("cp", {"-r", root, survivor}).succeeded());
+    EXPECT_EQ(listRepos(LentFolders(survivor)), QStringList{id});
+
+    EXPECT_EQ(repo.keys(), (QList<QCborValue>{2, 3, 4}));
+    EXPECT_EQ(readFile(root + "/Tarnix-Backup.repo").size(), 80);
+}
+
+TEST_F(BackupRepos, TwoSticksInOneFolderKeepEachOthersRepositories)
+{
+    constexpr int kEach = 15;
+    QStringList created;
+    {
+        const LentFolders other(root);
+        const auto createMany = [](const LentFolders* stick) {
+            QStringList ids;
+            for (int count = 0; count < kEach; ++count) {
+                const QJsonObject reply = stick->session.stick.control(
+                    "binder-call", {{"object", "backupService"}, {"function", backup::Create}});
+                ids.append(reply["result"]["3"].toString());
+            }
+            return ids;
+        };
+        auto first = std::async(std::launch::async, createMany, &host);
+        created = createMany(&other);
+        created += first.get();
+        created.append(createRepo(host)); // which the other has never seen when it saves for the last time
+    }
+
+    QStringList stored = indexOf(root);
+    EXPECT_EQ(listRepos(host), stored);
+    stored.sort();
+    created.sort();
+    EXPECT_EQ(stored, created);
+}
+
+TEST_F(BackupRepos, ADeletedRepositoryLeavesTheListAndTheRestKeepTheirOrder)
+{
+    const QStringList ids{createRepo(host), createRepo(host), createRepo(host), createRepo(host)};
+    QDir(root).rmdir(ids[1]);
+    QDir(root).rmdir(ids[2]);
+
+    EXPECT_EQ(listRepos(host), (QStringList{ids[0], ids[3]}));
+    EXPECT_EQ(indexOf(root), (QStringList{ids[0], ids[3]}));
+}
+
+TEST_F(BackupRepos, ADamagedIndexIsSetAside)
+{
+    for (const char* hex :
+         {"", "ffffffff", "7fffffff00000000", "00000001000000480061", "000000010000000161"}) {
+        const QString folder = makeTempFolder();
+        writeFile(folder + "/Tarnix-Backup.repo", QByteArray::fromHex(hex));
+        host.config.setBackupPath(folder);
+
+        EXPECT_EQ(listRepos(host), QStringList());
+        const QStringList aside = QDir(folder).entryList({"*.damaged-*"});
+        ASSERT_EQ(aside.size(), 1) << hex;
+        EXPECT_EQ(readFile(folder + '/' + aside[0]).toHex(), hex);
+        EXPECT_EQ(readFile(folder + "/Tarnix-Backup.repo"), QByteArray(4, 0));
+    }
+}
+
+TEST_F(BackupRepos, AFullDiskFailsTheCreationAndKeepsTheIndex)
+{
+    const QString id = createRepo(host);
+    const FullDisk full(100);
+
+    EXPECT_FALSE(host.backups.call(backup::Create).ok());
+    EXPECT_EQ(indexOf(root), QStringList{id});
+    EXPECT_EQ(listRepos(host), QStringList{id});
+}
+
+TEST_F(BackupRepos, FollowsTheFolderSettingWhileOpenStoresStay)
+{
+    const QString oldId = createRepo(host);
+    const StickBinder oldStore = host.backups.open(backup::Open, oldId);
+    const QString other = base + "/not/yet";
+    host.config.setBackupPath(other);
+
+    EXPECT_EQ(listRepos(host), QStringList());
+    EXPECT_EQ(host.backups.call(backup::FolderPath).value(), "");
+    EXPECT_GT(host.backups.call(backup::AvailableSpace).value().toInteger(), 0);
+    const QString newId = createRepo(host);
+    EXPECT_EQ(host.backups.call(backup::FolderPath).value(), other);
+    EXPECT_EQ(indexOf(other), QStringList{newId});
+    EXPECT_EQ(indexOf(root), QStringList{oldId});
+
+    oldStore.call(blob::Put, "ab", qint64{0}, QByteArray("x"));
+    EXPECT_EQ(readFile(root + '/' + oldId + "/ab/.ab"), "x");
+}
+
+TEST_F(Blobs, ABlobAppearsAtItsCommitAndReplacesAnOlderOne)
+{
+    EXPECT_TRUE(put("abcdef", 3, "def") && put("abcdef", 0, "abc"));
+    EXPECT_FALSE(store.call(blob::GetMetadata, "abcdef").ok());
+    EXPECT_TRUE(store.call(blob::Sync).ok());
+    EXPECT_EQ(store.call(blob::Commit, "abcdef").value()[2], 6);
+    EXPECT_EQ(treeOf(root + "/repo"), (Tree{{"/ab", "<folder>"}, {"/ab/abcdef", "abcdef"}}));
+    EXPECT_FALSE(commit("abcdef"));
+
+    EXPECT_TRUE(put("abcdef", 0, "new"));
+    EXPECT_EQ(read("abcdef"), "abcdef");
+    EXPECT_TRUE(commit("abcdef"));
+    EXPECT_EQ(read("abcdef"), "new");
+
+    EXPECT_TRUE(store.call(blob::Delete, "abcdef").ok());
+    EXPECT_TRUE(store.call(blob::Delete, "abcdef").ok());
+    EXPECT_FALSE(store.call(blob::GetData, "abcdef", qint64{0}, 1).ok());
+    QDir().mkpath(root + "/repo/ab/about");
+    EXPECT_FALSE(store.call(blob::Delete, "about").ok());
+}
+
+TEST_F(Blobs, AnEarlierAttemptLeavesNoTailButCanBeContinued)
+{
+    writeFile(root + "/repo/st/.stale", "from an earlier session");
+    writeFile(root + "/repo/re/.resumed", "first half");
+
+    EXPECT_TRUE(put("stale", 0, "short") && commit("stale"));
+    EXPECT_TRUE(put("again", 0, "a longer attempt") && put("again", 0, "short") && commit("again"));
+    EXPECT_TRUE(put("resumed", 10, ", second") && commit("resumed"));
+
+    EXPECT_EQ(read("stale"), "short");
+    EXPECT_EQ(read("again"), "short");
+    EXPECT_EQ(read("resumed"), "first half, second");
+}
+
+TEST_F(Blobs, AFailedPieceFailsTheCommitAndKeepsTheOlderBlob)
+{
+    ASSERT_TRUE(put("blob", 0, "old") && commit("blob"));
+
+    EXPECT_TRUE(put("blob", 0, "abc"));
+    EXPECT_FALSE(put("blob", -3, "def"));
+    EXPECT_FALSE(put("blob", 6, "ghi"));
+    EXPECT_FALSE(commit("blob"));
+    {
+        const FullDisk full(1000);
+        EXPECT_FALSE(put("blob", 0, noise(2000)));
+    }
+    EXPECT_FALSE(host.backups.open(backup::Open, "repo").call(blob::Commit, "blob").ok());
+    EXPECT_EQ(read("blob"), "old");
+
+    EXPECT_TRUE(put("blob", 0, "new") && commit("blob"));
+}
+
+TEST_F(Blobs, TheStickWritesALargeBlobWithoutWaitingForEachPiece)
+{
+    const QByteArray content = noise(3'000'001);
+    writeFile(base + "/source", content);
+    EXPECT_EQ(
+        host.run("backup-write", {{"repo", "repo"}, {"name", "large"}, {"from", base + "/source"}})["size"],
+        content.size());
+    EXPECT_EQ(readFile(root + "/repo/la/large"), content);
+}
+
+TEST_F(Blobs, AListingFindsEveryMatchPastEmptyShards)
+{
+    for (const char* name : {"abc", "abd", "Ax", "ad", "z", ".dot"})
+        ASSERT_TRUE(put(name, 0, "x") && commit(name));
+    QDir().mkpath(root + "/repo/ac");
+    put("zz", 0, "draft");
+
+    const std::pair<QString, QStringList> cases[] = {
+        {"", {".dot", ".zz", "Ax", "abc", "abd", "ad", "z"}},
+        {"a", {"abc", "abd", "ad"}},
+        {"abc", {"abc"}},
+        {".", {".dot"}},
+        {"qq", {}},
+    };
+    for (const auto& [prefix, names] : cases)
+        EXPECT_EQ(list(prefix), names) << qPrintable(prefix);
+}
+
+TEST_F(Blobs, AListingComesInBatchesAndEndsWithItsStore)
+{
+    for (int number = 0; number < 300; ++number)
+        writeFile(root + "/repo/ab/ab" + QString::number(number), {});
+    const StickBinder listing = store.open(blob::Iterate, "");
+    EXPECT_EQ(batchSizes(listing), (QList<qsizetype>{128, 128, 44}));
+
+    writeFile(root + "/repo/cd/cd", {});
+    listing.call(iterator::Rewind);
+    EXPECT_EQ(batchSizes(listing), (QList<qsizetype>{128, 128, 44, 1}));
+
+    store.open(blob::Iterate, "").release();
+    EXPECT_EQ(log.count("delete blob iterator"), 1);
+    store.release();
+    EXPECT_EQ(log.count("delete blob iterator"), 2);
+}

@@ -1,0 +1,174 @@
+#include "files_fixture.h"
+
+#include <unistd.h>
+
+namespace {
+
+using SharedFolder = FilesTest;
+
+constexpr auto kFolderType = "vnd.android.document/directory";
+
+qsizetype descriptorsOf(const QString& path)
+{
+    return std::ranges::count(QDir("/proc/self/fd").entryInfoList(QDir::Files | QDir::System), path,
+                              &QFileInfo::symLinkTarget);
+}
+
+} // namespace
+
+TEST_F(SharedFolder, DescribesAndListsDocuments)
+{
+    for (const char* path : {"/b/résumé.pdf", "/B", "/a\\z", "/.hidden"})
+        writeFile(root + path, "12345");
+    ASSERT_EQ(symlink("b", QFile::encodeName(root + "/shortcut")), 0);
+    const qint64 modified = QFileInfo(root + "/b/résumé.pdf").lastModified().toMSecsSinceEpoch();
+
+    const QCborMap expected{
+        {1, "application/octet-stream"}, {2, "résumé.pdf"}, {3, modified}, {4, 2}, {5, 5}, {6, "résumé.pdf"}};
+    for (const char* id : {"/b/résumé.pdf", "b/résumé.pdf", "/shortcut/résumé.pdf"})
+        EXPECT_EQ(host.shared.call(folder::Query, id).value(), expected) << id;
+
+    const QCborValue top = host.shared.call(folder::Query, "/").value();
+    EXPECT_EQ((QCborArray{top[1], top[2], top[4], top[5]}), (QCborArray{kFolderType, "lent", 8, 0}));
+    EXPECT_EQ(textsOf(host.shared.call(folder::QueryChildren, "/", "").value(), 2),
+              (QStringList{"B", "a\\z", "b", "shortcut"}));
+    EXPECT_GT(host.shared.call(folder::QueryRoot).value()[1].toInteger(), 0);
+
+    EXPECT_EQ(host.shared.call(folder::Query, "/none").map.value(3),
+              (QCborMap{{1, "java.lang.IllegalArgumentException"}, {2, ""}, {3, QCborArray()}}));
+    EXPECT_FALSE(host.shared.call(folder::QueryChildren, "/B", "").ok());
+}
+
+TEST_F(SharedFolder, IteratesInBatches)
+{
+    for (int number = 0; number < 300; ++number)
+        writeFile(root + "/many/" + QString::number(number), {});
+    writeFile(root + "/many/.hidden", {});
+
+    const StickBinder listing = host.shared.open(folder::Iterate, "/many", "");
+    EXPECT_EQ(batchSizes(listing), (QList<qsizetype>{128, 128, 44}));
+    writeFile(root + "/many/late", {});
+    listing.call(iterator::Rewind);
+    EXPECT_EQ(batchSizes(listing), (QList<qsizetype>{128, 128, 45}));
+    EXPECT_TRUE(batchSizes(host.shared.open(folder::Iterate, "/none", "")).isEmpty());
+}
+
+TEST_F(SharedFolder, CreatesRenamesMovesAndDeletes)
+{
+    // An id may repeat the root's own path.
+    QDir().mkpath(root + root);
+    EXPECT_EQ(host.shared.call(folder::Create, root, "text/plain", "x").value(), root + "/x");
+    EXPECT_EQ(host.shared.call(folder::Rename, root + "/x", "y").value(), root + "/y");
+    EXPECT_EQ(host.shared.call(folder::Create, "/", kFolderType, "照片").value(), "/照片");
+    EXPECT_EQ(host.shared.call(folder::Move, root + "/y", "ignored", "/照片").value(), "/照片/y");
+    EXPECT_EQ(host.shared.call(folder::Copy, "/照片/y", "/").value(), "");
+    EXPECT_EQ(treeOf(root + "/照片"), (Tree{{"/y", ""}}));
+
+    EXPECT_TRUE(host.shared.call(folder::Delete, "/照片/y").ok());
+    EXPECT_EQ(treeOf(root + "/照片"), Tree());
+}
+
+TEST_F(SharedFolder, AChangeThatCannotBeMadeFailsAndLosesNothing)
+{
+    for (const char* path : {"/a", "/b", "/dir/a"})
+        writeFile(root + path, path);
+    const Tree before = treeOf(root);
+
+    EXPECT_FALSE(host.shared.call(folder::Create, "/", "text/plain", "a").ok());
+    EXPECT_FALSE(host.shared.call(folder::Create, "/", kFolderType, "dir").ok());
+    EXPECT_FALSE(host.shared.call(folder::Rename, "/a", "b").ok());
+    EXPECT_FALSE(host.shared.call(folder::Move, "/a", "/", "/dir").ok());
+    EXPECT_FALSE(host.shared.call(folder::Move, "/none", "/", "/dir").ok());
+    EXPECT_FALSE(host.shared.call(folder::Delete, "/dir").ok());
+    EXPECT_FALSE(host.shared.call(folder::Delete, "/none").ok());
+    EXPECT_FALSE(host.shared.call(folder::Open, "/none", "rw").ok());
+    EXPECT_FALSE(host.shared.call(folder::Open, "/dir", "r").ok());
+    EXPECT_TRUE(host.shared.call(folder::Open, "/a", "w").ok());
+    EXPECT_EQ(treeOf(root), before);
+}
+
+TEST_F(SharedFolder, AnOpenFileAnswersFromTheFileItself)
+{
+    writeFile(root + "/f", "hello");
+    const StickBinder open = host.shared.open(folder::Open, "/f", "rw");
+    EXPECT_EQ(open.call(file::GetSize).value(), 5);
+    EXPECT_EQ(open.call(file::Write, qint64{4}, QByteArray(" world")).value(), 6);
+    EXPECT_EQ(open.call(file::GetSize).value(), 10);
+    EXPECT_EQ(open.call(file::Read, qint64{2}, INT_MAX).value(), QByteArray("ll world"));
+    EXPECT_EQ(open.call(file::Read, qint64{99}, 1).value(), QByteArray());
+    EXPECT_EQ(open.call(file::Truncate, 2).value(), 2);
+    EXPECT_TRUE(open.call(file::Fsync).ok());
+    EXPECT_EQ(readFile(root + "/f"), "he");
+
+    constexpr qint64 kBeyond32Bits = qint64{5} << 30;
+    EXPECT_EQ(open.call(file::Write, kBeyond32Bits, QByteArray("!")).value(), 1);
+    EXPECT_EQ(open.call(file::Read, kBeyond32Bits, 9).value(), QByteArray("!"));
+    EXPECT_FALSE(open.call(file::Read, qint64{0}, INT_MAX).ok());
+}
+
+TEST_F(SharedFolder, AnOpenFileRefusesWhatItsModeOrTheArgumentsForbid)
+{
+    writeFile(root + "/f", "hello");
+    const StickBinder reading = host.shared.open(folder::Open, "/f", "r");
+    const StickBinder writing = host.shared.open(folder::Open, "/f", "w");
+
+    EXPECT_FALSE(reading.call(file::Write, qint64{0}, QByteArray("x")).ok());
+    EXPECT_FALSE(reading.call(file::Truncate, 0).ok());
+    EXPECT_FALSE(reading.call(file::Read, qint64{-1}, 1).ok());
+    EXPECT_FALSE(reading.call(file::Read, qint64{0}, 0).ok());
+    EXPECT_FALSE(writing.call(file::Read, qint64{0}, 1).ok());
+    EXPECT_FALSE(writing.call(file::Write, qint64{-1}, QByteArray("x")).ok());
+    EXPECT_FALSE(writing.call(file::Write, qint64{0}, QByteArray()).ok());
+    EXPECT_FALSE(writing.call(file::Truncate, -1).ok());
+    EXPECT_FALSE(
+        writing.call(file::Truncate, QCborValue(QCborArray{"java.lang.Integer", qint64{1} << 32})).ok());
+    EXPECT_EQ(readFile(root + "/f"), "hello");
+}
+
+TEST_F(SharedFolder, AFullDiskFailsTheWriteAndTheSync)
+{
+    writeFile(root + "/f", {});
+    const StickBinder open = host.shared.open(folder::Open, "/f", "w");
+    const FullDisk full(1000);
+
+    EXPECT_FALSE(open.call(file::Write, qint64{0}, noise(2000)).ok());
+    EXPECT_FALSE(open.call(file::Fsync).ok());
+}
+
+TEST_F(SharedFolder, TheStickReadsALargeFileAndLeavesNothingOpen)
+{
+    const QByteArray content = noise(3'000'001);
+    writeFile(root + "/large", content);
+    host.run("share-read", {{"id", "/large"}, {"to", base + "/copy"}});
+    EXPECT_EQ(readFile(base + "/copy"), content);
+
+    const StickBinder forgotten = host.shared.open(folder::Open, "/large", "r");
+    EXPECT_EQ(descriptorsOf(root + "/large"), 1);
+    forgotten.release();
+    EXPECT_EQ(descriptorsOf(root + "/large"), 0);
+}
+
+TEST_F(SharedFolder, NothingIsReachableWhileSharingIsOffOrHasNoFolder)
+{
+    writeFile(root + "/f", "hello");
+    const StickBinder open = host.shared.open(folder::Open, "/f", "r");
+    const StickBinder listing = host.shared.open(folder::Iterate, "/", "");
+    const auto expectNothingShared = [this](const QString& id) {
+        EXPECT_FALSE(host.shared.call(folder::QueryRoot).ok());
+        EXPECT_FALSE(host.shared.call(folder::Query, id).ok());
+        EXPECT_FALSE(host.shared.call(folder::Iterate, "/", "").ok());
+        EXPECT_FALSE(host.shared.call(folder::Open, id, "r").ok());
+        EXPECT_FALSE(host.shared.call(folder::Delete, id).ok());
+    };
+
+    host.config.setShareFolderState(false);
+    host.folderProvider->onSharedFolderClosing();
+    expectNothingShared("/f");
+    EXPECT_FALSE(open.call(file::GetSize).ok());
+    EXPECT_FALSE(listing.call(iterator::NextBatch).ok());
+    EXPECT_EQ(descriptorsOf(root + "/f"), 0);
+
+    host.config.setShareFolderState(true);
+    host.config.setShareFolderPath({});
+    expectNothingShared(root + "/f");
+}

@@ -1,0 +1,245 @@
+#include "files_fixture.h"
+
+#include "services/files/transfer_sender.h"
+
+#include <future>
+
+namespace {
+
+class Transfer : public FilesTest {
+protected:
+    QString makeTrip() const
+    {
+        const QString trip = base + "/source/Trip";
+        writeFile(trip + "/empty.txt", {});
+        writeFile(trip + "/one piece", noise(65536, 1));
+        writeFile(trip + "/照片/two pieces 🙂", noise(65537, 2));
+        writeFile(trip + "/照片/back\\slash", noise(5'000'000, 3));
+        QDir().mkpath(trip + "/empty folder");
+        return trip;
+    }
+
+    /// Asks the user, and lets `meanwhile` happen while the dialog stays open.
+    QJsonObject chooseWhile(const std::function<void()>& meanwhile)
+    {
+        std::future<QJsonObject> outcome;
+        const auto isOver = [&] { return outcome.wait_for(0s) == std::future_status::ready; };
+        host.user = [&](const TransferChoice&) {
+            meanwhile();
+            EXPECT_TRUE(waitUntil(isOver));
+            return QStringList{root};
+        };
+        outcome = std::async(std::launch::async, [this] {
+            try {
+                return host.session.stick.control("transfer-export", {{"from", root}});
+            } catch (const std::runtime_error& error) {
+                return QJsonObject{{"error", error.what()}};
+            }
+        });
+        EXPECT_TRUE(waitUntil(isOver));
+        return outcome.get();
+    }
+
+    static QCborValue deviceStream(qint64 id)
+    {
+        return QCborArray{kReferenceWireName, QCborMap{{1, IFlashTransferStream::kDescriptor}, {2, id}}};
+    }
+};
+
+/// A TransferSender whose device answers only when the test says so.
+class Sender : public testing::Test {
+protected:
+    Sender()
+    {
+        QObject::connect(binder.data(), &VBinder::sendToDevice, [this](const QByteArray& packet) {
+            const std::lock_guard lock(mutex);
+            chunks.append(QCborValue::fromCbor(packet.mid(9))[3][1][1].toByteArray());
+        });
+    }
+
+    std::unique_ptr<TransferSender> start(const QStringList& paths) const
+    {
+        return std::make_unique<TransferSender>(makeBinderObject<DeviceTransferStream>(binder, 7), paths,
+                                                std::stop_token());
+    }
+
+    bool waitForChunks(qsizetype count, std::chrono::milliseconds limit = kPatience)
+    {
+        return waitUntil(
+            [&] {
+                const std::lock_guard lock(mutex);
+                return chunks.size() >= count;
+            },
+            limit);
+    }
+
+    void answer(qint64 callId, bool ok) const
+    {
+        const bytes packet
+            = ByteWriter().u8(0).i64(callId).append(asBytes(QCborValue(QCborMap{{1, ok}}).toCbor())).take();
+        binder->receviceDeviceMessage(
+            toByteArray(ByteWriter().zeros(12).u32(packet.size()).append(packet).take()));
+    }
+
+    LogCapture log;
+    const QString folder = makeTempFolder();
+    const QSharedPointer<VBinder> binder = VBinder::create();
+    std::mutex mutex;
+    QByteArrayList chunks;
+};
+
+} // namespace
+
+TEST_F(Transfer, AFolderFromTheStickIsWholeWhenTheCloseIsAnswered)
+{
+    const QString trip = makeTrip();
+    EXPECT_EQ(host.run("transfer-export", {{"from", trip}})["chosen"], root);
+    EXPECT_EQ(treeOf(root), treeOf(base + "/source"));
+}
+
+TEST_F(Transfer, AFolderReachesTheStickWhole)
+{
+    host.userChooses({makeTrip()});
+    EXPECT_EQ(host.run("transfer-import", {{"kind", "folder"}, {"to", root}})["total"],
+              65536 + 65537 + 5'000'000);
+    EXPECT_EQ(treeOf(root), treeOf(base + "/source"));
+    EXPECT_TRUE(host.session.stick.events("error").isEmpty());
+}
+
+TEST_F(Transfer, TheKindDecidesWhatTheUserIsAsked)
+{
+    TransferChoice asked;
+    host.user = [&](const TransferChoice& choice) {
+        asked = choice;
+        return QStringList{"/a", "/b"};
+    };
+    const StickBinder session = host.transfers.open(transfer::OpenImport);
+    for (const auto& [name, filterStart] : {std::pair("file", "File(*)"),
+                                            {"video", "All(*.p"},
+                                            {"image", "All(*.p"},
+                                            {"apk", ""},
+                                            {"folder", ""}}) {
+        EXPECT_EQ(session.call(transfer::Choose, kind(name)).value(), "/a,/b");
+        EXPECT_EQ(asked.filter.left(7), filterStart);
+        EXPECT_EQ(asked.wantsFolder, name == QByteArray("folder"));
+        EXPECT_FALSE(asked.isExport);
+    }
+    EXPECT_EQ(host.transfers.call(transfer::HostMetadata).value()[1], "desktop-win");
+}
+
+TEST_F(Transfer, NothingMovesWithoutTheUsersChoiceForThatDirection)
+{
+    const StickBinder importing = host.transfers.open(transfer::OpenImport);
+    EXPECT_TRUE(importing.call(transfer::Choose, kind("folder")).ok());
+    EXPECT_FALSE(importing.call(transfer::ExportStream, streamType("tar")).ok());
+    EXPECT_FALSE(importing.call(transfer::ImportStream, QCborValue(nullptr)).ok());
+
+    const StickBinder exporting = host.transfers.open(transfer::OpenExport);
+    EXPECT_FALSE(importing.call(transfer::Close).ok()); // replaced
+    EXPECT_FALSE(exporting.call(transfer::ExportStream, streamType("tar")).ok());
+    EXPECT_TRUE(exporting.call(transfer::Choose, kind("folder")).ok());
+    EXPECT_FALSE(exporting.call(transfer::ImportStream, deviceStream(77)).ok());
+
+    host.userChooses({});
+    EXPECT_FALSE(exporting.call(transfer::Choose, kind("folder")).ok());
+    EXPECT_FALSE(exporting.call(transfer::ExportStream, streamType("tar")).ok());
+}
+
+TEST_F(Transfer, ACancelRemovesWhatTheSessionCreatedAndNothingElse)
+{
+    writeFile(root + "/a", "was here");
+    const auto [session, first] = beginExport();
+    first.call(transfer::Write, 0,
+               fileRecords("/a", "1") + folderRecords("/d") + fileRecords("/d/x", "2")
+                   + record(0, "/cut").chopped(1));
+    const StickBinder second = session.open(transfer::ExportStream, streamType("tar"));
+    EXPECT_TRUE(second.call(transfer::Write, 0, folderRecords("/e") + fileRecords("/e/y", "3")).ok());
+    EXPECT_EQ(readFile(root + "/e/y"), "3");
+    writeFile(root + "/d/the user's", "meanwhile");
+
+    EXPECT_TRUE(session.call(transfer::Cancel).ok());
+    EXPECT_EQ(treeOf(root), (Tree{{"/a", "was here"}, {"/d", "<folder>"}, {"/d/the user's", "meanwhile"}}));
+    EXPECT_FALSE(second.call(transfer::Write, 1, fileRecords("/late", "4")).ok());
+}
+
+TEST_F(Transfer, AMissingChunkFailsLaterWritesAndTheClose)
+{
+    const auto [session, stream] = beginExport();
+    EXPECT_TRUE(stream.call(transfer::Write, 0, fileRecords("/a", "1")).ok());
+    EXPECT_FALSE(stream.call(transfer::Write, 2, fileRecords("/c", "3")).ok());
+    EXPECT_FALSE(stream.call(transfer::Write, 1, endRecord()).ok());
+    EXPECT_FALSE(stream.call(transfer::CloseStream).ok());
+    EXPECT_FALSE(session.call(transfer::Close).ok());
+
+    const Export withoutItsLastChunk = beginExport();
+    EXPECT_TRUE(withoutItsLastChunk.stream.call(transfer::Write, 0, fileRecords("/b", "2")).ok());
+    EXPECT_FALSE(withoutItsLastChunk.session.call(transfer::Close).ok());
+    EXPECT_EQ(treeOf(root), (Tree{{"/a", "1"}, {"/b", "2"}}));
+}
+
+TEST_F(Transfer, AFullDiskFailsTheCloseEvenWhenNoWriteIsAnswered)
+{
+    const auto [session, stream] = beginExport();
+    const FullDisk full(1000);
+    stream.callOneWay(transfer::Write, 0, fileRecords("/a", noise(2000)));
+    stream.callOneWay(transfer::Write, 1, endRecord());
+    EXPECT_FALSE(session.call(transfer::Close).ok());
+}
+
+TEST_F(Transfer, AFileThatCannotBeOpenedIsPassedOverAndFailsTheClose)
+{
+    writeFile(base + "/here", "x");
+    host.userChooses({base + "/gone", base + "/here"});
+    EXPECT_THROW(host.run("transfer-import", {{"to", root}}), std::runtime_error);
+    EXPECT_EQ(treeOf(root), (Tree{{"/here", "x"}}));
+}
+
+TEST_F(Transfer, DroppingTheProviderEndsTheWaitForTheUser)
+{
+    EXPECT_TRUE(chooseWhile([this] { host.transferProvider.reset(); }).contains("error"));
+}
+
+TEST_F(Transfer, TheEndOfTheSessionEndsTheWaitForTheUser)
+{
+    const auto pullTheStick = [this] {
+        host.session.binder->close(); // returns only once the call that waits has
+        host.session.stick.pull();
+    };
+    EXPECT_TRUE(chooseWhile(pullTheStick).contains("error"));
+}
+
+TEST_F(Sender, RunsNoFurtherAheadOfTheDeviceThanItsWindowAndStopsAtARefusal)
+{
+    constexpr qsizetype kWindow = TransferSender::kMaxUnansweredChunks;
+    writeFile(folder + "/large", noise(2 * kWindow * kChunkSize));
+    const auto sender = start({folder + "/large"});
+
+    EXPECT_TRUE(waitForChunks(kWindow));
+    EXPECT_FALSE(waitForChunks(kWindow + 1, 100ms));
+    answer(1, true);
+    EXPECT_TRUE(waitForChunks(kWindow + 1));
+
+    answer(2, false);
+    EXPECT_TRUE(waitUntil([&] { return log.contains("did not take a chunk"); }));
+    EXPECT_FALSE(sender->stop());
+    EXPECT_EQ(chunks.size(), kWindow + 1);
+}
+
+TEST_F(Sender, CanBeStoppedWhileTheDeviceIsSilent)
+{
+    writeFile(folder + "/large", noise(2 * TransferSender::kMaxUnansweredChunks * kChunkSize));
+    const auto sender = start({folder + "/large"});
+    ASSERT_TRUE(waitForChunks(TransferSender::kMaxUnansweredChunks));
+
+    EXPECT_TRUE(sender->stop());
+    EXPECT_EQ(chunks.size(), TransferSender::kMaxUnansweredChunks);
+}
+
+TEST_F(Sender, AReadErrorEndsNeitherTheFileNorTheStream)
+{
+    // A regular file that opens, and whose first read fails.
+    const auto sender = start({"/proc/self/mem"});
+    EXPECT_TRUE(waitUntil([&] { return log.contains("cannot read"); }));
+    EXPECT_FALSE(sender->stop());
+    EXPECT_TRUE(chunks.isEmpty());
+}

@@ -1,0 +1,109 @@
+// How much of a paced USB line each file service fills with the content of one large file, from
+// the stick's first call to its last reply, and how much memory a very large transfer takes.
+
+#include "support/bench.h"
+#include "support/files.h"
+#include "support/lent_folders/lent_folders.h"
+
+#include <QDir>
+
+#include <fstream>
+
+namespace {
+
+constexpr qint64 kMiB = 1 << 20;
+constexpr int kRounds = 3;
+
+QString makeFile(const QString& folder, qint64 size)
+{
+    QFile file(folder + "/large.bin");
+    const QByteArray block = noise(kMiB);
+    file.open(QIODevice::WriteOnly);
+    for (qint64 written = 0; written < size; written += kMiB) {
+        if (file.write(block) != kMiB)
+            throw std::runtime_error("the disk is full");
+    }
+    return file.fileName();
+}
+
+/// A line of /proc/self/status.
+double memoryMiB(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word && word != field) {}
+    double kibibytes = 0;
+    status >> kibibytes;
+    return kibibytes / 1024;
+}
+
+class Workload {
+public:
+    Workload(double lineRate, qint64 size)
+        : m_lineSeconds(size / lineRate)
+        , m_file(makeFile(m_folder, size))
+        , m_host(m_folder, {{"lineRate", lineRate}})
+    {
+    }
+    ~Workload() { QDir(m_folder).removeRecursively(); }
+
+    void readShared() { m_host.run("share-read", {{"id", "/large.bin"}}); }
+    void backUp() { m_host.run("backup-write", {{"repo", "repo"}, {"name", "blob"}, {"from", m_file}}); }
+
+    void sendToStick()
+    {
+        m_host.userChooses({m_file});
+        m_host.run("transfer-import", {});
+    }
+
+    void sendToHost()
+    {
+        m_host.userChooses({m_folder});
+        m_host.run("transfer-export", {{"from", m_file}});
+    }
+
+    double lineShare(void (Workload::*work)())
+    {
+        std::vector<double> seconds;
+        for (int round = 0; round < kRounds; ++round) {
+            seconds.push_back(secondsTaken([&] { (this->*work)(); }));
+            QFile::remove(m_folder + "/large(1).bin");
+            QDir(m_folder + "/repo").removeRecursively();
+        }
+        return m_lineSeconds / median(seconds);
+    }
+
+private:
+    const double m_lineSeconds;
+    const QString m_folder = makeTempFolder();
+    const QString m_file;
+    LentFolders m_host;
+};
+
+void printLineShares(double lineRate, qint64 size, const QByteArray& suffix)
+{
+    Workload workload(lineRate, size);
+    printFigure("share_read_line_share" + suffix, workload.lineShare(&Workload::readShared));
+    printFigure("transfer_line_share" + suffix, std::min(workload.lineShare(&Workload::sendToStick),
+                                                         workload.lineShare(&Workload::sendToHost)));
+    printFigure("backup_line_share" + suffix, workload.lineShare(&Workload::backUp));
+}
+
+void printMemoryGrowth()
+{
+    Workload workload(SimulatedStick::kUsb3Rate, 1024 * kMiB);
+    const double before = memoryMiB("VmRSS:");
+    workload.sendToStick();
+    workload.sendToHost();
+    printFigure("transfer_memory_growth_mib", memoryMiB("VmHWM:") - before);
+}
+
+} // namespace
+
+int runBench()
+{
+    printMemoryGrowth(); // first, while the peak is still that of an idle process
+    printLineShares(SimulatedStick::kUsb2Rate, 96 * kMiB, "");
+    printLineShares(SimulatedStick::kUsb3Rate, 256 * kMiB, "_usb3");
+    return 0;
+}

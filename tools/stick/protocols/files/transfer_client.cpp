@@ -1,0 +1,110 @@
+#include "protocols/binder/endpoint.h"
+#include "records.h"
+#include "stick.h"
+
+namespace files {
+namespace {
+
+using namespace binder;
+
+constexpr auto kService = "flashTransferService";
+constexpr auto kProvider = "1e8d4270c953b6fa081792d5e6c1a47f290b8e3c71d6052a4f8590cb1e73264d";
+constexpr auto kSession = "923e7d105f84c6ba029d7518c3e64209fb57a3190d82c4e15f63b097248da51c";
+constexpr auto kStream = "3680e251794d2cfa0b371589e6c2407d192f8a35b604c7e912385d06f4a7b1c3";
+constexpr auto kStreamType = "815c0e729d43b6fa2087519c3e64209fb57a3190d82c4e15f63b097248da51c1";
+constexpr auto kChooserType = "0c6391e725f8a42b09d175e3c8a2d60594fb73108e2c6d47a95351b8e2d406f9";
+
+constexpr size_t kChunksInFlight = 32;
+
+/// Runs file transfers with the host, in both directions.
+class TransferClient : public QObject {
+public:
+    explicit TransferClient(Stick& stick)
+        : m_stick(stick)
+        , m_endpoint(stick.protocol<Endpoint>())
+    {
+        m_endpoint.addService(kService, {{1, m_endpoint.keepHostObject(kService, kProvider)}});
+        stick.onControlAsync("transfer-export", std::bind_front(&TransferClient::exportFiles, this));
+        stick.onControlAsync("transfer-import", std::bind_front(&TransferClient::importFiles, this));
+        connect(&m_endpoint, &Endpoint::wasReset, this, [this] { m_importEnd.complete({}); });
+    }
+
+    ~TransferClient() override { m_importEnd.abandon(); }
+
+private:
+    Job exportFiles(QJsonObject arguments, ControlServer::Reply)
+    {
+        const HostObject session(m_endpoint, co_await provider().call(1), kSession);
+        const QCborValue chosen = co_await choose(session, "folder");
+        const Call opening = session.call(1, pair(kStreamType, "tar"));
+        const HostObject stream(m_endpoint, co_await opening, kStream);
+
+        RecordSource source(arguments.value("from").toString());
+        std::deque<Call> writes;
+        int sequence = 0;
+        for (QByteArray chunk = source.nextChunk(); !chunk.isEmpty(); chunk = source.nextChunk()) {
+            if (writes.size() == kChunksInFlight) {
+                co_await writes.front();
+                writes.pop_front();
+            }
+            writes.push_back(stream.call(1, sequence++, chunk));
+        }
+        // Straight behind the last chunk: the host must store them all before it answers.
+        co_await session.call(3);
+        co_return outcome(chosen, {});
+    }
+
+    Job importFiles(QJsonObject arguments, ControlServer::Reply)
+    {
+        const HostObject session(m_endpoint, co_await provider().call(2), kSession);
+        const QCborValue chosen = co_await choose(session, arguments.value("kind").toString("file"));
+
+        std::exchange(m_importEnd, Call()).complete({});
+        const Call end = m_importEnd;
+        const qint64 streamId = m_endpoint.addObject(makeStream(arguments.value("to").toString(), end));
+        const Call starting = session.call(5, reference(kStream, streamId));
+        const QCborValue total = co_await starting;
+        co_await end;
+        m_endpoint.removeObject(streamId);
+        co_await session.call(3);
+        co_return outcome(chosen, total);
+    }
+
+    /// An IFlashTransferStream that completes `end` at the end record, or fails it at a breach.
+    Object makeStream(const QString& folder, const Call& end)
+    {
+        const auto sink = std::make_shared<RecordSink>(folder);
+        const auto expected = std::make_shared<qint64>(0);
+        const auto write = [=, this](const QCborArray& values) {
+            const bool stored = m_stick.guard([&] {
+                if (values[0].toInteger() != (*expected)++)
+                    throw std::runtime_error("a chunk is out of sequence");
+                sink->feed(values[1].toByteArray());
+            });
+            if (!stored || sink->hasEnded())
+                end.complete({{1, stored}});
+            return unit();
+        };
+        return {{1, {{type::kInteger, type::kBytes}, write}}};
+    }
+
+    HostObject provider() const { return m_endpoint.hostObject(kService); }
+    static Call choose(const HostObject& session, const QString& kind)
+    {
+        return session.call(4, pair(kChooserType, kind));
+    }
+
+    static QJsonObject outcome(const QCborValue& chosen, const QCborValue& total)
+    {
+        return {{"chosen", chosen.toString()}, {"total", total.toJsonValue()}};
+    }
+
+    Stick& m_stick;
+    Endpoint& m_endpoint;
+    Call m_importEnd;
+};
+
+const RegisterProtocol<TransferClient> registration;
+
+} // namespace
+} // namespace files
