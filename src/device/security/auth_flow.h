@@ -51,7 +51,7 @@ public:
     /// Asks for the product key and erases the stick. Returns a `ResetResult`.
     int doFactoryReset();
 
-    /// While the stick's system runs: true when the stick has just accepted this host.
+    /// While the stick's system runs: true when the stick has just accepted this host. Either thread.
     bool osCheckBound(const Exchange& exchange);
     /// While the stick's system runs: asks for the product key and proves it, as a factory reset requires.
     bool osInitAuth(const Exchange& exchange, const QString& serialNumber);

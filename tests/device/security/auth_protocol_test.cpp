@@ -192,6 +192,19 @@ TEST(AuthProtocol, KeepsTheOldBindingWhenARegistrationCannotBeMade)
     EXPECT_EQ(protocol.makeAddHostRequest(true, bytes(3891)).size(), kSealedMessageSize);
 }
 
+TEST(AuthProtocol, DeletingTheHostKeyAlsoClosesTheChannel)
+{
+    VectorSession session("by_seed");
+    AuthProtocol& protocol = session.protocol();
+    session.readReply("TARNADD2", VectorSession::frameOf(session.playUpTo("TARNADD2")));
+    ASSERT_EQ(protocol.activeChannel(), AuthProtocol::ActiveChannel::Init);
+
+    protocol.deleteHostKey();
+    protocol.bindingStore().reload();
+    EXPECT_FALSE(protocol.bindingStore().isBound());
+    EXPECT_EQ(protocol.activeChannel(), AuthProtocol::ActiveChannel::None);
+}
+
 TEST(AuthProtocol, AnEndlessLockoutDoesNotWrapIntoThePast)
 {
     constexpr uint64_t kForever = std::numeric_limits<uint64_t>::max();
