@@ -44,5 +44,10 @@ want to continue</translation>
         <source>无法删除本机保存的设备密钥</source>
         <translation>The device&apos;s key could not be deleted from this computer</translation>
     </message>
+    <message>
+        <source>设备通信失败，请重新插入设备后再试</source>
+        <translation>Cannot communicate with the device.
+Plug it in again and retry.</translation>
+    </message>
 </context>
 </TS>

@@ -15,11 +15,10 @@ BinderLink::BinderLink(CommandChannel& channel)
     VBinder* endpoint = m_endpoint.data();
     m_thread.setObjectName("binder");
     endpoint->moveToThread(&m_thread);
-    QObject::connect(channel.binder, &VBinderCmdHandler::receiveBinderData, endpoint,
-                     &VBinder::receviceDeviceMessage);
-    // Direct, so that a sender waits while the handler's queue is full.
-    QObject::connect(endpoint, &VBinder::sendToDevice, channel.binder,
-                     &VBinderCmdHandler::onRecvVBinderPacket, Qt::DirectConnection);
+    endpoint->attach(channel.binder);
+    // Otherwise every call to a stick that has been pulled would wait for its time-out.
+    QObject::connect(channel.usbIo.data(), &UsbIo::handleInvalidated, endpoint, &VBinder::close,
+                     Qt::QueuedConnection);
     m_thread.start();
 }
 

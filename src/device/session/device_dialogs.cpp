@@ -55,6 +55,13 @@ void DeviceDialogs::showUnboundNotice()
     open(m_notice, message(NmDialog::Information, NmDialog::ConfirmOnly, title, text));
 }
 
+void DeviceDialogs::showUnreachableNotice()
+{
+    const QString title = QCoreApplication::translate("TarnixDevice", "提示");
+    const QString text = QCoreApplication::translate("TarnixDevice", "设备通信失败，请重新插入设备后再试");
+    open(m_notice, message(NmDialog::Information, NmDialog::ConfirmOnly, title, text));
+}
+
 void DeviceDialogs::showResetFailed()
 {
     open(m_notice, new ConfirmDialog(ConfirmDialog::ResetFailed));

@@ -18,6 +18,7 @@ public:
     void askDeletion(std::function<void()> onAccepted);
 
     void showUnboundNotice();
+    void showUnreachableNotice();
     void showResetFailed();
     void showResetCancelled();
 

@@ -2,11 +2,17 @@
 
 #include "binder/notification.h"
 #include "device/session/settings_relay.h"
+#include "services/files/transfer_choice.h"
 
 #include <QObject>
 #include <QSharedPointer>
 
+#include <memory>
+#include <vector>
+
+class BinderInterface;
 class CommandChannel;
+class FolderSharing;
 class IServiceManager;
 class SessionExports;
 
@@ -21,6 +27,7 @@ public:
         ConfigManager* config;
         CommandChannel& channel;
         SessionExports& exports;
+        TransferChooser transferChooser;
     };
 
     explicit DeviceServices(Context context);
@@ -39,8 +46,17 @@ signals:
     void notificationRemoved(const QString& notificationId);
 
 private:
+    void acquireSharedFolder(const IServiceManager& directory);
     void readDeviceInfo(const IServiceManager& directory);
+    void acquireBackup(const IServiceManager& directory);
+    void acquireFlashTransfer(const IServiceManager& directory);
+
+    /// Makes a host object that the device can call until the session ends.
+    template <typename HostObject, typename... Args>
+    HostObject* lend(const BinderInterface& service, Args&&... args);
 
     const Context m_context;
     const SettingsRelay m_settings;
+    std::unique_ptr<FolderSharing> m_folder;
+    std::vector<QSharedPointer<BinderInterface>> m_hostObjects;
 };

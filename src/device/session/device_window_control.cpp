@@ -77,7 +77,12 @@ void DeviceWindowControl::connectToWorker()
 
 void DeviceWindowControl::startTransfer()
 {
-    m_worker.post(&Worker::startTransfer);
+    const TransferChooser chooser = [page = m_page](const TransferChoice& choice) {
+        QFileDialog::Options options = QFileDialog::DontResolveSymlinks;
+        options.setFlag(QFileDialog::ShowDirsOnly, choice.wantsFolder);
+        return page ? page->getTransferSelectPath(options, choice.filter, choice.isExport) : QStringList();
+    };
+    m_worker.post(&Worker::startTransfer, chooser);
 }
 
 void DeviceWindowControl::initializeVideoViewForTransfer()

@@ -314,10 +314,13 @@ void TarnixDevice::onHostCheckFinished(bool accepted)
         return;
     }
     stopOsForm();
-    if (m_auth->flow()->isBound())
-        qCritical() << "start Device os transfer error : device did not answer the binding check";
-    else
+    if (!m_auth->flow()->isBound()) {
         refuseUnboundDevice();
+        return;
+    }
+    qCritical() << "start Device os transfer error : device did not pass the binding check";
+    if (!m_usbIo->isInvalidated()) // the user needs no notice of having pulled it
+        m_dialogs->showUnreachableNotice();
 }
 
 void TarnixDevice::refuseUnboundDevice()

@@ -218,8 +218,9 @@ void TarnixTransferWorker::prepareForDeviceDisconnect()
 
 // The screen session
 
-void TarnixTransferWorker::startTransfer()
+void TarnixTransferWorker::startTransfer(const TransferChooser& transferChooser)
 {
+    m_transferChooser = transferChooser;
     m_restartDeferred = m_screenStopPending;
     if (m_restartDeferred) {
         qInfo() << "Transfer restart deferred until screen stop completes";
@@ -275,7 +276,8 @@ void TarnixTransferWorker::startTransferServices()
         qInfo() << "VBinder service is unsupported, continue basic transfer";
         return;
     }
-    m_services = std::make_unique<DeviceServices>(DeviceServices::Context{m_config, *m_channel, m_exports});
+    m_services = std::make_unique<DeviceServices>(
+        DeviceServices::Context{m_config, *m_channel, m_exports, m_transferChooser});
     connect(m_services.get(), &DeviceServices::notificationReceived, this,
             &TarnixTransferWorker::notificationReceived);
     connect(m_services.get(), &DeviceServices::notificationRemoved, this,
@@ -336,7 +338,7 @@ void TarnixTransferWorker::finishStopTransfer()
     m_audio.reset();
     m_services.reset();
     if (std::exchange(m_restartDeferred, false))
-        startTransfer();
+        startTransfer(m_transferChooser);
 }
 
 void TarnixTransferWorker::setTransferActive(bool active)

@@ -5,6 +5,7 @@
 #include "device/session/business_version.h"
 #include "device/session/screen_start.h"
 #include "device/session/settings_relay.h"
+#include "services/files/transfer_choice.h"
 
 #include <QObject>
 #include <QSharedPointer>
@@ -43,7 +44,8 @@ public slots:
     void configureTransfer(const QSharedPointer<UsbIo>& usbIo, bool recordState);
     void startBackgroundServices();
     void stopBackgroundServices();
-    void startTransfer();
+    /// `transferChooser` asks the user for the files of a transfer, in this session's window.
+    void startTransfer(const TransferChooser& transferChooser);
     void continueAfterVideoViewInitialization(bool successful, const QString& reason);
     void stopTransfer();
     /// Tells the stick to stop its streams, without waiting for an answer: the host is going to sleep.
@@ -101,6 +103,7 @@ private:
     std::unique_ptr<SessionNetwork> m_network;
     std::unique_ptr<DeviceServices> m_services;
 
+    TransferChooser m_transferChooser;
     BusinessVersion m_businessVersion;
     bool m_recordState = false;
     bool m_backgroundServicesStarted = false;

@@ -41,4 +41,5 @@ void WorkerHost::beginShutdown()
 {
     post(&TarnixTransferWorker::shutdown);
     m_worker = nullptr;
+    m_thread.requestInterruption();
 }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <QSharedPointer>
+#include <QTimer>
+
+class ConfigManager;
+class ISharedFolderProvider;
+class ISharedFolderService;
+
+/// Offers the user's folder to the device and takes it back, as the settings say. Worker thread.
+class FolderSharing : public QObject {
+public:
+    FolderSharing(QSharedPointer<ISharedFolderService> service, const ConfigManager* config);
+    ~FolderSharing() override;
+
+    void setShareFolder(bool shared);
+
+private:
+    void onPathChanged();
+
+    const ConfigManager* const m_config;
+    const QSharedPointer<ISharedFolderService> m_service;
+    const QSharedPointer<ISharedFolderProvider> m_provider;
+    QTimer m_reshareTimer;
+};

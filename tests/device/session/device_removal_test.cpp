@@ -1,0 +1,178 @@
+#include "core/app_settings.h"
+#include "core/app_signals.h"
+#include "core/paths.h"
+#include "scripted_user.h"
+#include "support/security/stick_security.h"
+#include "support/session/running_session.h"
+#include "support/support.h"
+#include "ui/common/confirm_dialog.h"
+
+#include <QDirIterator>
+#include <QSignalSpy>
+
+namespace {
+
+using Manager = TarnixDeviceManage;
+
+/// The key and the binding file.
+QStringList filesOf(const SimulatedStick& stick)
+{
+    QStringList paths;
+    for (QDirIterator it(dataRootDir(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        paths << it.next();
+    return paths.filter(stick.serial());
+}
+
+/// A bound stick with a password and some settings, in the mode that the parameter names.
+class DeviceRemoval : public testing::TestWithParam<QString> {
+protected:
+    void SetUp() override
+    {
+        bindToThisHost(stick);
+        device
+            = host.emplace().awaitDevice(stick, isRunning() ? DeviceKind::OsMode : DeviceKind::MassStorage);
+        device->config()->setShareFolderPath("/home/private");
+        ASSERT_EQ(filesOf(stick).size(), 2);
+        ASSERT_TRUE(!isRunning() || awaitRequest(stick, command::ReadScreen));
+
+        for (const auto signal : {&Manager::signalDeviceFlowStarted, &Manager::signalDeviceFlowCompleted})
+            QObject::connect(host->manager(), signal, host->manager(),
+                             [this](int dialog) { flowDialogs << dialog; });
+    }
+
+    bool isRunning() const { return GetParam() == "os"; }
+    QTimer* flowTimer() const { return host->manager()->findChild<QTimer*>("flowTimer"); }
+
+    void expectStillBound()
+    {
+        ASSERT_TRUE(device);
+        EXPECT_TRUE(device->bound());
+        EXPECT_EQ(filesOf(stick).size(), 2);
+        EXPECT_EQ(AppSettings::group(stick.serial())["share/path"], "/home/private");
+    }
+
+    void expectForgotten()
+    {
+        EXPECT_TRUE(waitUntil([this] { return !device; }));
+        EXPECT_EQ(filesOf(stick), QStringList());
+        EXPECT_EQ(AppSettings::value("bindDevices").toStringList(), QStringList());
+        EXPECT_FALSE(AppSettings::group(stick.serial()).contains("share/path"));
+    }
+
+    const SimulatedStick stick{QJsonObject{{"password", "2580"}, {"mode", GetParam()}}};
+    QList<int> flowDialogs;
+    std::optional<SessionHost> host;
+    QPointer<TarnixDevice> device;
+    ScriptedUser user;
+};
+INSTANTIATE_TEST_SUITE_P(, DeviceRemoval, testing::Values("storage", "os"),
+                         [](const auto& info) { return info.param.toStdString(); });
+
+TEST_P(DeviceRemoval, DeletionLeavesNothingOnDisk)
+{
+    QSignalSpy unplugPrompt(host->manager(), &Manager::signalDisplayUnplugDeviceDialog);
+    user.confirms();
+    device->deleteDevice();
+    ASSERT_TRUE(waitUntil([this] { return !flowDialogs.isEmpty(); }));
+    EXPECT_EQ(flowTimer()->interval(), isRunning() ? 15000 : 5000);
+    if (!isRunning())
+        flowTimer()->start(0); // only a running stick shuts down and comes back
+
+    ASSERT_TRUE(waitUntil([this] { return flowDialogs.size() == 2; }));
+    EXPECT_EQ(flowDialogs, QList<int>({ConfirmDialog::Deleting, ConfirmDialog::Deleted}));
+    EXPECT_EQ(stick.mode(), isRunning() ? "off" : "storage");
+    EXPECT_FALSE(unplugPrompt.contains({true}));
+    expectForgotten();
+    EXPECT_EQ(AppSettings::group(stick.serial()), QVariantMap());
+}
+
+TEST_P(DeviceRemoval, AFactoryResetBringsTheStickBackAsANewOne)
+{
+    const LogCapture log;
+    user.confirms().entersProductKey(stick);
+    device->factoryReset();
+
+    ASSERT_TRUE(waitUntil([this] { return flowDialogs.size() == 2; }));
+    EXPECT_EQ(flowDialogs, QList<int>({ConfirmDialog::Restoring, ConfirmDialog::ResetSucceeded}));
+    EXPECT_TRUE(log.contains("Pending device flow done {Flow:FactoryReset DevType:MassStorage}"));
+    expectForgotten();
+    EXPECT_FALSE(host->awaitDevice(stick, DeviceKind::MassStorage)->bound());
+    EXPECT_TRUE(stick.control("security")["hosts"].toArray().isEmpty());
+}
+
+TEST_P(DeviceRemoval, DecliningOrCancellingChangesNothing)
+{
+    user.clicks("NmDialog", "cancelButton");
+    device->deleteDevice();
+    ASSERT_TRUE(waitUntil([this] { return user.isDone(); }));
+
+    user.confirms().clicks("InitSeedWidget", "regCancelButton");
+    device->factoryReset();
+    ASSERT_TRUE(waitUntil([] { return openDialog("ConfirmDialog"); }));
+    EXPECT_TRUE(showsText(openDialog("ConfirmDialog"), "取消"));
+    expectStillBound();
+    EXPECT_TRUE(flowDialogs.isEmpty());
+}
+
+TEST_P(DeviceRemoval, APullEndsAFactoryResetAtEitherOfItsDialogs)
+{
+    const DeviceKind mode = device->devType();
+    user.pulls(stick, "NmDialog");
+    device->factoryReset();
+    ASSERT_TRUE(waitUntil([this] { return user.isDone() && !openDialog("NmDialog"); }));
+
+    stick.plug(GetParam());
+    host->awaitDevice(stick, mode);
+    user.confirms().pulls(stick, "InitSeedWidget");
+    device->factoryReset();
+    ASSERT_TRUE(waitUntil([] { return openDialog("ConfirmDialog"); }));
+    expectStillBound();
+}
+
+TEST_P(DeviceRemoval, AFailedResetLeavesTheFlowOfAnotherStickAlone)
+{
+    const SimulatedStick other;
+    user.confirms();
+    host->awaitDevice(other, DeviceKind::MassStorage)->deleteDevice();
+    ASSERT_TRUE(waitUntil([this] { return !flowDialogs.isEmpty(); }));
+    flowTimer()->start(600000);
+
+    QSignalSpy canceled(host->manager(), &Manager::signalDeviceFlowCanceled);
+    user.confirms().clicks("InitSeedWidget", "regCancelButton");
+    device->factoryReset();
+    ASSERT_TRUE(waitUntil([] { return openDialog("ConfirmDialog"); }));
+    EXPECT_TRUE(canceled.isEmpty());
+    EXPECT_TRUE(flowTimer()->isActive());
+}
+
+TEST(Deletion, ReportsAKeyThatCannotBeDeleted)
+{
+    const SimulatedStick stick(QJsonObject{{"mode", "unplugged"}});
+    bindToThisHost(stick);
+    for (const QString& path : filesOf(stick)) {
+        QFile::remove(path);
+        writeFile(path + "/in-the-way", "");
+    }
+    const SessionHost host;
+    QSignalSpy notices(&AppSignals::instance(), &AppSignals::noticeRequested);
+
+    ScriptedUser user;
+    user.confirms();
+    host.find(stick)->deleteDevice();
+    ASSERT_TRUE(waitUntil([&] { return !host.find(stick); }));
+    EXPECT_EQ(notices.size(), 1);
+}
+
+TEST(Deletion, TheQuestionGoesWithAnUnboundStickThatIsPulled)
+{
+    const SimulatedStick stick;
+    const SessionHost host;
+    const auto device = host.awaitDevice(stick, DeviceKind::MassStorage);
+    device->deleteDevice();
+    ASSERT_TRUE(openDialog("NmDialog"));
+    stick.pull();
+    ASSERT_TRUE(waitUntil([&] { return !device; }));
+    EXPECT_FALSE(openDialog("NmDialog"));
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+#include "media/video_render_player_widget.h"
+#include "support/security/stick_security.h"
+#include "support/session/running_session.h"
+#include "support/support.h"
+#include "ui/device_window/os_form.h"
+#include "vnet/slirp_handle.h"
+
+#include <QtEndian>
+
+namespace {
+
+constexpr int kContinuousFlag = 2;
+
+struct Features {
+    int version;
+    bool continuousReads;
+    bool largeMtu;
+    bool negotiatedSubnet;
+    bool gravityRotation;
+};
+
+class BusinessVersionTest : public testing::TestWithParam<Features> {};
+INSTANTIATE_TEST_SUITE_P(
+    , BusinessVersionTest,
+    testing::Values(Features{8, false, false, false, false}, Features{9, true, false, false, false},
+                    Features{13, true, false, false, false}, Features{14, true, true, false, false},
+                    Features{15, true, true, false, false}, Features{16, true, true, true, false},
+                    Features{18, true, true, true, false}, Features{19, true, true, true, true}),
+    [](const auto& info) { return std::to_string(info.param.version); });
+
+TEST_P(BusinessVersionTest, SwitchesOnWhatTheDeviceCanDo)
+{
+    const Features expected = GetParam();
+    const RunningSession session({{"businessVersion", expected.version}});
+    const SimulatedStick& stick = session.stick;
+
+    for (const int read : {command::ReadScreen, command::ReadAudio, command::ReadNetwork}) {
+        ASSERT_TRUE(awaitRequest(stick, read));
+        EXPECT_EQ(stick.requests(read).first().flags == kContinuousFlag, expected.continuousReads) << read;
+    }
+    EXPECT_TRUE(session.device->slirpManager()->isReady());
+    ASSERT_EQ(stick.requests(command::Mtu).size(), expected.largeMtu);
+    if (expected.largeMtu) {
+        EXPECT_EQ(qFromLittleEndian<quint32>(stick.requests(command::Mtu).first().payload.data()), 8192u);
+    }
+    EXPECT_EQ(stick.requests(command::Subnet).size(), expected.negotiatedSubnet);
+
+    emit session.window()->requestScreenRotateAngle(90);
+    EXPECT_TRUE(waitUntil([&] { return session.config()->getRotateAngle() == 90; }));
+    EXPECT_EQ(stick.events("gravity").last()["x"].toDouble() < -9, expected.gravityRotation);
+    EXPECT_EQ(!stick.requests(command::ReadRotation).isEmpty(), expected.gravityRotation);
+}
+
+TEST(Transfer, RunsWithoutANetworkWhenTheVersionIsNeverAnswered)
+{
+    const SimulatedStick stick(QJsonObject{{"mode", "os"}});
+    bindToThisHost(stick);
+    stick.fault({{"code", command::Versions}, {"drop", true}});
+    const SessionHost host;
+
+    ASSERT_TRUE(awaitRequest(stick, command::ReadScreen));
+    EXPECT_NE(stick.requests(command::ReadScreen).first().flags, kContinuousFlag);
+    EXPECT_FALSE(host.find(stick)->slirpManager()->isReady());
+}
+
+TEST(Transfer, AStartDuringAStopFollowsWhenTheStopIsComplete)
+{
+    const LogCapture log;
+    const RunningSession session;
+    const auto* player = session.window()->videoRenderPlayerWidget();
+    ASSERT_TRUE(waitUntil([&] { return player->hasRenderedFirstFrame(); }));
+    const qsizetype exchanges = session.stick.requests(command::Security).size();
+    session.config()->setClipboardState(false);
+
+    session.stick.fault({{"code", command::ResetServer}, {"delayMs", 300}});
+    session.device->stopOsTransfer();
+    session.device->stopOsForm();
+    session.device->doWork();
+
+    ASSERT_TRUE(awaitRequest(session.stick, command::StartScreen, 2));
+    EXPECT_TRUE(log.contains("Transfer restart deferred until screen stop completes"));
+    EXPECT_TRUE(
+        waitUntil([&] { return player->hasRenderedFirstFrame() && session.device->isOsTransferStarted(); }));
+    EXPECT_TRUE(waitUntil([&] { return session.device->slirpManager()->isReady(); }));
+    EXPECT_EQ(session.stick.requests(command::Security).size(), exchanges) << "one check for each connection";
+    EXPECT_FALSE(session.config()->getClipboardState());
+}
+
+TEST(Transfer, AStopEndsTheSoundAndTheNetworkButKeepsTheChannel)
+{
+    const RunningSession session;
+    const auto network = session.device->slirpManager();
+    ASSERT_TRUE(waitUntil([&] { return network->isReady(); }));
+
+    emit session.window()->signalFormClose();
+    EXPECT_FALSE(session.device->isOsTransferStarted());
+    ASSERT_TRUE(waitUntil([] { return sessionThreads().filter("tarnix-audio").isEmpty(); }));
+    EXPECT_EQ(network->addHostForwardAnyPortBlocking(80, SlirpHandle::kLoopback), -1);
+    EXPECT_TRUE(session.device->verifyDeviceBound());
+}
+
+/// A bound, running stick that does not answer the command of one stage of the start.
+class StageLeftUnanswered : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        // The first reset is that of the background services.
+        const int earlier = GetParam() == command::ResetServer ? 1 : 0;
+        bindToThisHost(stick);
+        stick.fault({{"code", GetParam()}, {"drop", true}, {"skip", earlier}});
+        device = host.emplace().find(stick);
+        ASSERT_TRUE(awaitRequest(stick, GetParam(), earlier + 1));
+    }
+
+    void expectTheNextStartToWork()
+    {
+        ASSERT_TRUE(awaitRequest(stick, command::ReadScreen));
+        EXPECT_FALSE(device->isOsFormHidden());
+        host->quit();
+        EXPECT_TRUE(waitUntil([] { return sessionThreads().isEmpty(); }));
+    }
+
+    const LogCapture log;
+    const SimulatedStick stick{QJsonObject{{"mode", "os"}}};
+    std::optional<SessionHost> host;
+    QPointer<TarnixDevice> device;
+};
+INSTANTIATE_TEST_SUITE_P(, StageLeftUnanswered,
+                         testing::Values(command::Security, command::ResetServer, command::Resolution,
+                                         command::Density, command::StartScreen),
+                         testing::PrintToStringParamName());
+
+TEST_P(StageLeftUnanswered, TimesOutAndCanBeTriedAgain)
+{
+    ASSERT_TRUE(waitUntil([&] {
+        return log.contains(GetParam() == command::Security
+                                ? "did not pass the binding check"
+                                : "Transfer initialization failed: \"response timeout")
+               && !device->isOsTransferStarted();
+    }));
+    EXPECT_EQ(device->isOsFormHidden(),
+              GetParam() == command::Security || GetParam() == command::ResetServer);
+
+    device->doWork();
+    expectTheNextStartToWork();
+}
+
+TEST_P(StageLeftUnanswered, SurvivesAPull)
+{
+    stick.pull();
+    host->awaitDevice(stick, DeviceKind::Unknown);
+    EXPECT_FALSE(device->devicePage());
+
+    stick.plug("os");
+    expectTheNextStartToWork();
+}
+
+TEST(Transfer, AQuitEndsEvenWhenTheStickHasFrozen)
+{
+    RunningSession session;
+    session.stick.set("frozen", true);
+    session.window()->sendMouseEvent({10, 10}, true, false);
+    session.host->quit();
+    EXPECT_TRUE(waitUntil([] { return sessionThreads().isEmpty(); }));
+}
+
+} // namespace
