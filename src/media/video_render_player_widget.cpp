@@ -175,14 +175,12 @@ QImage VideoRenderPlayerWidget::renderFrameImage(QSize size)
 
 void VideoRenderPlayerWidget::setNativeRenderSuspended(bool suspend)
 {
-    const bool changed = std::exchange(m_nativeRenderSuspended, suspend) != suspend;
-    if (changed && !suspend)
-        m_renderWidget->show(); // first, for only a visible child can present its frame again
     m_renderWidget->setNativeRenderSuspended(suspend);
-    if (changed && suspend) {
-        m_renderWidget->hide();
+    if (std::exchange(m_nativeRenderSuspended, suspend) == suspend)
+        return;
+    m_renderWidget->setVisible(!suspend);
+    if (suspend)
         repaint();
-    }
 }
 
 void VideoRenderPlayerWidget::setRenderingPaused(bool paused)

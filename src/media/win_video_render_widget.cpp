@@ -237,6 +237,8 @@ bool WinVideoRenderWidget::event(QEvent* event)
     // frame.
     if (type == QEvent::WinIdChange || type == QEvent::ScreenChangeInternal)
         resetSwapChain();
+    else if (type == QEvent::Show && !m_d3dPresented)
+        redrawLastFrame();
     return handled;
 }
 

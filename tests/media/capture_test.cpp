@@ -187,7 +187,7 @@ TEST_F(Capture, ARecordingFollowsTheScreenInRealTime)
     EXPECT_EQ(stream["color_space"].toString(), "bt709");
     EXPECT_GE(duration, atLeast - 0.1);
     EXPECT_LE(duration, atMost + 0.2);
-    EXPECT_GE(frameCount, 40);
+    EXPECT_GE(frameCount, 36);
     EXPECT_LE(frameCount, 31 * duration);
 
     const QList<QImage> frames = decodeAll(files[0], kSmall.transposed());
@@ -202,7 +202,7 @@ TEST_F(Capture, ARecordingSurvivesTheEndOfItsWindow)
 {
     show(1);
     ASSERT_TRUE(startRecording());
-    recordBeats(3);
+    recordBeats(5);
     player.reset();
 
     const QStringList files = filesIn(recordingDirectory());

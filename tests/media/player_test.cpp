@@ -12,6 +12,12 @@
 
 #include <thread>
 
+// Qt's video sink starts GStreamer, which loses a few blocks when it finds no sound server.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:pa_xmalloc";
+}
+
 namespace {
 
 constexpr QSize kSmall(216, 304);

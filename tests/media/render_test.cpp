@@ -13,6 +13,12 @@
 #include <QTest>
 #include <QWindow>
 
+// Mesa's driver keeps two blocks for good. They count as leaks once it is unloaded, so it never is.
+extern "C" int dlclose(void*) noexcept
+{
+    return 0;
+}
+
 namespace {
 
 constexpr QSize kWindowSize(432, 608);
@@ -155,12 +161,15 @@ TEST_F(Screen, AStillPictureSurvivesMovingCoveringAndResizing)
     }
     EXPECT_TRUE(showsNumber(2));
     window.hide();
+    showHardware(5);
     open();
-    EXPECT_TRUE(showsNumber(2));
+    EXPECT_TRUE(showsNumber(5));
 
+    ASSERT_TRUE(showsOnGpu());
     showHardware(3);
+    log.clear();
     window.resize(kWindowSize * 1.25);
-    ASSERT_TRUE(waitUntil([&] { return !onGpu(); }));
+    ASSERT_TRUE(waitUntil([&] { return log.contains("render mode: CPU/QPainter"); }));
     EXPECT_EQ(pictureNumber(renderer.currentImage()), 3);
     EXPECT_TRUE(showsOnGpu());
     EXPECT_TRUE(showsNumber(3));
