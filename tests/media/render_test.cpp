@@ -41,7 +41,7 @@ protected:
 
     QImage grab() const
     {
-        const QPoint origin = player.mapToGlobal(QPoint());
+        const QPoint origin = screenPosition(&player, {});
         return player.screen()
             ->grabWindow(0, origin.x(), origin.y(), player.width(), player.height())
             .toImage();
@@ -155,7 +155,7 @@ TEST_F(Screen, AStillPictureSurvivesMovingCoveringAndResizing)
     EXPECT_TRUE(showsNumber(2));
     {
         QWidget cover(nullptr, Qt::BypassWindowManagerHint);
-        cover.setGeometry(window.geometry());
+        cover.setGeometry(window.screen()->geometry());
         cover.show();
         ASSERT_TRUE(waitUntil([&] { return pictureNumber(grab()) != 2; }));
     }
