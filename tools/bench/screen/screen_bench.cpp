@@ -25,7 +25,7 @@ using Stream = std::vector<QSharedPointer<bytes>>;
 constexpr int kFrameCount = 240;
 constexpr int kRounds = 3;
 constexpr auto kFrameInterval = 16'667us;
-constexpr auto kDrainTime = 200ms;
+constexpr auto kSettleTime = 200ms;
 constexpr QSize kWindowSize(640, 900);
 
 struct Measurement {
@@ -36,6 +36,12 @@ struct Measurement {
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+/// The first picture also opens the decoder, which is no part of playing.
+Clock::duration intervalBefore(const QSharedPointer<bytes>& packet, const Stream& stream)
+{
+    return packet == stream[1] ? kSettleTime : kFrameInterval;
 }
 
 double cpuSeconds()
@@ -80,7 +86,7 @@ public:
 
         Clock::time_point due = Clock::now();
         for (const QSharedPointer<bytes>& data : stream) {
-            std::this_thread::sleep_until(due += kFrameInterval);
+            std::this_thread::sleep_until(due += intervalBefore(data, stream));
             const Clock::time_point received = Clock::now();
             copyToPacket(packet.get(), data->data() + kScreenDataOffset,
                          int(data->size()) - kScreenDataOffset);
@@ -116,11 +122,11 @@ public:
         std::jthread reader([&] {
             Clock::time_point due = Clock::now();
             for (const QSharedPointer<bytes>& data : stream) {
-                std::this_thread::sleep_until(due += kFrameInterval);
+                std::this_thread::sleep_until(due += intervalBefore(data, stream));
                 received.push_back(Clock::now());
                 decoder()->onH264FrameReady(data, kScreenDataOffset);
             }
-            std::this_thread::sleep_for(kDrainTime);
+            std::this_thread::sleep_for(kSettleTime);
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit);
         });
         loop.exec();
@@ -175,6 +181,7 @@ int runBench()
 
     printFigure("screen_latency_ms", median(player.latenciesMs));
     printFigure("screen_latency_vs_bare", median(player.latenciesMs) / median(bare.latenciesMs));
+    printFigure("screen_cpu_ms_per_frame", 1000 * player.cpuSeconds / (kRounds * kFrameCount));
     printFigure("screen_cpu_vs_bare", player.cpuSeconds / bare.cpuSeconds);
     printFigure("screen_frames_shown", double(player.latenciesMs.size()) / (kRounds * kFrameCount));
     return 0;
