@@ -13,14 +13,34 @@
 #include <QMenu>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 namespace {
 
-QJsonArray screenArea(const QWidget* widget, const QRect& area)
+/// The X server is asked, because Qt can miss where the window manager puts a frameless window.
+QPoint windowOrigin(const QWidget* window)
+{
+    xcb_connection_t* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x11)).data->root;
+    const auto request = xcb_translate_coordinates(x11, xcb_window_t(window->internalWinId()), root, 0, 0);
+    const QScopedPointer<xcb_translate_coordinates_reply_t, QScopedPointerPodDeleter> reply(
+        xcb_translate_coordinates_reply(x11, request, nullptr));
+    return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint();
+}
+
+QJsonArray screenArea(const QWidget* widget, const QRect& area, QPoint origin)
 {
     const qreal scale = widget->devicePixelRatio();
-    const QPoint origin = widget->mapToGlobal(area.topLeft()) * scale;
+    const QPoint corner = origin + widget->mapTo(widget->window(), area.topLeft()) * scale;
     const QSize size = area.size() * scale;
-    return {origin.x(), origin.y(), size.width(), size.height()};
+    return {corner.x(), corner.y(), size.width(), size.height()};
+}
+
+bool isUnderPointer(const QWidget* widget)
+{
+    while (widget->testAttribute(Qt::WA_TransparentForMouseEvents) && !widget->isWindow())
+        widget = widget->parentWidget();
+    return widget->underMouse();
 }
 
 bool isPopup(const QWidget* window)
@@ -30,7 +50,7 @@ bool isPopup(const QWidget* window)
            || window->testAttribute(Qt::WA_ShowWithoutActivating);
 }
 
-QJsonObject describe(const QWidget* widget)
+QJsonObject describe(const QWidget* widget, QPoint origin)
 {
     QJsonArray classes;
     for (const QMetaObject* type = widget->metaObject(); type; type = type->superClass())
@@ -41,11 +61,11 @@ QJsonObject describe(const QWidget* widget)
         {"classes", classes},
         {"name", widget->objectName()},
         {"text", (text.isValid() ? text : widget->property("currentText")).toString()},
-        {"area", screenArea(widget, widget->rect())},
+        {"area", screenArea(widget, widget->rect(), origin)},
         {"enabled", widget->isEnabled()},
         {"checked", widget->property("checked").toBool()},
         {"focused", widget->hasFocus()},
-        {"underPointer", widget->underMouse()},
+        {"underPointer", isUnderPointer(widget)},
         {"window", static_cast<qint64>(window->internalWinId())},
         {"windowTitle", window->windowTitle()},
         {"windowActive", window->isActiveWindow()},
@@ -54,13 +74,13 @@ QJsonObject describe(const QWidget* widget)
     };
 }
 
-QJsonObject describeTree(const QWidget* widget)
+QJsonObject describeTree(const QWidget* widget, QPoint origin)
 {
-    QJsonObject node = describe(widget);
+    QJsonObject node = describe(widget, origin);
     QJsonArray children;
     for (const QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child->isVisible() && !child->isWindow())
-            children.append(describeTree(child));
+            children.append(describeTree(child, origin));
     }
     if (const auto* menu = qobject_cast<const QMenu*>(widget)) {
         for (QAction* action : menu->actions()) {
@@ -68,7 +88,7 @@ QJsonObject describeTree(const QWidget* widget)
             entry["classes"] = QJsonArray{"QAction"};
             entry["name"] = action->objectName();
             entry["text"] = action->text();
-            entry["area"] = screenArea(menu, menu->actionGeometry(action));
+            entry["area"] = screenArea(menu, menu->actionGeometry(action), origin);
             entry["underPointer"] = menu->activeAction() == action;
             children.append(entry);
         }
@@ -83,7 +103,7 @@ QByteArray describeWindows()
     for (const QWidget* window : QApplication::topLevelWidgets()) {
         if (window->isVisible() && !window->isMinimized() && window->windowHandle()
             && window->windowHandle()->isExposed())
-            windows.append(describeTree(window));
+            windows.append(describeTree(window, windowOrigin(window)));
     }
     return QJsonDocument(windows).toJson(QJsonDocument::Compact);
 }

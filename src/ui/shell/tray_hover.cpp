@@ -57,7 +57,7 @@ void TrayHover::followPointer()
         m_clickedArea = {};
         if (onIcon)
             showMessageList();
-    } else if (!onIcon && !m_clickedArea.contains(cursor) && !m_list.geometry().contains(cursor)) {
+    } else if (!onIcon && !m_clickedArea.contains(cursor) && !m_list.underMouse()) {
         m_list.hide();
     }
 }

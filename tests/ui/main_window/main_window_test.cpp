@@ -1,0 +1,218 @@
+#include "core/app_settings.h"
+#include "core/config_manager.h"
+#include "device/session/tarnix_device_manage.h"
+#include "support/login/fake_login_manager.h"
+#include "support/widgets/widget_checks.h"
+#include "ui/common/confirm_dialog.h"
+#include "ui/common/nav_bar.h"
+#include "ui/main_window/device_card.h"
+#include "ui/main_window/form.h"
+#include "ui/shell/frm_tray.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QWheelEvent>
+
+namespace {
+
+/// The desktop of these tests has no tray.
+class MainWindow : public testing::Test {
+protected:
+    void open(const QStringList& boundDevices = {})
+    {
+        AppSettings::setValue("bindDevices", boundDevices);
+        window = std::make_unique<form>();
+        manager = TarnixDeviceManage::instance();
+        ASSERT_TRUE(showAndActivate(*window));
+    }
+
+    bool shows(const char* name) const
+    {
+        const QWidget* widget = window->findChild<QWidget*>(name);
+        return widget && widget->isVisible();
+    }
+    QString title() const { return window->findChild<QLabel*>("titleText")->text(); }
+
+    static void click(const QWidget& parent, const char* name)
+    {
+        child<QAbstractButton>(parent, name)->click();
+        QCoreApplication::processEvents();
+    }
+    void click(const char* name) const { click(*window, name); }
+
+    template <typename Dialog>
+    static QList<Dialog*> openDialogs()
+    {
+        QList<Dialog*> dialogs;
+        for (QWidget* each : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<Dialog*>(each); dialog && dialog->isVisible())
+                dialogs << dialog;
+        }
+        return dialogs;
+    }
+
+    LogCapture log;
+    FakeLoginManager loginManager;
+    std::unique_ptr<form> window;
+    TarnixDeviceManage* manager = nullptr;
+};
+
+TEST_F(MainWindow, TheTitleFollowsThePageAndTheLanguage)
+{
+    open({"A"});
+    EXPECT_FALSE(shows("backButton"));
+    click("configButton");
+    EXPECT_EQ(title(), "应用设置");
+    click("backButton");
+    EXPECT_EQ(title(), "Tarnix");
+
+    for (int visit = 0; visit < 2; ++visit) {
+        click("moreButton");
+        EXPECT_TRUE(shows("DevConfigForm") && shows("backButton"));
+        click("backButton");
+        EXPECT_TRUE(shows("DeviceCard"));
+    }
+    click("moreButton");
+    setInterfaceLanguage("en_US");
+    EXPECT_EQ(title(), "Configuration");
+}
+
+TEST_F(MainWindow, NoTextIsClippedInEitherLanguage)
+{
+    useApplicationStyle();
+    open({"A", "B", "C"});
+    const auto devices = manager->devices();
+    devices[0]->config()->setDeviceName("一二三四五六七八九十十");
+    devices[1]->config()->setDeviceState(deviceState::kBound);
+    devices[1]->config()->setNormalShutdownState(false);
+    devices[2]->config()->setDeviceState(deviceState::kUnbound);
+
+    const auto inBothLanguages = [this] {
+        for (const QString language : {"en_US", "zh_CN"}) {
+            setInterfaceLanguage(language);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(clippedTexts(*window), QStringList()) << qPrintable(language);
+        }
+    };
+    inBothLanguages();
+    click("configButton");
+    inBothLanguages();
+    child<NavBar>(*window)->pressButtonAt(1);
+    inBothLanguages();
+    for (const auto& device : devices)
+        emit device->signalDeviceDeleted(device->serialNumber());
+    inBothLanguages();
+}
+
+TEST_F(MainWindow, TheWelcomeReturnsWhenTheLastDeviceIsDeletedFromItsOwnPage)
+{
+    open({"A"});
+    EXPECT_TRUE(shows("DeviceCard") && shows("labelTip") && !shows("labelWelcome"));
+    click("moreButton");
+    emit manager->devices().first()->signalDeviceDeleted("A");
+
+    EXPECT_TRUE(shows("labelWelcome") && shows("labelTip"));
+    EXPECT_EQ(title(), "Tarnix");
+    EXPECT_TRUE(waitUntil([this] { return !window->findChild<DeviceCard*>(); }));
+}
+
+TEST_F(MainWindow, TheWheelScrollsALongList)
+{
+    open({"A", "B", "C", "D", "E"});
+    QWheelEvent notch({5, 70}, {}, {}, {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window.get(), &notch);
+    EXPECT_EQ(window->findChild<QScrollArea*>("scrollArea")->verticalScrollBar()->value(), 24);
+}
+
+TEST_F(MainWindow, WithoutATrayClosingMinimisesAndASecondStartRestores)
+{
+    open();
+    window->close();
+    EXPECT_TRUE(window->isMinimized() && window->isVisible());
+    window->bringToFront();
+    EXPECT_FALSE(window->isMinimized());
+}
+
+TEST_F(MainWindow, TheCloseButtonAsksUntilToldNotTo)
+{
+    open();
+    const QSignalSpy leaving(frmTray::instance(), &frmTray::noticeHide);
+
+    onModal<QDialog>(&QDialog::reject);
+    click("closeButton");
+    EXPECT_FALSE(AppSettings::value("closeType").isValid());
+    EXPECT_FALSE(window->isMinimized());
+
+    onModal<QDialog>([](QDialog& question) {
+        for (const char* name : {"closeRadio", "noRemindBox", "confirmButton"})
+            click(question, name);
+    });
+    click("closeButton");
+    ASSERT_TRUE(waitUntil([&] { return leaving.size() == 1; }));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->findChild<QAbstractButton*>("quitBtn")->isChecked());
+
+    onModal<QDialog>(&QDialog::reject);
+    click("closeButton");
+    EXPECT_TRUE(waitUntil([&] { return leaving.size() == 2; }));
+}
+
+TEST_F(MainWindow, ShowsOneProgressDialogForTheRunningFlow)
+{
+    open();
+    emit manager->signalDeviceFlowCompleted(ConfirmDialog::Deleted);
+    EXPECT_EQ(openDialogs<ConfirmDialog>().size(), 0);
+
+    emit manager->signalDeviceFlowStarted(ConfirmDialog::Restoring);
+    emit manager->signalDeviceFlowStarted(ConfirmDialog::Deleting);
+    ASSERT_EQ(openDialogs<ConfirmDialog>().size(), 1);
+    const QPointer dialog(openDialogs<ConfirmDialog>().first());
+    EXPECT_FALSE(dialog->findChild<QPushButton*>()->isVisible());
+
+    emit manager->signalDeviceFlowCompleted(ConfirmDialog::Deleted);
+    EXPECT_TRUE(dialog->findChild<QPushButton*>()->isVisible());
+    click(*dialog, "confirmButton");
+    EXPECT_TRUE(waitUntil([&] { return dialog.isNull(); }));
+
+    emit manager->signalDeviceFlowStarted(ConfirmDialog::Restoring);
+    emit manager->signalDeviceFlowCanceled();
+    EXPECT_EQ(openDialogs<ConfirmDialog>().size(), 0);
+}
+
+TEST_F(MainWindow, ARepeatedPromptOpensOnceAndCanBeWithdrawn)
+{
+    open();
+    for (const auto prompt : {&TarnixDeviceManage::signalDisplayUnplugDeviceDialog,
+                              &TarnixDeviceManage::signalDisplayUnsupportedUsbSpeedDialog}) {
+        bool withdrawn = false;
+        onModal<QDialog>([&](QDialog&) {
+            EXPECT_EQ(openDialogs<QDialog>().size(), 1);
+            emit(manager->*prompt)(false);
+            withdrawn = true;
+        });
+        for (const bool shown : {false, true, true})
+            emit(manager->*prompt)(shown);
+        EXPECT_TRUE(waitUntil([&] { return withdrawn && openDialogs<QDialog>().isEmpty(); }));
+    }
+}
+
+TEST_F(MainWindow, EachWakeRestartsUsbOnceAndSleepWaitsForTheDevices)
+{
+    open({"A"});
+    for (const int round : {1, 2}) {
+        ASSERT_TRUE(loginManager.sleep());
+        EXPECT_EQ(log.count("system will sleep"), round);
+        loginManager.wake();
+        loginManager.wake();
+        ASSERT_TRUE(waitUntil([&] { return log.count("recreate USB session") == round; }));
+    }
+    ASSERT_TRUE(loginManager.shutDown());
+    EXPECT_TRUE(log.contains("host power monitor: shutdown or reboot detected"));
+    EXPECT_EQ(log.count("schedule USB reconnect"), 2);
+}
+
+} // namespace

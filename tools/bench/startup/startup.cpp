@@ -1,0 +1,95 @@
+// startup_vs_empty: the time until the main window is on the screen, over that of an empty Qt window.
+// idle_cpu_share:   the share of one core that Tarnix takes with a running stick attached and no window open.
+
+#include "support/bench.h"
+#include "support/program/running_tarnix.h"
+#include "support/security/stick_security.h"
+#include "support/support.h"
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+#include <ctime>
+
+namespace {
+
+constexpr int kRounds = 9;
+constexpr auto kSettlingTime = 3s;
+constexpr auto kIdleTime = 10s;
+
+void require(bool condition, const char* what)
+{
+    if (!condition)
+        qFatal("gave up waiting for %s", what);
+}
+
+void rest(std::chrono::milliseconds time)
+{
+    std::ignore = waitUntil([] { return false; }, time);
+}
+
+/// Both windows are light there, and the desktop is not.
+bool isWindowPainted()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QPoint spot = screen->geometry().center() + QPoint(400, 300);
+    return screen->grabWindow(0, spot.x(), spot.y(), 1, 1).toImage().pixelColor(0, 0).lightness() > 200;
+}
+
+double secondsUntilPainted(const QString& program)
+{
+    QProcess process;
+    process.setProcessEnvironment(SimulatedStick::hostEnvironment());
+    const double seconds = secondsTaken([&] {
+        process.start(programPath(program));
+        require(waitUntil(isWindowPainted), "the window");
+    });
+    process.terminate();
+    require(process.waitForFinished() && waitUntil(std::not_fn(isWindowPainted)), "the window to go");
+    return seconds;
+}
+
+double processorSeconds(qint64 pid)
+{
+    clockid_t clock{};
+    timespec used{};
+    require(clock_getcpuclockid(pid_t(pid), &clock) == 0 && clock_gettime(clock, &used) == 0, "Tarnix");
+    return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+}
+
+double startupRatio()
+{
+    std::vector<double> tarnix, empty;
+    for (int round = 0; round < kRounds; ++round) {
+        tarnix.push_back(secondsUntilPainted("Tarnix"));
+        empty.push_back(secondsUntilPainted("empty_window"));
+    }
+    std::fprintf(stderr, "start-up: %.0f ms, empty: %.0f ms\n", median(tarnix) * 1e3, median(empty) * 1e3);
+    return median(tarnix) / median(empty);
+}
+
+double idleShare()
+{
+    const SimulatedStick stick(QJsonObject{{"mode", "os"}});
+    bindToThisHost(stick);
+    const RunningTarnix tarnix;
+    tarnix.waitFor("#enterButton");
+    tarnix.click("form #closeButton");
+    tarnix.click("DismissDialog #confirmButton");
+    tarnix.waitUntilGone("form");
+    rest(kSettlingTime);
+
+    const double before = processorSeconds(tarnix.pid());
+    const double seconds = secondsTaken([] { rest(kIdleTime); });
+    return (processorSeconds(tarnix.pid()) - before) / seconds;
+}
+
+} // namespace
+
+int runBench()
+{
+    printFigure("startup_vs_empty", startupRatio());
+    printFigure("idle_cpu_share", idleShare());
+    return 0;
+}
