@@ -65,7 +65,7 @@ void Carousel::turn(int step)
 // Presses travel on to the window, which may be resized from its edge.
 void Carousel::mousePressEvent(QMouseEvent* event)
 {
-    const QPoint point = event->globalPosition().toPoint();
+    const QPoint point = mapTo(window(), event->position().toPoint());
     if (event->button() == Qt::LeftButton && !m_sliding && !WindowFrame::edgesAt(*window(), point))
         m_swipeStart = point;
     event->ignore();
@@ -74,7 +74,7 @@ void Carousel::mousePressEvent(QMouseEvent* event)
 void Carousel::mouseReleaseEvent(QMouseEvent* event)
 {
     event->ignore();
-    const QPoint point = event->globalPosition().toPoint();
+    const QPoint point = mapTo(window(), event->position().toPoint());
     const auto start = std::exchange(m_swipeStart, std::nullopt);
     if (!start || WindowFrame::edgesAt(*window(), point))
         return;

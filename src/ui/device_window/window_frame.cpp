@@ -36,15 +36,14 @@ WindowFrame::WindowFrame(OsFormUi& ui, const WindowGeometry& geometry)
 
 Qt::Edges WindowFrame::edgesAt(const QWidget& window, QPoint point)
 {
-    const QPoint local = window.mapFromGlobal(point);
     Qt::Edges edges;
-    if (local.x() <= kResizeBorder)
+    if (point.x() <= kResizeBorder)
         edges |= Qt::LeftEdge;
-    else if (local.x() >= window.width() - kResizeBorder)
+    else if (point.x() >= window.width() - kResizeBorder)
         edges |= Qt::RightEdge;
-    if (local.y() <= kResizeBorder)
+    if (point.y() <= kResizeBorder)
         edges |= Qt::TopEdge;
-    else if (local.y() >= window.height() - kResizeBorder)
+    else if (point.y() >= window.height() - kResizeBorder)
         edges |= Qt::BottomEdge;
     return edges;
 }
@@ -54,30 +53,30 @@ bool WindowFrame::isOnResizeBorder(QPoint point) const
     return !m_geometry.isFullScreen() && edgesAt(*m_window, point);
 }
 
-bool WindowFrame::beginDrag(QPoint point)
+bool WindowFrame::beginDrag(QPoint point, QPoint globalPoint)
 {
     if (m_geometry.isFullScreen())
         return false;
     const Qt::Edges edges = edgesAt(*m_window, point);
-    if (!edges && m_window->mapFromGlobal(point).y() > m_ui.menuBar->height())
+    if (!edges && point.y() > m_ui.menuBar->height())
         return false;
-    start(edges, point);
+    start(edges, globalPoint);
     return true;
 }
 
-void WindowFrame::beginMove(QPoint point)
+void WindowFrame::beginMove(QPoint globalPoint)
 {
     if (!m_geometry.isFullScreen())
-        start({}, point);
+        start({}, globalPoint);
 }
 
-void WindowFrame::continueDrag(QPoint point)
+void WindowFrame::continueDrag(QPoint globalPoint)
 {
     if (!m_drag)
         return;
-    const QPoint delta = point - m_drag->pressPoint;
+    const QPoint delta = globalPoint - m_drag->pressPoint;
     if (isResizing()) {
-        const QSize area = WindowGeometry::availableAreaAt(point).size();
+        const QSize area = WindowGeometry::availableAreaAt(globalPoint).size();
         m_window->setGeometry(
             m_geometry.sizeModel().resized(m_drag->startGeometry, m_drag->edges, delta, area));
     } else {
@@ -108,9 +107,9 @@ bool WindowFrame::eventFilter(QObject*, QEvent* event)
     return false;
 }
 
-void WindowFrame::start(Qt::Edges edges, QPoint point)
+void WindowFrame::start(Qt::Edges edges, QPoint globalPoint)
 {
-    m_drag = {edges, point, m_window->geometry()};
+    m_drag = {edges, globalPoint, m_window->geometry()};
     m_ui.player->setNativeRenderSuspended(true);
     emit dragStarted();
 }

@@ -10,7 +10,7 @@ class OsFormUi;
 class WindowGeometry;
 
 /// Stands in for the system frame that a device window lacks: draws its border, moves it by the menu
-/// bar and resizes it at the edges. All points are global.
+/// bar and resizes it at the edges. A `point` is relative to the window.
 class WindowFrame : public QObject {
     Q_OBJECT
 
@@ -24,10 +24,10 @@ public:
     bool isResizing() const { return m_drag && m_drag->edges; }
 
     /// Starts a resize on the border or a move on the menu bar. False anywhere else.
-    bool beginDrag(QPoint point);
+    bool beginDrag(QPoint point, QPoint globalPoint);
     /// Starts a move from any point, for a docked window that drags this one along.
-    void beginMove(QPoint point);
-    void continueDrag(QPoint point);
+    void beginMove(QPoint globalPoint);
+    void continueDrag(QPoint globalPoint);
     void endDrag();
     void updateCursor(QPoint point);
 
@@ -45,7 +45,7 @@ private:
         QRect startGeometry;
     };
 
-    void start(Qt::Edges edges, QPoint point);
+    void start(Qt::Edges edges, QPoint globalPoint);
     void layOutBorder();
 
     OsFormUi& m_ui;

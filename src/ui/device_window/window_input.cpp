@@ -18,9 +18,10 @@ namespace {
 constexpr auto kWheelSwipeGap = 80ms; // a longer pause between notches ends the swipe
 constexpr int kMaxWheelStep = 80;     // pixels
 
-QPoint globalPointOf(const QSinglePointEvent& event)
+// Not by way of the global position: Qt can miss where the window manager has put a frameless window.
+QPoint pointInWindow(const QWidget& receiver, const QSinglePointEvent& event)
 {
-    return event.globalPosition().toPoint();
+    return receiver.mapTo(receiver.window(), event.position().toPoint());
 }
 
 } // namespace
@@ -79,26 +80,30 @@ bool WindowInput::sendKeyEvent(int sendKey, char sendKeyState, uint8_t* pressedT
 
 bool WindowInput::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!event->isSinglePointEvent())
+        return false;
+    const QPoint point
+        = pointInWindow(*static_cast<QWidget*>(watched), *static_cast<QSinglePointEvent*>(event));
     const bool overScreen = watched == m_ui.stackedWidget;
     bool consumed = false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: // comes in place of the second press
-        consumed = onPress(*static_cast<QMouseEvent*>(event), overScreen);
+        consumed = onPress(*static_cast<QMouseEvent*>(event), point, overScreen);
         break;
     case QEvent::MouseMove:
-        consumed = onMove(*static_cast<QMouseEvent*>(event));
+        consumed = onMove(*static_cast<QMouseEvent*>(event), point);
         break;
     case QEvent::MouseButtonRelease:
-        consumed = onRelease(*static_cast<QMouseEvent*>(event));
+        consumed = onRelease(point);
         break;
     case QEvent::Wheel:
         consumed = overScreen;
         if (overScreen)
-            onWheel(*static_cast<QWheelEvent*>(event));
+            onWheel(*static_cast<QWheelEvent*>(event), point);
         break;
     case QEvent::HoverMove:
-        m_frame.updateCursor(globalPointOf(*static_cast<QHoverEvent*>(event)));
+        m_frame.updateCursor(point);
         break;
     default:
         break;
@@ -108,54 +113,54 @@ bool WindowInput::eventFilter(QObject* watched, QEvent* event)
     return consumed;
 }
 
-bool WindowInput::onPress(const QMouseEvent& event, bool overScreen)
+bool WindowInput::onPress(const QMouseEvent& event, QPoint point, bool overScreen)
 {
     if (event.button() != Qt::LeftButton)
         return false;
     if (!overScreen && !m_geometry.isFullScreen())
-        return m_frame.beginDrag(globalPointOf(event));
-    if (m_blocked || m_frame.beginDrag(globalPointOf(event)))
+        return m_frame.beginDrag(point, event.globalPosition().toPoint());
+    if (m_blocked || m_frame.beginDrag(point, event.globalPosition().toPoint()))
         return true;
 
     onWheelIsOver();
     endTouch();
-    m_touch = playerPointAt(globalPointOf(event));
+    m_touch = playerPointAt(point);
     sendMouseEvent(*m_touch, true, false);
     return true;
 }
 
-bool WindowInput::onMove(const QMouseEvent& event)
+bool WindowInput::onMove(const QMouseEvent& event, QPoint point)
 {
     const bool held = event.buttons().testFlag(Qt::LeftButton);
     if (held && m_frame.isDragging()) {
-        m_frame.continueDrag(globalPointOf(event));
+        m_frame.continueDrag(event.globalPosition().toPoint());
         return true;
     }
     if (held && m_touch) {
-        m_touch = playerPointAt(globalPointOf(event));
+        m_touch = playerPointAt(point);
         sendMouseEvent(*m_touch, false, true);
         return true;
     }
-    m_frame.updateCursor(globalPointOf(event));
+    m_frame.updateCursor(point);
     return false;
 }
 
-bool WindowInput::onRelease(const QMouseEvent& event)
+bool WindowInput::onRelease(QPoint point)
 {
     const bool wasActive = m_touch || m_frame.isDragging();
     if (m_touch)
-        m_touch = playerPointAt(globalPointOf(event));
+        m_touch = playerPointAt(point);
     endTouch();
     m_frame.endDrag();
     return wasActive;
 }
 
-void WindowInput::onWheel(const QWheelEvent& event)
+void WindowInput::onWheel(const QWheelEvent& event, QPoint point)
 {
-    if (m_blocked || m_touch || m_frame.isDragging() || m_frame.isOnResizeBorder(globalPointOf(event)))
+    if (m_blocked || m_touch || m_frame.isDragging() || m_frame.isOnResizeBorder(point))
         return;
     if (!m_wheelSwipe) {
-        m_wheelSwipe = playerPointAt(globalPointOf(event));
+        m_wheelSwipe = playerPointAt(point);
         sendMouseEvent(*m_wheelSwipe, true, false);
     }
     *m_wheelSwipe += QPointF(std::clamp(event.angleDelta().x(), -kMaxWheelStep, kMaxWheelStep),
@@ -177,9 +182,9 @@ void WindowInput::onWheelIsOver()
         sendMouseEvent(*point, false, false);
 }
 
-QPointF WindowInput::playerPointAt(QPoint globalPoint) const
+QPointF WindowInput::playerPointAt(QPoint windowPoint) const
 {
-    QPoint point = m_ui.player->mapFromGlobal(globalPoint);
+    QPoint point = m_ui.player->mapFrom(m_ui.window, windowPoint);
     if (m_geometry.isFullScreen() && point.y() < 0)
         point.ry() += m_geometry.sizeModel().menuBarHeight;
     return QPoint(std::clamp(point.x(), 0, std::max(0, m_ui.player->width() - 1)),

@@ -43,15 +43,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Each returns whether it consumed the event.
-    bool onPress(const QMouseEvent& event, bool overScreen);
-    bool onMove(const QMouseEvent& event);
-    bool onRelease(const QMouseEvent& event);
-    void onWheel(const QWheelEvent& event);
+    // `point` is relative to the window. A true result consumes the event.
+    bool onPress(const QMouseEvent& event, QPoint point, bool overScreen);
+    bool onMove(const QMouseEvent& event, QPoint point);
+    bool onRelease(QPoint point);
+    void onWheel(const QWheelEvent& event, QPoint point);
 
     void endTouch();
     void onWheelIsOver();
-    QPointF playerPointAt(QPoint globalPoint) const;
+    QPointF playerPointAt(QPoint windowPoint) const;
 
     OsFormUi& m_ui;
     const WindowGeometry& m_geometry;

@@ -15,7 +15,7 @@ class UnlockPage : public WindowFixture {
 protected:
     UnlockPage()
     {
-        useLanguage("English");
+        setInterfaceLanguage("en_US");
         window->showAuthPage();
         window->showWindow();
         QObject::connect(page, &AuthPage::enterPasswordComplete, page, [this](const safe_bytes& secret) {
@@ -61,7 +61,7 @@ TEST_F(UnlockPage, KeepsTheErrorUpForTheNextAttemptAndSendsNoKeys)
     QSignalSpy nextAttempt(page, &AuthPage::nextAttemptRequested);
     page->displayAuthPage(PasswordType::Pin, 0);
     enter("1234");
-    useLanguage("简体中文");
+    setInterfaceLanguage("zh_CN");
     EXPECT_EQ(info(), "正在验证密码...");
     EXPECT_FALSE(child("pinWidget")->isEnabled());
 

@@ -45,20 +45,6 @@ protected:
         chooser->findChild<QLineEdit*>("fileNameEdit")->setText(path);
         static_cast<QDialog*>(chooser)->accept();
     }
-
-    /// Runs `action` inside the event loop of the next modal dialog of the given kind.
-    template <typename Dialog>
-    void whenOpen(std::function<void()> action)
-    {
-        auto* poll = new QTimer(&config);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
-            if (openDialog<Dialog>()) {
-                poll->stop();
-                action();
-            }
-        });
-        poll->start(5ms);
-    }
 };
 
 TEST_F(Controls, ShowTheNameAsPlainTextOfTenCharactersAtMost)
@@ -67,7 +53,7 @@ TEST_F(Controls, ShowTheNameAsPlainTextOfTenCharactersAtMost)
     config.setDeviceName("0123456789");
     EXPECT_EQ(label->text(), "0123456789");
     config.setDeviceName("<b>456789😀X");
-    useLanguage("English");
+    setInterfaceLanguage("en_US");
     EXPECT_EQ(label->text(), "<b>456789😀...");
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_EQ(window->windowTitle(), "<b>456789😀X");
@@ -75,7 +61,7 @@ TEST_F(Controls, ShowTheNameAsPlainTextOfTenCharactersAtMost)
 
 TEST_F(Controls, EachHasAPictureAndATooltip)
 {
-    useLanguage("English");
+    setInterfaceLanguage("en_US");
     for (const QPushButton* button : window->findChildren<QPushButton*>()) {
         if (button->property("button-type") != "function")
             continue;
@@ -233,14 +219,14 @@ TEST_F(Controls, TransferChooserRemembersTheFolderOfAGoodChoice)
 {
     const QString folder = makeTempFolder();
     writeFile(folder + "/photo.png", "x");
-    whenOpen<QFileDialog>([&] { pick(folder + "/photo.png"); });
+    onModal<QFileDialog>([&](QFileDialog&) { pick(folder + "/photo.png"); });
     auto answer = std::async([this] { return window->getTransferSelectPath({}, {}, false); });
     ASSERT_TRUE(waitUntil([&] { return answer.wait_for(0s) == std::future_status::ready; }));
     EXPECT_THAT(answer.get(), ElementsAre(folder + "/photo.png"));
     EXPECT_EQ(config.getTransferPath(), folder);
 
-    whenOpen<QFileDialog>([] { pick(kReadOnlyFolder); });
-    whenOpen<QMessageBox>([] { openDialog<QMessageBox>()->accept(); });
+    onModal<QFileDialog>([](QFileDialog&) { pick(kReadOnlyFolder); });
+    onModal<QMessageBox>([](QMessageBox& warning) { warning.accept(); });
     EXPECT_TRUE(window->getTransferSelectPath(QFileDialog::ShowDirsOnly, {}, true).isEmpty());
     EXPECT_EQ(config.getTransferPath(), folder);
 }
@@ -261,7 +247,7 @@ TEST_F(Controls, PullingTheStickClosesWhateverIsOpen)
         for (const auto& open : openers) {
             window = std::make_unique<os_form>(&config);
             window->showWindow();
-            whenOpen<QDialog>([&] {
+            onModal<QDialog>([&](QDialog&) {
                 if (orderly) {
                     EXPECT_TRUE(window->closeForDisconnect());
                     EXPECT_FALSE(QApplication::activeModalWidget());
@@ -271,6 +257,25 @@ TEST_F(Controls, PullingTheStickClosesWhateverIsOpen)
             open();
             ASSERT_TRUE(waitUntil([this] { return !window; }));
             EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+        }
+    }
+}
+
+TEST_F(Controls, PopupsAndQuestionsFitBothLanguages)
+{
+    config.setIsVaneDevice(true);
+    config.setRecordState(true);
+    for (const char* language : {"en_US", "zh_CN"}) {
+        setInterfaceLanguage(language);
+        for (const char* button : {"fileButton", "rotateButton", "mediamenuButton", "powerButton",
+                                   "rebootButton", "micButton", "os_closeButton"}) {
+            press(button);
+            for (QWidget* popup : QApplication::topLevelWidgets()) {
+                if (popup->isVisible() && popup != window.get()) {
+                    EXPECT_EQ(clippedTexts(*popup), QStringList()) << button;
+                }
+            }
+            emit window->signalCloseTransientDialogs();
         }
     }
 }

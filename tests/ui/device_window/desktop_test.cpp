@@ -31,6 +31,7 @@ protected:
         window->showWindow();
         ASSERT_TRUE(
             waitUntil([this] { return window->isActiveWindow() && player()->renderWidget()->isVisible(); }));
+        window->setGeometry(kStart); // Qt can miss the place that a window is first given
         ASSERT_TRUE(settlesAt(kStart));
     }
 

@@ -1,6 +1,5 @@
 #include "ui/device_window/window_fixture.h"
 
-#include "core/language_manager.h"
 #include "media/frame_converter.h"
 #include "media/video_render_player_widget.h"
 
@@ -8,7 +7,7 @@
 
 WindowFixture::WindowFixture()
 {
-    qApp->setStyleSheet(readFile(":/styles/white.css"));
+    useApplicationStyle();
     window = std::make_unique<os_form>(&config);
     QObject::connect(window.get(), &os_form::signalMouseEvent, window.get(),
                      [this](UsbCommand::MousePoint point) { touches.push_back(point); });
@@ -30,11 +29,6 @@ std::string WindowFixture::touchPhases() const
     for (const auto& touch : touches)
         phases += touch.down ? 'd' : touch.move ? 'm' : 'u';
     return phases;
-}
-
-void WindowFixture::useLanguage(const QString& displayName)
-{
-    LanguageManager::instance()->setLanguage(displayName);
 }
 
 void WindowFixture::press(const QString& buttonName) const

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/config_manager.h"
-#include "support/support.h"
+#include "support/widgets/widget_checks.h"
 #include "ui/device_window/os_form.h"
 
 #include <QApplication>
@@ -21,12 +21,11 @@ protected:
     void showPicture(QSize size = {270, 380});
     /// "d", "m" or "u" for each touch record so far.
     std::string touchPhases() const;
-    static void useLanguage(const QString& displayName);
 
     template <typename Widget = QWidget>
     Widget* child(const QString& name = {}) const
     {
-        return window->findChild<Widget*>(name);
+        return ::child<Widget>(*window, name);
     }
 
     void press(const QString& buttonName) const;
