@@ -102,6 +102,10 @@ qint64 IFlashTransferSession::importStream(const QSharedPointer<DeviceTransferSt
 
     qInfo() << stream->objectId();
     m_sender.reset();
-    m_sender = std::make_unique<TransferSender>(stream, m_chosenPaths, m_ended.get_token());
-    return m_sender->total();
+    try {
+        m_sender = std::make_unique<TransferSender>(stream, m_chosenPaths, m_ended.get_token());
+        return m_sender->total();
+    } catch (const std::exception& error) {
+        return failCall(qCritical() << "importStream failed" << error.what());
+    }
 }

@@ -1,7 +1,6 @@
 #include "services/files/handle_parse_data.h"
 
 #include <QDebug>
-#include <QFileInfo>
 
 using platform::ConfinedFolder;
 using platform::ConfinedPath;
@@ -11,10 +10,9 @@ namespace {
 /// The base ends at the first dot and the suffix starts at the last: "a.tar.gz" gives "a(1).gz".
 QString numberedName(const QString& name, EntryType type, int number)
 {
-    const QFileInfo parts(name);
-    const QString numbered = parts.baseName() + '(' + QString::number(number) + ')';
-    return type == EntryType::Directory || parts.suffix().isEmpty() ? numbered
-                                                                    : numbered + '.' + parts.suffix();
+    const QString numbered = name.section('.', 0, 0) + '(' + QString::number(number) + ')';
+    const QString suffix = type == EntryType::File && name.contains('.') ? name.section('.', -1) : QString();
+    return suffix.isEmpty() ? numbered : numbered + '.' + suffix;
 }
 
 } // namespace
