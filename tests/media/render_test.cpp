@@ -13,12 +13,6 @@
 #include <QTest>
 #include <QWindow>
 
-// Mesa's driver keeps two blocks for good. They count as leaks once it is unloaded, so it never is.
-extern "C" int dlclose(void*) noexcept
-{
-    return 0;
-}
-
 namespace {
 
 constexpr QSize kWindowSize(432, 608);

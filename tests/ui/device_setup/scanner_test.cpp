@@ -65,6 +65,7 @@ TEST_F(Scanner, ShowsThePictureOfTheChosenCamera)
 
     view = QImage(640, 480, QImage::Format_RGB32);
     view.fill(Qt::green);
+    cameras.opened->film(view); // the first frame starts the media backend, which can take long
     EXPECT_TRUE(waitUntil([&] {
         return grabScreen().pixelColor(screenPosition(&scanner, {320, 100})) == Qt::green;
     }));
