@@ -1,0 +1,104 @@
+#include "media/video_render_player_widget.h"
+#include "support/desktop.h"
+#include "support/media/test_sound.h"
+#include "support/session/running_session.h"
+#include "support/support.h"
+#include "ui/device_window/os_form.h"
+
+#include <QDateTime>
+
+namespace {
+
+/// The stick marks the last touch on its screen in this colour.
+bool isTouchMark(QColor seen)
+{
+    const QColor mark(0xFF, 0xB3, 0x47);
+    return std::abs(seen.red() - mark.red()) + std::abs(seen.green() - mark.green())
+        + std::abs(seen.blue() - mark.blue())
+        < 60;
+}
+
+TEST(SessionOnDesktop, AClickComesBackAsAMarkUnderThePointerAtEachRotation)
+{
+    const RunningSession session;
+    const auto* player = session.window()->videoRenderPlayerWidget();
+    ASSERT_TRUE(waitUntil([&] { return player->hasRenderedFirstFrame() && session.window()->isActiveWindow(); }));
+
+    for (const int angle : {0, 90, 180, 270}) {
+        session.stick.control("rotate", {{"angle", angle}});
+        ASSERT_TRUE(waitUntil([&] {
+            const double shape = double(player->width()) / player->height();
+            return session.config()->getRotateAngle() == angle && (shape > 1) == (angle % 180 != 0);
+        }));
+        // The window manager may still be moving the window, so the click is repeated.
+        EXPECT_TRUE(waitUntil([&] {
+            const QPoint pointer = screenPosition(player, {player->width() / 4, player->height() * 2 / 3});
+            clickAt(pointer);
+            return waitUntil([&] { return isTouchMark(grabScreen().pixelColor(pointer)); }, 3s);
+        })) << angle;
+        if (qEnvironmentVariableIsSet("SHOT")) grabScreen().save(QString("/tmp/session-%1.png").arg(angle));
+    }
+}
+
+TEST(SessionOnDesktop, KeysReachTheStickDownAndUp)
+{
+    constexpr int kAndroidKeyA = 29;
+    const RunningSession session;
+    ASSERT_TRUE(waitUntil([&] { return session.window()->isActiveWindow(); }));
+
+    xdotool({"key", "a"});
+    ASSERT_TRUE(waitUntil([&] { return session.stick.events("key").size() == 2; }));
+    int action = 0;
+    for (const QJsonObject& event : session.stick.events("key")) {
+        EXPECT_EQ(event["key"], kAndroidKeyA);
+        EXPECT_EQ(event["action"], ++action);
+        EXPECT_NEAR(event["time"].toDouble(), QDateTime::currentMSecsSinceEpoch(), 120000);
+    }
+}
+
+TEST(SessionOnDesktop, ASecondStartOfTheProgramBringsAMinimisedWindowBack)
+{
+    const RunningSession session;
+    ASSERT_TRUE(waitUntil([&] { return session.window()->isActiveWindow() && session.device->isOsTransferStarted(); }));
+    session.window()->showMinimized();
+    ASSERT_TRUE(waitUntil([&] { return !session.window()->isActiveWindow(); }));
+
+    session.host->manager()->activateDeviceWindows();
+    EXPECT_TRUE(waitUntil([&] { return session.window()->isActiveWindow() && !session.window()->isMinimized(); }));
+}
+
+TEST(SessionOnDesktop, SoundPlaysInEachSessionAndFollowsTheHostsOutput)
+{
+    constexpr int kTone = 880;
+    const RunningSession session({{"tone", kTone}}, [](ConfigManager& config) { config.setMuteState(true); });
+    SinkListener speakers("speakers");
+    ASSERT_TRUE(waitUntil([&] { return speakers.hears(kTone); }));
+
+    session.device->stopOsTransfer();
+    ASSERT_TRUE(waitUntil([&] { return !speakers.hears(kTone); }));
+    session.device->doWork();
+    ASSERT_TRUE(waitUntil([&] { return speakers.hears(kTone); }));
+
+    SinkListener headphones("headphones");
+    run("pactl", {"set-default-sink", "headphones"});
+    session.device->notifyHostAudioOutputInvalidated();
+    EXPECT_TRUE(waitUntil([&] { return headphones.hears(kTone) && !speakers.hears(kTone); }));
+}
+
+TEST(SessionOnDesktop, TheMicrophoneIsLentOnlyWhileItsSwitchIsOn)
+{
+    constexpr int kTone = 660;
+    const RoomTone room(kTone);
+    const RunningSession session({{"microphone", true}}, [](ConfigManager& config) { config.setRecordState(false); });
+    const auto heard = [&](const char* what) { return session.stick.control("microphone")[what].toDouble(); };
+    EXPECT_FALSE(sessionThreads().contains("usb-status"));
+    EXPECT_EQ(heard("packets"), 0);
+
+    session.config()->setRecordState(true);
+    ASSERT_TRUE(waitUntil([&] { return std::abs(heard("frequency") - kTone) < 30; }));
+
+    session.config()->setRecordState(false);
+    EXPECT_TRUE(waitUntil([] { return run("pactl", {"list", "short", "source-outputs"}).output.count("protocol-native") == 0; }));
+}
+
+} // namespace
