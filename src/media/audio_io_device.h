@@ -18,6 +18,9 @@ public:
     void clear();
 
     bool isSequential() const override { return true; }
+    /// A pause in live sound is not its end. At an end, Qt 6.4 has the sound server drain the stream and
+    /// then calls the sink back, even if that has been deleted meanwhile.
+    bool atEnd() const override { return false; }
     qint64 bytesAvailable() const override;
 
 protected:

@@ -24,8 +24,6 @@ public:
 
     explicit ScreenStart(CommandChannel& channel);
 
-    Stage stage() const { return m_stage; }
-
     /// Enters the first stage. Returns where the outcome of the server reset has to go.
     UsbCmdHandler::Completion begin();
     /// The answer to `videoViewNeeded`.

@@ -36,7 +36,6 @@ TEST(SessionOnDesktop, AClickComesBackAsAMarkUnderThePointerAtEachRotation)
             clickAt(pointer);
             return waitUntil([&] { return isTouchMark(grabScreen().pixelColor(pointer)); }, 3s);
         })) << angle;
-        if (qEnvironmentVariableIsSet("SHOT")) grabScreen().save(QString("/tmp/session-%1.png").arg(angle));
     }
 }
 
