@@ -14,15 +14,16 @@ bool isTouchMark(QColor seen)
 {
     const QColor mark(0xFF, 0xB3, 0x47);
     return std::abs(seen.red() - mark.red()) + std::abs(seen.green() - mark.green())
-        + std::abs(seen.blue() - mark.blue())
-        < 60;
+               + std::abs(seen.blue() - mark.blue())
+           < 60;
 }
 
 TEST(SessionOnDesktop, AClickComesBackAsAMarkUnderThePointerAtEachRotation)
 {
     const RunningSession session;
     const auto* player = session.window()->videoRenderPlayerWidget();
-    ASSERT_TRUE(waitUntil([&] { return player->hasRenderedFirstFrame() && session.window()->isActiveWindow(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return player->hasRenderedFirstFrame() && session.window()->isActiveWindow(); }));
 
     for (const int angle : {0, 90, 180, 270}) {
         session.stick.control("rotate", {{"angle", angle}});
@@ -58,12 +59,14 @@ TEST(SessionOnDesktop, KeysReachTheStickDownAndUp)
 TEST(SessionOnDesktop, ASecondStartOfTheProgramBringsAMinimisedWindowBack)
 {
     const RunningSession session;
-    ASSERT_TRUE(waitUntil([&] { return session.window()->isActiveWindow() && session.device->isOsTransferStarted(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return session.window()->isActiveWindow() && session.device->isOsTransferStarted(); }));
     session.window()->showMinimized();
     ASSERT_TRUE(waitUntil([&] { return !session.window()->isActiveWindow(); }));
 
     session.host->manager()->activateDeviceWindows();
-    EXPECT_TRUE(waitUntil([&] { return session.window()->isActiveWindow() && !session.window()->isMinimized(); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return session.window()->isActiveWindow() && !session.window()->isMinimized(); }));
 }
 
 TEST(SessionOnDesktop, SoundPlaysInEachSessionAndFollowsTheHostsOutput)
@@ -88,7 +91,8 @@ TEST(SessionOnDesktop, TheMicrophoneIsLentOnlyWhileItsSwitchIsOn)
 {
     constexpr int kTone = 660;
     const RoomTone room(kTone);
-    const RunningSession session({{"microphone", true}}, [](ConfigManager& config) { config.setRecordState(false); });
+    const RunningSession session({{"microphone", true}},
+                                 [](ConfigManager& config) { config.setRecordState(false); });
     const auto heard = [&](const char* what) { return session.stick.control("microphone")[what].toDouble(); };
     EXPECT_FALSE(sessionThreads().contains("usb-status"));
     EXPECT_EQ(heard("packets"), 0);
@@ -97,7 +101,9 @@ TEST(SessionOnDesktop, TheMicrophoneIsLentOnlyWhileItsSwitchIsOn)
     ASSERT_TRUE(waitUntil([&] { return std::abs(heard("frequency") - kTone) < 30; }));
 
     session.config()->setRecordState(false);
-    EXPECT_TRUE(waitUntil([] { return run("pactl", {"list", "short", "source-outputs"}).output.count("protocol-native") == 0; }));
+    EXPECT_TRUE(waitUntil([] {
+        return run("pactl", {"list", "short", "source-outputs"}).output.count("protocol-native") == 0;
+    }));
 }
 
 } // namespace

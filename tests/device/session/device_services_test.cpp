@@ -19,7 +19,8 @@ QString folderWith(const QString& fileName)
 
 qsizetype callsOf(const SimulatedStick& stick, const QString& service)
 {
-    return std::ranges::count(stick.events("binder"), service, [](const auto& call) { return call["service"].toString(); });
+    return std::ranges::count(stick.events("binder"), service,
+                              [](const auto& call) { return call["service"].toString(); });
 }
 
 TEST(DeviceServices, AMissingServiceDoesNotKeepTheOthersAway)
