@@ -132,6 +132,15 @@ std::string NetworkNamespace::whyUnavailable()
     }
 }
 
+bool NetworkNamespace::gainPrivilege()
+try {
+    if (!mayCreateNamespaces())
+        enterUserNamespace();
+    return true;
+} catch (const std::system_error&) {
+    return false;
+}
+
 NetworkNamespace::NetworkNamespace()
 {
     onOwnThread([this] {

@@ -14,6 +14,8 @@ public:
     /// Empty when namespaces and TUN devices work here, else the reason. A process without the
     /// privilege gains it in a user namespace, which it can enter only before it starts threads.
     static std::string whyUnavailable();
+    /// Only gains that privilege, which is cheap. False when it cannot be had.
+    static bool gainPrivilege();
 
     NetworkNamespace();
 

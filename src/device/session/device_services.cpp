@@ -3,11 +3,32 @@
 #include "binder/management_service.h"
 #include "binder/service_manager.h"
 #include "device/session/folder_sharing.h"
+#include "device/session/session_exports.h"
 #include "services/files/file_services.h"
+#include "services/peripherals/agent_bridge.h"
+#include "services/peripherals/clipboard_sync.h"
+#include "services/peripherals/notification_sync.h"
+#include "services/peripherals/persist_log.h"
 
 #include <QThread>
 
 using namespace Qt::Literals;
+
+namespace {
+
+/// The agent works through the clipboard and listens through the microphone. The microphone is
+/// switched on only the first time.
+void adoptAgentDevice(ConfigManager* config)
+{
+    config->setIsVaneDevice(true);
+    if (!config->getRecordInitState()) {
+        config->setRecordInitState(true);
+        config->setRecordState(true);
+    }
+    config->setClipboardState(true);
+}
+
+} // namespace
 
 DeviceServices::DeviceServices(Context context)
     : m_context(std::move(context))
@@ -17,13 +38,18 @@ DeviceServices::DeviceServices(Context context)
 
 DeviceServices::~DeviceServices()
 {
+    m_context.exports.setPersistLogService(nullptr);
     m_settings.post(&ConfigManager::setIsVaneDevice, false);
 }
 
 void DeviceServices::acquire(const IServiceManager& directory)
 {
-    constexpr std::array steps{&DeviceServices::acquireSharedFolder, &DeviceServices::readDeviceInfo,
-                               &DeviceServices::acquireBackup, &DeviceServices::acquireFlashTransfer};
+    constexpr std::array steps{
+        &DeviceServices::acquireSharedFolder,  &DeviceServices::readDeviceInfo,
+        &DeviceServices::acquireClipboard,     &DeviceServices::acquirePersistLog,
+        &DeviceServices::acquireBackup,        &DeviceServices::acquireFlashTransfer,
+        &DeviceServices::acquireNotifications, &DeviceServices::acquireAgent,
+    };
     for (const auto step : steps) {
         // A device that has fallen silent would hold up a quit for one time-out after another.
         if (QThread::currentThread()->isInterruptionRequested())
@@ -60,6 +86,22 @@ void DeviceServices::readDeviceInfo(const IServiceManager& directory)
         m_settings.post(&ConfigManager::setDeviceCapacity, capacity);
 }
 
+void DeviceServices::acquireClipboard(const IServiceManager& directory)
+{
+    const qint64 handle = directory.getService(u"clipboardService"_s);
+    if (handle == kNoObjectId)
+        return;
+    m_clipboard = makeBinderObject<IClipboardService>(directory.binder(), handle, m_context.config);
+    auto* ctrl = lend<IClipboardCtrl>(*m_clipboard);
+    m_settings.forward(ctrl, &IClipboardCtrl::enableClipboard, &ConfigManager::setClipboardState);
+    m_clipboard->setCtrlCallback(ctrl);
+}
+
+void DeviceServices::acquirePersistLog(const IServiceManager& directory)
+{
+    m_context.exports.setPersistLogService(directory.getService<IPersistLogService>(u"persistLog"_s));
+}
+
 void DeviceServices::acquireBackup(const IServiceManager& directory)
 {
     if (const auto service = directory.getService<IBackupService>(u"backupService"_s))
@@ -72,12 +114,52 @@ void DeviceServices::acquireFlashTransfer(const IServiceManager& directory)
         service->setProvider(lend<IFlashTransferProvider>(*service, m_context.transferChooser));
 }
 
+void DeviceServices::acquireNotifications(const IServiceManager& directory)
+{
+    m_notifications = directory.getService<INotificationService>(u"notificationService"_s);
+    if (!m_notifications)
+        return;
+    auto* ctrl = lend<INotificationCtrl>(*m_notifications, m_context.config);
+    connect(ctrl, &INotificationCtrl::sendNotification, this, &DeviceServices::notificationReceived);
+    connect(ctrl, &INotificationCtrl::removeNotification, this, &DeviceServices::notificationRemoved);
+    m_notifications->setCtrlCallback(ctrl);
+    m_notifications->enableClientNotification(false);
+}
+
+void DeviceServices::acquireAgent(const IServiceManager& directory)
+{
+    const auto service = directory.getService<ITarnvaneService>(u"tarnvaneService"_s);
+    if (!service)
+        return;
+    m_settings.post(&adoptAgentDevice);
+    auto* callback = lend<ITarnvaneCallback>(*service, m_context.exports.network);
+    m_settings.forward(callback, &ITarnvaneCallback::sigUiReady, &ConfigManager::notifyTarnVaneUiReady);
+    m_settings.forward(callback, &ITarnvaneCallback::sigUiStopped, &ConfigManager::notifyTarnVaneUiStopped);
+    m_settings.forward(callback, &ITarnvaneCallback::sigLogin, &ConfigManager::notifyTarnVaneLogin);
+    m_settings.forward(callback, &ITarnvaneCallback::sigLogout, &ConfigManager::notifyTarnVaneLogout);
+    service->setCallback(callback);
+}
+
 void DeviceServices::setShareFolder(bool shared)
 {
     if (m_folder)
         m_folder->setShareFolder(shared);
 }
 
-void DeviceServices::setClipboardEnabled(bool) {}
-void DeviceServices::setNotificationEnabled(bool) {}
-void DeviceServices::onOsPageFocusChanged(bool) {}
+void DeviceServices::setClipboardEnabled(bool enabled)
+{
+    if (m_clipboard)
+        m_clipboard->enableClientClipboard(enabled);
+}
+
+void DeviceServices::setNotificationEnabled(bool enabled)
+{
+    if (m_notifications)
+        m_notifications->enableClientNotification(enabled);
+}
+
+void DeviceServices::onOsPageFocusChanged(bool focused)
+{
+    if (m_clipboard)
+        m_clipboard->onOsPageFocusChangeSlot(focused);
+}

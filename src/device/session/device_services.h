@@ -13,6 +13,8 @@
 class BinderInterface;
 class CommandChannel;
 class FolderSharing;
+class IClipboardService;
+class INotificationService;
 class IServiceManager;
 class SessionExports;
 
@@ -48,8 +50,12 @@ signals:
 private:
     void acquireSharedFolder(const IServiceManager& directory);
     void readDeviceInfo(const IServiceManager& directory);
+    void acquireClipboard(const IServiceManager& directory);
+    void acquirePersistLog(const IServiceManager& directory);
     void acquireBackup(const IServiceManager& directory);
     void acquireFlashTransfer(const IServiceManager& directory);
+    void acquireNotifications(const IServiceManager& directory);
+    void acquireAgent(const IServiceManager& directory);
 
     /// Makes a host object that the device can call until the session ends.
     template <typename HostObject, typename... Args>
@@ -58,5 +64,7 @@ private:
     const Context m_context;
     const SettingsRelay m_settings;
     std::unique_ptr<FolderSharing> m_folder;
+    QSharedPointer<IClipboardService> m_clipboard;
+    QSharedPointer<INotificationService> m_notifications;
     std::vector<QSharedPointer<BinderInterface>> m_hostObjects;
 };

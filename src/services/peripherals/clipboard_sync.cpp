@@ -1,0 +1,90 @@
+#include "services/peripherals/clipboard_sync.h"
+
+#include "core/config_manager.h"
+
+#include <QDebug>
+
+namespace {
+
+const char* yesOrNo(bool value)
+{
+    return value ? "Yes" : "No";
+}
+
+} // namespace
+
+const InterfaceTable IClipboardCtrl::kTable{
+    .descriptor = "com.varnel.vorda.clipboard.IClipboardCtrl",
+    .revision = ReferenceRevision{1},
+    .order = CallOrder::Arrival,
+    .functions = {
+        {1, &IClipboardCtrl::enableClientClipboard},
+        {2, &IClipboardCtrl::enableOSClipboard},
+        {3, &IClipboardCtrl::receiveOSText},
+    },
+};
+
+IClipboardCtrl::IClipboardCtrl(BinderPtr binder)
+    : BinderHostObject(std::move(binder), kTable)
+{
+}
+
+void IClipboardCtrl::enableClientClipboard(bool enable)
+{
+    qInfo() << "set host Enable or not Clipboard" << yesOrNo(enable);
+    emit enableClipboard(enable);
+}
+
+void IClipboardCtrl::enableOSClipboard(bool enable)
+{
+    qInfo() << "device enable or not Clipboard" << yesOrNo(enable);
+}
+
+void IClipboardCtrl::receiveOSText(const QString& text)
+{
+    // The text itself may be a password.
+    qInfo() << "receive device clipboard text ===" << text.size() << "characters";
+}
+
+IClipboardService::IClipboardService(BinderPtr binder, qint64 handle, const ConfigManager* config)
+    : BinderProxy(std::move(binder), handle)
+    , m_config(config)
+{
+    connect(m_clipboard.get(), &HostClipboard::contentRead, this, &IClipboardService::sendHostText,
+            Qt::QueuedConnection);
+    connect(m_clipboard.get(), &HostClipboard::caughtUp, this, &IClipboardService::fetchDeviceText,
+            Qt::QueuedConnection);
+}
+
+void IClipboardService::onOsPageFocusChangeSlot(bool focused)
+{
+    if (!m_config->getClipboardState())
+        return;
+    // A loss must not overtake the gain before it, or the device's old text would replace the host's new one.
+    if (focused)
+        m_clipboard->read();
+    else
+        m_clipboard->catchUp();
+}
+
+void IClipboardService::sendHostText(const HostClipboard::Content& content)
+{
+    if (!m_config->getClipboardState() || content == m_lastSent)
+        return;
+    if (content.text.isEmpty() || content.text.size() > kMaxTextLength)
+        return;
+    qInfo("set device's Clipboard text");
+    m_lastSent = content;
+    sendClientText(content.text);
+}
+
+void IClipboardService::fetchDeviceText()
+{
+    if (!m_config->getClipboardState())
+        return;
+    const QString text = queryOSClipboard();
+    if (text.isEmpty() || text == m_lastSent.text)
+        return;
+    qInfo("set host's Clipboard text");
+    m_clipboard->write(text);
+}
