@@ -4,6 +4,7 @@
 #include "core/app_settings.h"
 #include "core/application_info.h"
 #include "core/language_manager.h"
+#include "core/local_socket.h"
 #include "core/logging.h"
 #include "core/paths.h"
 #include "core/single_application.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr char kInstanceKey[] = "Tarnix_applicotion_server";
 constexpr char kShowYourself[] = "CONNECT";
+constexpr std::chrono::milliseconds kInstanceTimeout{100};
 
 void prepareForApplicationObject()
 {
@@ -89,13 +91,18 @@ int main(int argc, char* argv[])
 {
     QCoreApplication::setApplicationName(kApplicationName); // the data folders are named after it
     WatchdogClient::reportCrashes();
+    // Before the application object, which aborts where there is no display. The watchdog would take that
+    // for a crash of the running instance, and kill it.
+    if (sendLocalMessage(kInstanceKey, kShowYourself, kInstanceTimeout))
+        return 0;
+
     prepareForApplicationObject();
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(applicationVersion());
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleApplication guard(kInstanceKey, [](const QString& error) { qCritical().noquote() << error; });
-    if (guard.isRunning()) {
+    if (guard.isRunning()) { // one that started together with this one
         guard.sendMessage(kShowYourself);
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "binder/binder_packet.h"
 
 #include "core/byte_reader.h"
+#include "device/link/usb_command.h"
 
 #include <QBuffer>
 #include <QCborStreamWriter>
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr size_t kResponseHeaderSize = 12;
+using UsbCommand::kResponseHeaderSize;
 
 enum class HostFlag : quint8 { Call = 0, Reply = 1 };
 

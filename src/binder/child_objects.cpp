@@ -36,6 +36,16 @@ void ChildObjects::keep(const QSharedPointer<BinderHostObject>& child)
 void ChildObjects::Table::cancelObject(qint64 id)
 {
     std::unique_lock lock(mutex);
-    const auto released = children.extract(id);
+    const auto entry = children.find(id);
+    if (entry == children.end())
+        return;
+    const QSharedPointer<BinderHostObject> child = entry->second;
+    lock.unlock();
+
+    // The release runs beside the child's queue, where writes that were sent before it may still wait.
+    child->finishQueuedCalls();
+
+    lock.lock();
+    children.erase(id);
     lock.unlock(); // the child's destructor may take its time
 }

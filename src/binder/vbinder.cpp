@@ -174,7 +174,7 @@ void VBinder::matchReply(const BinderResponsePack& reply)
 
 void VBinder::queueRequest(const BinderResponsePack& request, qsizetype packetSize)
 {
-    // The id is resolved on arrival, so a release cannot overtake the calls that were sent before it.
+    // The id is resolved on arrival, so the calls that were sent before a release still find their object.
     const ObjectRegistry::Target target
         = m_objects.findObject(decodeInteger(request.map[binder_key::ObjectId]).value_or(kBootstrapObjectId));
     const auto run = [this, request, object = target.object] { handleRequest(request, object); };

@@ -192,6 +192,29 @@ TEST_F(BinderConcurrency, ReleasesRaceWithCallsWithoutHarm)
     EXPECT_TRUE(waitUntil([&] { return parent->lastChild.isNull(); }));
 }
 
+TEST_F(BinderConcurrency, AReleaseLosesNoCallThatWasSentBeforeIt)
+{
+    const auto bootstrap = makeBinderObject<InitService>(binder);
+    ChildObjects children(binder);
+    auto file = children.create<Probe>(CallOrder::Arrival);
+    const QWeakPointer<Probe> observed = file;
+    const qint64 id = file->objectId();
+    Gate gate(*file);
+    file.reset();
+
+    constexpr int kWrites = 3;
+    for (int call = 0; call < kWrites; ++call)
+        device.send(id, Probe::Run, runArguments(call));
+    ASSERT_TRUE(gate.waitForCall());
+    device.sendOneWay(kBootstrapObjectId, 1, {QCborValue(longArg(id))});
+    ASSERT_TRUE(waitUntil([&] { return binder->objects().findObject(id).object.isNull(); }));
+    gate.open();
+
+    for (int call = 0; call < kWrites; ++call)
+        EXPECT_EQ(device.takePacket().result(), call);
+    EXPECT_TRUE(waitUntil([&] { return observed.isNull(); }));
+}
+
 TEST_F(BinderConcurrency, ClosingEndsEveryWaitAndSilencesTheEndpoint)
 {
     const auto proxy = makeBinderObject<AnyProxy>(binder, 7);

@@ -122,7 +122,8 @@ TEST_F(Supervision, ASecondInstanceBringsTheFirstBackAndExits)
     xdotool({"windowminimize", visibleWindow()});
     ASSERT_TRUE(waitUntil([&] { return visibleWindow().isEmpty(); }));
 
-    EXPECT_TRUE(run(appPath).succeeded());
+    // Even from a terminal without a display, where it could not have started itself.
+    EXPECT_TRUE(run("env", {"-u", "DISPLAY", "QT_QPA_PLATFORM=xcb", appPath}).succeeded());
     EXPECT_TRUE(waitUntil([&] { return !visibleWindow().isEmpty(); }));
     EXPECT_EQ(platform::findProcesses("Tarnix").size(), 1);
 }

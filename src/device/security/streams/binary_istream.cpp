@@ -37,11 +37,6 @@ bytes BinaryIStream::readBytes(size_t count)
     return result;
 }
 
-uint8_t BinaryIStream::readUInt8()
-{
-    return readInteger<uint8_t>(*this);
-}
-
 uint32_t BinaryIStream::readUInt32()
 {
     return readInteger<uint32_t>(*this);

@@ -17,7 +17,6 @@ public:
     void readExactly(std::span<uint8_t> out);
     /// `count` may come from a peer: memory is taken only for bytes that are really there.
     bytes readBytes(size_t count);
-    uint8_t readUInt8();
     uint32_t readUInt32();
     uint64_t readUInt64();
 };
