@@ -48,11 +48,6 @@ QString ownStyleSheet()
 form::form(QWidget* parent)
     : QWidget(parent)
     , m_deviceManage(TarnixDeviceManage::instance())
-    , m_titleBar(new TitleBar(this))
-    , m_pages(new QStackedWidget(this))
-    , m_homePage(new HomePage(m_pages))
-    , m_appSettingsPage(new ConfigPage(m_pages))
-    , m_tipWidget(new TextToolTip(this))
     , m_prompts(std::make_unique<DevicePrompts>(*m_deviceManage, *this))
     , m_hostEvents(std::make_unique<HostEvents>(*m_deviceManage))
 {
@@ -78,11 +73,16 @@ void form::buildWindow()
 {
     setObjectName("form");
     setWindowTitle(kApplicationName);
-    setStyleSheet(ownStyleSheet());
+    setStyleSheet(ownStyleSheet()); // before the children exist, or they would all be styled twice
     makeFrameless(this);
     setFixedSize(kWindowSize);
     move(QGuiApplication::primaryScreen()->geometry().center() - rect().center());
 
+    m_titleBar = new TitleBar(this);
+    m_pages = new QStackedWidget(this);
+    m_homePage = new HomePage(m_pages);
+    m_appSettingsPage = new ConfigPage(m_pages);
+    m_tipWidget = new TextToolTip(this);
     m_titleBar->setObjectName("titleBar");
     m_pages->setObjectName("mainPage");
     m_pages->addWidget(m_homePage);

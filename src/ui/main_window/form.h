@@ -65,12 +65,12 @@ private:
     QPoint tipAnchor() const;
 
     TarnixDeviceManage* m_deviceManage;
-    TitleBar* m_titleBar;
-    QStackedWidget* m_pages;
-    HomePage* m_homePage;
-    ConfigPage* m_appSettingsPage;
+    TitleBar* m_titleBar = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    HomePage* m_homePage = nullptr;
+    ConfigPage* m_appSettingsPage = nullptr;
     QPointer<QWidget> m_deviceSettingsPage; ///< On loan from its device while it is shown.
-    TextToolTip* m_tipWidget;
+    TextToolTip* m_tipWidget = nullptr;
     std::unique_ptr<DevicePrompts> m_prompts;
     std::unique_ptr<HostEvents> m_hostEvents;
 };

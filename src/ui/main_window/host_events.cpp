@@ -11,6 +11,8 @@ using platform::PowerMonitor;
 namespace {
 
 constexpr auto kWakeDelay = 250ms;
+// Starting it waits for the sound server: after the window is up, and before the first scan finds a stick.
+constexpr auto kAudioMonitorDelay = 1s;
 
 } // namespace
 
@@ -30,8 +32,10 @@ HostEvents::HostEvents(TarnixDeviceManage& devices)
 
     connect(&m_audioMonitor, &WindowsAudioSessionMonitor::audioEndpointInvalidated, this,
             &HostEvents::onAudioEndpointInvalidated);
-    if (!m_audioMonitor.start())
-        qWarning() << "Windows audio session monitor initialization failed";
+    QTimer::singleShot(kAudioMonitorDelay, this, [this] {
+        if (!m_audioMonitor.start())
+            qWarning() << "Windows audio session monitor initialization failed";
+    });
 }
 
 void HostEvents::onSleep()

@@ -34,7 +34,8 @@ PressedKeyLineEdit::PressedKeyLineEdit(QWidget* parent)
     if (m_keySet.isEmpty())
         m_keySet = {kDefaultExitKey};
     restore();
-    AppSettings::setValue(settingsKey::kExitText, text());
+    if (AppSettings::value(settingsKey::kExitText) != text()) // no start should wait for the disk in vain
+        AppSettings::setValue(settingsKey::kExitText, text());
 
     connect(LanguageManager::instance(), &LanguageManager::languageChanged, this,
             &PressedKeyLineEdit::retranslateUI);
