@@ -191,11 +191,11 @@ TEST_F(MainWindow, ARepeatedPromptOpensOnceAndCanBeWithdrawn)
         bool withdrawn = false;
         onModal<QDialog>([&](QDialog&) {
             EXPECT_EQ(openDialogs<QDialog>().size(), 1);
-            emit(manager->*prompt)(false);
+            std::invoke(prompt, manager, false);
             withdrawn = true;
         });
         for (const bool shown : {false, true, true})
-            emit(manager->*prompt)(shown);
+            std::invoke(prompt, manager, shown);
         EXPECT_TRUE(waitUntil([&] { return withdrawn && openDialogs<QDialog>().isEmpty(); }));
     }
 }
