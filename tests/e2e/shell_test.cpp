@@ -161,6 +161,39 @@ TEST(Tray, HoldsTheClosedWindowAndItsExitWaitsForTheDevicesAndEndsTheWatchdog)
     EXPECT_TRUE(waitUntil([] { return platform::findProcesses("tarnix_service").isEmpty(); }));
 }
 
+TEST(Tray, CountsADevicesNotificationsAndItsListLeadsToTheDevice)
+{
+    const RunningStick stick;
+    const RunningTarnix tarnix;
+    enterRunningDevice(tarnix);
+    xdotool({"windowminimize", tarnix.waitFor("os_form").windowId()});
+    tarnix.waitUntilGone("os_form");
+
+    tarnix.await("the service", [&] { return stick.control("binder-objects").contains("notificationService"); });
+    stick.control("notify", {{"id", "n1"}, {"source", "Chat"}, {"title", "A private title"}});
+    tarnix.waitForLog("Toast shown");
+    EXPECT_FALSE(tarnix.log().contains("A private title"));
+
+    tarnix.pointAt("QSystemTrayIconSys");
+    tarnix.click("MessageWidget");
+    tarnix.waitFor("os_form");
+    tarnix.waitUntilGone("TrayMessageManager");
+}
+
+TEST(Delete, FromTheDevicesOwnPageEndsOnTheWelcomePage)
+{
+    const RunningStick stick;
+    const RunningTarnix tarnix;
+    enterRunningDevice(tarnix);
+    tarnix.click("#moreButton");
+    tarnix.click("#delDevButton");
+    tarnix.click("NmDialog #confirmButton");
+    tarnix.click("ConfirmDialog #confirmButton");
+    tarnix.waitUntilGone("ConfirmDialog");
+    EXPECT_TRUE(tarnix.shows("#labelWelcome"));
+    EXPECT_EQ(stick.mode(), "off");
+}
+
 TEST(Quit, EndsAQuestionThatIsStillOpen)
 {
     const SimulatedStick stick;
