@@ -169,7 +169,8 @@ TEST(Tray, CountsADevicesNotificationsAndItsListLeadsToTheDevice)
     xdotool({"windowminimize", tarnix.waitFor("os_form").windowId()});
     tarnix.waitUntilGone("os_form");
 
-    tarnix.await("the service", [&] { return stick.control("binder-objects").contains("notificationService"); });
+    tarnix.await("the service",
+                 [&] { return stick.control("binder-objects").contains("notificationService"); });
     stick.control("notify", {{"id", "n1"}, {"source", "Chat"}, {"title", "A private title"}});
     tarnix.waitForLog("Toast shown");
     EXPECT_FALSE(tarnix.log().contains("A private title"));

@@ -53,11 +53,13 @@ void TrayHover::followPointer()
 {
     const QPoint cursor = QCursor::pos();
     const bool onIcon = m_icon.geometry().contains(cursor);
+    // Qt may be late with the one and, for a frameless window, wrong about the other.
+    const bool onList = m_list.underMouse() || m_list.geometry().contains(cursor);
     if (!m_list.isVisible()) {
         m_clickedArea = {};
         if (onIcon)
             showMessageList();
-    } else if (!onIcon && !m_clickedArea.contains(cursor) && !m_list.underMouse()) {
+    } else if (!onIcon && !m_clickedArea.contains(cursor) && !onList) {
         m_list.hide();
     }
 }
