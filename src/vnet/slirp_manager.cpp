@@ -141,7 +141,7 @@ SlirpManager::SlirpManager(quint32 network, quint32 guestAddress, quint32 netmas
     connect(m_timer, &QTimer::timeout, this, &SlirpManager::schedulePollPass);
     connect(m_pollSet, &platform::PollSet::ready, this, &SlirpManager::schedulePollPass);
     // Only a pass sets the stack's clock. A socket opened before the first would expire at once.
-    runPollPass();
+    schedulePollPass();
 }
 
 SlirpManager::~SlirpManager()
