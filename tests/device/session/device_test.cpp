@@ -254,6 +254,7 @@ TEST(Device, StopsTheStickBeforeTheHostSleepsAndResumesAfterwards)
     session.device->disconnectDevice(true);
     session.host->manager()->stopHotplugMonitoring();
     ASSERT_TRUE(waitUntil([&] { return !sessionThreads().join(' ').contains("usb-"); }));
+    ASSERT_TRUE(awaitRequest(session.stick, command::ResetServer, resets + 1));
     EXPECT_EQ(session.stick.requests(command::ResetServer).size(), resets + 1);
     EXPECT_FALSE(session.window());
 
