@@ -40,12 +40,13 @@ void bringForward(const SeenWidget& widget)
 
 } // namespace
 
-RunningTarnix::RunningTarnix(const QStringList& arguments)
+RunningTarnix::RunningTarnix(const QStringList& arguments, const QString& program)
 {
     SimulatedStick::installProductSettings();
     QProcessEnvironment environment = SimulatedStick::hostEnvironment();
     environment.insert("QT_PLUGIN_PATH", QFileInfo(programPath(kApplicationName)).path() + "/plugins");
     environment.insert("QT_QPA_GENERIC_PLUGINS", "probe");
+    m_process.setProgram(program.isEmpty() ? programPath(kApplicationName) : program);
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     start(arguments);
@@ -59,7 +60,8 @@ RunningTarnix::~RunningTarnix()
 
 void RunningTarnix::start(const QStringList& arguments)
 {
-    m_process.start(programPath(kApplicationName), arguments);
+    m_process.setArguments(arguments);
+    m_process.start();
     waitFor("form");
 }
 

@@ -14,7 +14,8 @@
 /// the program showed and logged. When the watchdog restarts the program, this follows the new process.
 class RunningTarnix {
 public:
-    explicit RunningTarnix(const QStringList& arguments = {});
+    /// `program` is this build's unless it is named.
+    explicit RunningTarnix(const QStringList& arguments = {}, const QString& program = {});
     /// Quits the program if it still runs, and fails the test unless that ends cleanly.
     ~RunningTarnix();
     Q_DISABLE_COPY_MOVE(RunningTarnix)
