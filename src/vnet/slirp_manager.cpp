@@ -222,9 +222,9 @@ int SlirpManager::adoptNewListener(const std::vector<int>& knownDescriptors)
     for (const int descriptor : m_pollSet->descriptors()) {
         if (std::ranges::find(knownDescriptors, descriptor) != knownDescriptors.end())
             continue;
-        if (const auto listening = platform::listeningAddress(descriptor)) {
+        if (const auto port = platform::listeningPort(descriptor)) {
             platform::maximizeBacklog(descriptor);
-            return listening->port;
+            return *port;
         }
     }
     return kForwardFailed;

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-std::optional<ListeningAddress> listeningAddress(int descriptor)
+std::optional<quint16> listeningPort(int descriptor)
 {
     int listens = 0;
     socklen_t size = sizeof listens;
@@ -17,7 +17,7 @@ std::optional<ListeningAddress> listeningAddress(int descriptor)
     if (::getsockname(descriptor, reinterpret_cast<sockaddr*>(&bound), &size) != 0
         || bound.sin_family != AF_INET)
         return std::nullopt;
-    return ListeningAddress{bound.sin_addr.s_addr, ntohs(bound.sin_port)};
+    return ntohs(bound.sin_port);
 }
 
 bool maximizeBacklog(int descriptor)

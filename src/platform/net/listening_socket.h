@@ -6,13 +6,8 @@
 
 namespace platform {
 
-struct ListeningAddress {
-    quint32 address; ///< IPv4, network byte order
-    quint16 port;    ///< host byte order
-};
-
-/// Where the socket listens; nothing for a descriptor that is not a listening IPv4 socket.
-std::optional<ListeningAddress> listeningAddress(int descriptor);
+/// Nothing for a descriptor that is not a listening IPv4 socket.
+std::optional<quint16> listeningPort(int descriptor);
 
 /// Lets as many connections wait on a listening socket as the system allows.
 bool maximizeBacklog(int descriptor);
