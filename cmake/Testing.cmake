@@ -17,7 +17,7 @@ function(tarnix_add_sandboxed_program name entry_library)
     endif()
 endfunction()
 
-# tarnix_add_test(<name> LABEL <label> [NEEDS display tray notifications audio] [TIMEOUT <seconds>]
+# tarnix_add_test(<name> LABEL <label> [NEEDS <tools/sandbox service>...] [TIMEOUT <seconds>]
 #                 [SOURCES <file>...] [LINK <library>...] [USES <program>...])
 #
 # Each test case becomes a CTest test and a process of its own. The target tests_<label> builds all

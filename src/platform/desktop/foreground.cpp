@@ -1,13 +1,8 @@
 #include "platform/desktop/foreground.h"
 
-#include <QGuiApplication>
+#include "platform/desktop/x11.h"
+
 #include <QWidget>
-
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <memory>
-#include <string_view>
 
 namespace platform {
 namespace {
@@ -15,27 +10,19 @@ namespace {
 /// A request "from a pager" counts as the user's own wish, and is exempt from focus-stealing prevention.
 constexpr uint32_t kSourceIsPager = 2;
 
-template <typename Reply>
-auto owned(Reply* reply)
-{
-    return std::unique_ptr<Reply, decltype(&std::free)>(reply, &std::free);
-}
-
 void requestActivation(xcb_connection_t* connection, xcb_window_t window)
 {
-    constexpr std::string_view kRequest = "_NET_ACTIVE_WINDOW";
-    const auto atomCookie = xcb_intern_atom(connection, false, kRequest.size(), kRequest.data());
-    const auto atom = owned(xcb_intern_atom_reply(connection, atomCookie, nullptr));
+    const xcb_atom_t request = x11::atom(connection, "_NET_ACTIVE_WINDOW");
     const auto geometry
-        = owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
-    if (!atom || !geometry)
+        = x11::owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    if (request == XCB_ATOM_NONE || !geometry)
         return;
 
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = atom->atom;
+    message.type = request;
     message.data.data32[0] = kSourceIsPager;
     xcb_send_event(connection, false, geometry->root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
@@ -49,8 +36,8 @@ void bringToFront(QWidget* window)
 {
     window->raise();
     window->activateWindow();
-    if (const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-        requestActivation(x11->connection(), static_cast<xcb_window_t>(window->winId()));
+    if (xcb_connection_t* connection = x11::connection())
+        requestActivation(connection, static_cast<xcb_window_t>(window->winId()));
 }
 
 } // namespace platform

@@ -1,6 +1,10 @@
 #include "platform/desktop/window_system.h"
 
+#include "platform/desktop/x11.h"
+
 #include <QByteArray>
+
+#include <string>
 
 namespace platform {
 
@@ -8,6 +12,24 @@ void chooseWindowSystem()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+bool canShowTranslucentWindows()
+{
+    xcb_connection_t* connection = x11::connection();
+    if (!connection)
+        return true;
+
+    // A compositor owns this selection for each screen that it draws.
+    const int screenCount = xcb_setup_roots_length(xcb_get_setup(connection));
+    for (int screen = 0; screen < screenCount; ++screen) {
+        const xcb_atom_t selection = x11::atom(connection, "_NET_WM_CM_S" + std::to_string(screen));
+        const auto reply = x11::owned(
+            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
+        if (reply && reply->owner != XCB_WINDOW_NONE)
+            return true;
+    }
+    return false;
 }
 
 } // namespace platform

@@ -6,4 +6,7 @@ namespace platform {
 /// the user has chosen otherwise. Call before the application object exists.
 void chooseWindowSystem();
 
+/// False on an X11 desktop without a compositor, where the translucent parts of a window show black.
+bool canShowTranslucentWindows();
+
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "ui/common/frameless.h"
 
+#include "ui/common/window_cutout.h"
+
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
@@ -68,6 +70,7 @@ void makeFrameless(QWidget* window, Qt::WindowFlags type)
 {
     window->setWindowFlags(type | Qt::FramelessWindowHint);
     window->setAttribute(Qt::WA_TranslucentBackground);
+    new WindowCutout(window);
 }
 
 void makeDraggable(QWidget* handle)

@@ -15,6 +15,7 @@ struct CardStyle {
 };
 
 /// Replaces the window's flags by `type` without a frame, and makes its background translucent.
+/// On a desktop without translucency the window is cut to the shape that it paints.
 void makeFrameless(QWidget* window, Qt::WindowFlags type = {});
 
 /// Lets the left mouse button drag the frameless window that holds `handle`, from any point of `handle` that

@@ -1,6 +1,7 @@
 #include "ui/shell/tray_message_manager.h"
 
 #include "core/language_manager.h"
+#include "ui/common/frameless.h"
 #include "ui/common/styling.h"
 #include "ui/device_window/os_form.h"
 #include "ui/shell/frm_tray.h"
@@ -23,11 +24,11 @@ constexpr qreal kCornerRadius = 8;
 } // namespace
 
 TrayMessageManager::TrayMessageManager(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent)
 {
+    makeFrameless(this, Qt::Tool | Qt::WindowStaysOnTopHint);
     setObjectName("TrayMessageManager");
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setFixedWidth(kWidth);
 
