@@ -12,6 +12,7 @@ namespace {
 
 constexpr auto kSlideInterval = 30ms;
 constexpr int kStepsPerWidth = 10;
+constexpr qreal kDisabledOpacity = 0.4;
 
 } // namespace
 
@@ -63,6 +64,7 @@ void SwitchButton::paintEvent(QPaintEvent*)
 
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setOpacity(isEnabled() ? 1 : kDisabledOpacity);
     painter.setPen(Qt::NoPen);
     painter.setBrush(look.track);
     painter.drawRoundedRect(rect(), diameter / 2.0, diameter / 2.0);
