@@ -55,7 +55,7 @@ double relativeChange(int from, int to)
 
 QSize SizeModel::minimumSize() const
 {
-    return withMenuBar(*this, kSmallestPicture);
+    return withMenuBar(*this, kSmallestPicture).expandedTo(pageRoom + QSize(0, menuBarHeight));
 }
 
 QSize SizeModel::maximumSize() const

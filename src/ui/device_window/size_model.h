@@ -11,6 +11,7 @@ struct SizeModel {
     int sidebarWidth = 0;
     double aspectRatio = double(kPortraitScreen.width()) / kPortraitScreen.height();
     bool landscape = false;
+    QSize pageRoom{0, 0}; ///< The least that the page on show needs; a picture needs nothing.
 
     QSize minimumSize() const;
     QSize maximumSize() const;

@@ -25,7 +25,8 @@ SizeModel WindowGeometry::sizeModel() const
     return {.menuBarHeight = m_ui.menuBar->sizeHint().height(),
             .sidebarWidth = m_ui.sidebar->isHidden() ? 0 : m_ui.sidebar->sizeHint().width(),
             .aspectRatio = m_ui.player->aspectRatio(),
-            .landscape = m_landscape};
+            .landscape = m_landscape,
+            .pageRoom = m_pageRoom};
 }
 
 QRect WindowGeometry::availableAreaAt(QPoint point)
@@ -36,12 +37,20 @@ QRect WindowGeometry::availableAreaAt(QPoint point)
     return screen ? screen->availableGeometry() : QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
+void WindowGeometry::setPageRoom(QSize room)
+{
+    m_pageRoom = room.boundedTo(availableSize() - QSize(0, sizeModel().menuBarHeight));
+    if (!isFullScreen())
+        applyLimits();
+}
+
 void WindowGeometry::fitToHeight(int height)
 {
     if (isFullScreen() || m_adjusting)
         return;
     const SizeModel model = sizeModel();
-    m_window->resize(model.withinLimits(model.shrunkTo(model.forHeight(height), availableSize())));
+    const QSize wanted = model.forHeight(std::max(height, model.minimumSize().height()));
+    m_window->resize(model.withinLimits(model.shrunkTo(wanted, availableSize())));
 }
 
 void WindowGeometry::fitToPreferredHeight()
@@ -54,7 +63,8 @@ void WindowGeometry::rememberPortraitSize()
 {
     if (m_landscape || isMaximized() || isFullScreen() || m_window->isMinimized())
         return;
-    if (m_window->height() >= m_window->width())
+    const bool heldOpenByPage = !m_pageRoom.isEmpty() && m_window->height() == m_window->minimumHeight();
+    if (!heldOpenByPage && m_window->height() >= m_window->width())
         m_portraitSize = m_window->size();
 }
 

@@ -28,6 +28,8 @@ public:
     /// The usable part of the screen at a global point, or else of the primary screen.
     static QRect availableAreaAt(QPoint point);
 
+    /// Keeps the window large enough for a page that does not scale. The user's smaller size is remembered.
+    void setPageRoom(QSize room);
     void fitToHeight(int height);
     /// Leaves a maximised or full-screen window as it is.
     void fitToPreferredHeight();
@@ -63,6 +65,7 @@ private:
     QWidget* m_window;
     std::function<int()> m_dockedWidth;
     QSize m_portraitSize;
+    QSize m_pageRoom{0, 0};
     std::optional<Placement> m_beforeMaximizing;
     std::optional<Placement> m_beforeFullScreen; // its orientation is the one to return to
     bool m_landscape = false;

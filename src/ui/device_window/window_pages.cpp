@@ -15,6 +15,7 @@ namespace {
 
 constexpr auto kShowSettleTime = 180ms;
 constexpr auto kRetranslationSettleTime = 80ms;
+constexpr QSize kRoomForKeypadOrSplash(426, 600); // in the shape of the picture
 
 } // namespace
 
@@ -73,6 +74,7 @@ void WindowPages::showPage(QWidget* page)
 {
     emit deviceControlsAvailable(page == m_ui.player);
     m_waitingForFirstFrame = false;
+    m_geometry.setPageRoom(page == m_ui.player ? QSize(0, 0) : kRoomForKeypadOrSplash);
     m_geometry.fitToPreferredHeight();
     m_ui.stackedWidget->setCurrentWidget(page);
 }

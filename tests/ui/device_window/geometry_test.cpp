@@ -1,3 +1,4 @@
+#include "ui/device_window/auth_page.h"
 #include "ui/device_window/screen_memory.h"
 #include "ui/device_window/size_model.h"
 #include "ui/device_window/window_fixture.h"
@@ -74,6 +75,29 @@ TEST_F(WindowShape, ReturnsFromLandscapeToItsPortraitSize)
         config.setRotateAngle(angle);
         EXPECT_EQ(window->size(), QSize(387, 532)) << angle;
     }
+}
+
+TEST_F(WindowShape, GrowsForTheKeypadAndTheSplashAndThenReturnsToTheUsersSize)
+{
+    const QSize smallest(302, 412);
+    setInterfaceLanguage("en_US");
+    window->showWindow();
+    window->resize(smallest);
+
+    window->showAuthPage();
+    child<AuthPage>()->displayAuthPage(PasswordType::Pin, 0);
+    window->resize(smallest);
+    QCoreApplication::processEvents();
+    const QWidget* keypad = child("pinWidget");
+    EXPECT_EQ(keypad->visibleRegion(), keypad->rect());
+    EXPECT_THAT(clippedTexts(*window), testing::IsEmpty());
+
+    window->showSplashPage(false);
+    QCoreApplication::processEvents();
+    EXPECT_THAT(clippedTexts(*window), testing::IsEmpty());
+
+    window->showVideoPage();
+    EXPECT_EQ(window->size(), smallest);
 }
 
 TEST_F(WindowShape, FollowsTheSidebarAndTheStream)
