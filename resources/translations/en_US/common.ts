@@ -107,4 +107,15 @@ again</translation>
         <translation>Confirm</translation>
     </message>
 </context>
+<context>
+    <name>WebLinks</name>
+    <message>
+        <source>product.ini 中未设置网站地址</source>
+        <translation>No web site is set in product.ini</translation>
+    </message>
+    <message>
+        <source>无法在浏览器中打开 %1</source>
+        <translation>Cannot open %1 in a browser</translation>
+    </message>
+</context>
 </TS>

@@ -117,9 +117,5 @@ Please reconnect your device and try again.</translation>
         <source>配置设置</source>
         <translation>Configuration</translation>
     </message>
-    <message>
-        <source>product.ini 中未设置网站地址</source>
-        <translation>No web site is set in product.ini</translation>
-    </message>
 </context>
 </TS>

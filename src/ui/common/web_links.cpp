@@ -3,6 +3,9 @@
 #include "core/language_manager.h"
 #include "core/product_settings.h"
 
+#include <QCoreApplication>
+#include <QDesktopServices>
+
 namespace {
 
 QString pathOf(WebPage page)
@@ -31,6 +34,16 @@ QUrl webAddress(WebPage page)
         site.chop(1);
     const bool chinese = LanguageManager::instance()->currentLanguage().kind == LanguageInfo::Chinese;
     return site + (chinese ? "/zh" : "") + pathOf(page);
+}
+
+QString openWebPage(WebPage page)
+{
+    const QUrl address = webAddress(page);
+    if (address.isEmpty())
+        return QCoreApplication::translate("WebLinks", "product.ini 中未设置网站地址");
+    if (!QDesktopServices::openUrl(address))
+        return QCoreApplication::translate("WebLinks", "无法在浏览器中打开 %1").arg(address.toDisplayString());
+    return {};
 }
 
 QString linkMarkup(const QUrl& address, const QString& text)

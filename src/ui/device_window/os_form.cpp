@@ -4,7 +4,6 @@
 #include "core/language_manager.h"
 #include "media/video_render_player_widget.h"
 #include "platform/desktop/capture_protection.h"
-#include "ui/common/web_links.h"
 #include "ui/device_window/auth_page.h"
 #include "ui/device_window/frm_key_board.h"
 #include "ui/device_window/full_screen_mode.h"
@@ -21,7 +20,6 @@
 
 #include <QCloseEvent>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -38,15 +36,6 @@ QString shortened(const QString& name)
     if (characters.size() <= kMaxShownNameLength)
         return name;
     return QString::fromUcs4(characters.data(), kMaxShownNameLength) + "...";
-}
-
-void openDocumentation()
-{
-    const QUrl address = webAddress(WebPage::Documentation);
-    if (address.isEmpty())
-        qWarning() << "cannot open the documentation: product.ini names no web site";
-    else
-        QDesktopServices::openUrl(address);
 }
 
 } // namespace
@@ -288,7 +277,6 @@ void os_form::connectDeviceButtons()
 void os_form::connectWindowButtons()
 {
     onClick(m_ui->fullScreenButton, &os_form::fullScreenDisplay);
-    onClick(m_ui->helpButton, openDocumentation);
     onClick(m_ui->miniButton, &QWidget::showMinimized);
     onClick(m_ui->maxButton, [this] { m_geometry->toggleMaximized(); });
     onClick(m_ui->closeButton, [this] { m_questions->askToClose(); });

@@ -2,6 +2,8 @@
 
 #include "core/config_manager.h"
 #include "core/paths.h"
+#include "ui/common/text_tool_tip.h"
+#include "ui/common/web_links.h"
 #include "ui/device_window/media_menu_widget.h"
 #include "ui/device_window/os_form_ui.h"
 #include "ui/device_window/rotate_widget.h"
@@ -18,6 +20,8 @@
 namespace {
 
 constexpr int kMediaMenuGap = 4;
+constexpr int kTipFadeInMs = 500;
+constexpr int kTipDisplayMs = 5000;
 
 } // namespace
 
@@ -26,10 +30,12 @@ WindowPopups::WindowPopups(OsFormUi& ui, ConfigManager& config)
     , m_shareSwitch(new ShareSwitch(&config, ui.window))
     , m_rotateWidget(new RotateWidget(&config, ui.window))
     , m_mediaMenu(new MediaMenuWidget(ui.window))
+    , m_tip(new TextToolTip(ui.window, true))
 {
     connect(ui.fileButton, &QPushButton::clicked, this, [this] { open(m_shareSwitch); });
     connect(ui.rotateButton, &QPushButton::clicked, this, [this] { open(m_rotateWidget); });
     connect(ui.mediamenuButton, &QPushButton::clicked, this, &WindowPopups::toggleMediaMenu);
+    connect(ui.helpButton, &QPushButton::clicked, this, &WindowPopups::openDocumentation);
 
     connect(m_shareSwitch, &ShareSwitch::shareFolderSwitch, &config, &ConfigManager::setShareFolderState);
     connect(m_rotateWidget, &RotateWidget::requestScreenRotateAngle, this,
@@ -45,6 +51,7 @@ void WindowPopups::hideAll()
 {
     for (QWidget* popup : popups())
         popup->hide();
+    m_tip->hideTip();
 }
 
 void WindowPopups::closeDialogs()
@@ -104,6 +111,14 @@ void WindowPopups::openMediaFolder(const QString& folder)
     m_mediaMenu->hide();
     if (!folder.isEmpty())
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void WindowPopups::openDocumentation()
+{
+    if (const QString problem = openWebPage(WebPage::Documentation); !problem.isEmpty()) {
+        const QPoint anchor = m_ui.helpButton->mapToGlobal(m_ui.helpButton->rect().bottomLeft());
+        m_tip->showTip(problem, anchor, kTipFadeInMs, kTipDisplayMs);
+    }
 }
 
 void WindowPopups::reposition()

@@ -9,6 +9,7 @@ class MediaMenuWidget;
 class OsFormUi;
 class RotateWidget;
 class ShareSwitch;
+class TextToolTip;
 
 /// Opens the popups of a device window at their buttons, one at a time, keeps them there, and closes
 /// them on a press anywhere else.
@@ -32,6 +33,7 @@ private:
     void open(QWidget* popup);
     void toggleMediaMenu();
     void openMediaFolder(const QString& folder);
+    void openDocumentation();
     void reposition();
     void onPress(QPoint globalPoint);
     bool isOnMediaButton(QPoint globalPoint) const;
@@ -41,5 +43,6 @@ private:
     ShareSwitch* m_shareSwitch;
     RotateWidget* m_rotateWidget;
     MediaMenuWidget* m_mediaMenu;
+    TextToolTip* m_tip;
     bool m_pressClosedMediaMenu = false; // so the click that ends this press must not open it again
 };

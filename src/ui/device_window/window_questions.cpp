@@ -45,6 +45,7 @@ void WindowQuestions::askToClose()
 
 void WindowQuestions::ask(QDialog* dialog, std::function<void()> onAccepted)
 {
+    emit withdrawn(); // a question left under this one would go on counting down, and confirm itself
     connect(this, &WindowQuestions::withdrawn, dialog, &QDialog::reject);
     connect(dialog, &QDialog::accepted, this, std::move(onAccepted));
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);

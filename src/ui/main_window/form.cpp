@@ -21,7 +21,6 @@
 #include "ui/shell/notification_system.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -212,11 +211,8 @@ void form::retranslateUI()
 
 void form::openDocumentation()
 {
-    const QUrl address = webAddress(WebPage::Documentation);
-    if (address.isEmpty())
-        showTip(tr("product.ini 中未设置网站地址"));
-    else
-        QDesktopServices::openUrl(address);
+    if (const QString problem = openWebPage(WebPage::Documentation); !problem.isEmpty())
+        showTip(problem);
 }
 
 void form::checkVersionUpdate()

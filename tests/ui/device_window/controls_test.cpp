@@ -3,6 +3,7 @@
 #include "core/product_settings.h"
 #include "ui/common/nav_bar.h"
 #include "ui/common/switch_button.h"
+#include "ui/common/text_tool_tip.h"
 #include "ui/device_window/dismiss_dialog.h"
 #include "ui/device_window/os_confirm_dialog.h"
 #include "ui/device_window/window_fixture.h"
@@ -303,6 +304,21 @@ TEST_F(Controls, OpenTheMediaFoldersAndTheDocumentation)
     EXPECT_THAT(catcher.urls,
                 ElementsAre(QUrl::fromLocalFile(screenshotDirectory()),
                             QUrl::fromLocalFile(recordingDirectory()), QUrl("https://example.com/zh/docs")));
+}
+
+TEST_F(Controls, TheHelpButtonSaysWhenThereIsNoSiteToOpen)
+{
+    writeFile(ProductSettings::filePath(), "");
+    press("helpButton");
+    EXPECT_TRUE(std::ranges::any_of(window->findChildren<TextToolTip*>(), &TextToolTip::isShowing));
+}
+
+TEST_F(Controls, ANewQuestionWithdrawsOneThatIsCountingDown)
+{
+    window->displayConfirmDialog(os_ConfirmDialog::ShutDown);
+    window->displayConfirmDialog(os_ConfirmDialog::Reboot);
+    openDialog<os_ConfirmDialog>()->reject();
+    EXPECT_EQ(openDialog<os_ConfirmDialog>(), nullptr);
 }
 
 } // namespace
