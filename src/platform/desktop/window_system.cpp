@@ -24,8 +24,8 @@ bool canShowTranslucentWindows()
     const int screenCount = xcb_setup_roots_length(xcb_get_setup(connection));
     for (int screen = 0; screen < screenCount; ++screen) {
         const xcb_atom_t selection = x11::atom(connection, "_NET_WM_CM_S" + std::to_string(screen));
-        const auto reply = x11::owned(
-            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
+        const auto reply = x11::owned(xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, selection), nullptr));
         if (reply && reply->owner != XCB_WINDOW_NONE)
             return true;
     }

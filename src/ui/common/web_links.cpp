@@ -42,7 +42,8 @@ QString openWebPage(WebPage page)
     if (address.isEmpty())
         return QCoreApplication::translate("WebLinks", "product.ini 中未设置网站地址");
     if (!QDesktopServices::openUrl(address))
-        return QCoreApplication::translate("WebLinks", "无法在浏览器中打开 %1").arg(address.toDisplayString());
+        return QCoreApplication::translate("WebLinks", "无法在浏览器中打开 %1")
+            .arg(address.toDisplayString());
     return {};
 }
 

@@ -22,6 +22,7 @@ FullScreenMode::FullScreenMode(OsFormUi& ui, WindowGeometry& geometry)
     , m_hint(new TextToolTip(ui.window, true))
     , m_exitShortcutText(AppSettings::value(settingsKey::kExitText).toString())
 {
+    m_hint->setObjectName("fullScreenHint");
 }
 
 void FullScreenMode::enter()

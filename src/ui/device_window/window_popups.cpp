@@ -32,6 +32,7 @@ WindowPopups::WindowPopups(OsFormUi& ui, ConfigManager& config)
     , m_mediaMenu(new MediaMenuWidget(ui.window))
     , m_tip(new TextToolTip(ui.window, true))
 {
+    m_tip->setObjectName("helpTip");
     connect(ui.fileButton, &QPushButton::clicked, this, [this] { open(m_shareSwitch); });
     connect(ui.rotateButton, &QPushButton::clicked, this, [this] { open(m_rotateWidget); });
     connect(ui.mediamenuButton, &QPushButton::clicked, this, &WindowPopups::toggleMediaMenu);

@@ -310,7 +310,7 @@ TEST_F(Controls, TheHelpButtonSaysWhenThereIsNoSiteToOpen)
 {
     writeFile(ProductSettings::filePath(), "");
     press("helpButton");
-    EXPECT_TRUE(std::ranges::any_of(window->findChildren<TextToolTip*>(), &TextToolTip::isShowing));
+    EXPECT_TRUE(child<TextToolTip>("helpTip")->isShowing());
 }
 
 TEST_F(Controls, ANewQuestionWithdrawsOneThatIsCountingDown)

@@ -208,7 +208,7 @@ TEST_F(WindowOnDesktop, FullScreenIsAllPictureUntilTheShortcut)
     clickOn(child("fullScreenButton"));
     ASSERT_TRUE(settlesAt(screen));
     EXPECT_EQ(player()->size(), screen.size());
-    EXPECT_TRUE(child<TextToolTip>()->isShowing());
+    EXPECT_TRUE(child<TextToolTip>("fullScreenHint")->isShowing());
 
     clickAt({3, screen.center().y()});
     ASSERT_TRUE(touchEnded());
@@ -217,7 +217,7 @@ TEST_F(WindowOnDesktop, FullScreenIsAllPictureUntilTheShortcut)
     xdotool({"key", "ctrl+k"});
     ASSERT_TRUE(settlesAt(kStart));
     EXPECT_TRUE(child("menuBar")->isVisible() && child("sidebar")->isVisible());
-    EXPECT_FALSE(child<TextToolTip>()->isShowing());
+    EXPECT_FALSE(child<TextToolTip>("fullScreenHint")->isShowing());
 }
 
 TEST_F(WindowOnDesktop, ARotationInFullScreenTakesEffectAfterwards)
