@@ -1,5 +1,8 @@
 #include "ui/shell/config_page.h"
 
+#include "cloud/feedback_dialog.h"
+#include "cloud/frm_feedback.h"
+#include "cloud/update_flow.h"
 #include "core/app_settings.h"
 #include "core/config_manager.h"
 #include "core/language_manager.h"
@@ -48,6 +51,7 @@ ConfigPage::ConfigPage(QWidget* parent)
     , m_pages(new QStackedWidget(this))
     , m_form(new SettingsForm(m_pages))
     , m_aboutPage(new AboutPage(m_pages))
+    , m_updateFlow(new UpdateFlow(this))
 {
     setObjectName("ConfigPage");
     setFixedSize(960, 660);
@@ -120,6 +124,9 @@ void ConfigPage::connectControls()
     connect(m_aboutPage->feedbackButton, &QPushButton::clicked, this, &ConfigPage::feedbackBtnClicked);
     connect(m_aboutPage->licenseButton, &QPushButton::clicked, this, &ConfigPage::openLicensePage);
     connect(m_aboutPage->privacyButton, &QPushButton::clicked, this, &ConfigPage::openPrivacyPage);
+    connect(m_updateFlow, &UpdateFlow::tipRequested, this, &ConfigPage::showIsLatestTip);
+    // Like every request to quit, this one first saves the recordings and shuts the devices down.
+    connect(m_updateFlow, &UpdateFlow::updaterStarted, qApp, &QCoreApplication::quit);
     connect(LanguageManager::instance(), &LanguageManager::languageChanged, this, &ConfigPage::retranslateUI);
 }
 
@@ -221,12 +228,13 @@ void ConfigPage::setAutoRun(bool enabled)
 
 void ConfigPage::checkVersionUpdate(bool silent)
 {
-    emit updateCheckRequested(silent);
+    m_updateFlow->checkVersionUpdate(silent);
 }
 
 void ConfigPage::feedbackBtnClicked()
 {
-    emit feedbackRequested();
+    if (frmFeedback().exec() == QDialog::Accepted)
+        FeedbackDialog(true, this).exec();
 }
 
 void ConfigPage::openLicensePage()

@@ -8,6 +8,7 @@ class AboutPage;
 class NavBar;
 class QStackedWidget;
 class SettingsForm;
+class UpdateFlow;
 
 /// The main window's page of application-wide settings and information about the program.
 /// Every change is stored and takes effect at once.
@@ -40,8 +41,6 @@ public slots:
 
 signals:
     void showIsLatestTip(const QString& tip);
-    void updateCheckRequested(bool silent);
-    void feedbackRequested();
 
 private:
     void buildLayout();
@@ -54,6 +53,7 @@ private:
     QStackedWidget* m_pages;
     SettingsForm* m_form;
     AboutPage* m_aboutPage;
+    UpdateFlow* m_updateFlow;
     int m_settingsIndex = 0;
     int m_aboutIndex = 0;
 };

@@ -1,0 +1,128 @@
+#include "cloud/update_flow.h"
+
+#include "cloud/net_request_manager.h"
+#include "cloud/update_dialog.h"
+#include "cloud/update_package.h"
+#include "cloud/update_package_verifier.h"
+#include "core/app_signals.h"
+#include "core/application_info.h"
+#include "core/language_manager.h"
+#include "ui/common/confirm_dialog.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QScopedValueRollback>
+
+namespace {
+
+constexpr char kSoftwareName[] = "Tarnix-Windows-desktop";
+constexpr char kUpdaterName[] = "updater.exe";
+constexpr std::chrono::milliseconds kCheckTimeout{5000};
+
+bool isVerified(const QDir& folder)
+{
+    try {
+        UpdatePackageVerifier(folder).verify();
+        return true;
+    } catch (const std::exception& error) {
+        qCritical() << "verify signature failed:" << error.what();
+        return false;
+    }
+}
+
+QString handOverRecord(const QString& language, const QString& version)
+{
+    const QJsonObject record{
+        {"Tarnix-Language", language},
+        {"Tarnix-Version", version},
+        {"Tarnix-Path", QCoreApplication::applicationDirPath()},
+        {"Tarnix-ProcessID", QString::number(QCoreApplication::applicationPid())},
+    };
+    return QJsonDocument(record).toJson(QJsonDocument::Compact).toBase64();
+}
+
+bool startUpdater(const QString& path, const QString& record)
+{
+    qInfo() << "main process id is : " << QCoreApplication::applicationPid();
+    const bool started = QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner)
+                         && QProcess::startDetached(path, {"--data", record});
+    if (!started)
+        qCritical() << "failed to start the updater:" << path;
+    return started;
+}
+
+} // namespace
+
+/// Either an offer, or the text that says why there is none.
+struct UpdateFlow::Answer {
+    QJsonObject offer;
+    QString tip;
+};
+
+UpdateFlow::UpdateFlow(QObject* parent)
+    : QObject(parent)
+{
+    connect(&AppSignals::instance(), &AppSignals::noticeHide, this, [this] { m_exiting = true; });
+}
+
+void UpdateFlow::checkVersionUpdate(bool silent)
+{
+    if (m_updateInProgress || m_exiting)
+        return;
+    const QScopedValueRollback inProgress(m_updateInProgress, true);
+
+    const QString language = LanguageManager::instance()->currentLanguage().code.replace('_', '-');
+    const Answer answer = askServer(language);
+    if (!m_exiting && !answer.offer.isEmpty() && offerUpdate(answer.offer, language))
+        return;
+
+    removeUpdateTempDir();
+    if (!m_exiting && !silent && !answer.tip.isEmpty())
+        emit tipRequested(answer.tip);
+}
+
+UpdateFlow::Answer UpdateFlow::askServer(const QString& language)
+{
+    if (!NetRequestManager::isConfigured())
+        return {.tip = tr("无法检查更新：未在 product.ini 中设置服务器")};
+    if (!hasUpdateKey()) {
+        qWarning() << "this build has no TARNIX_UPDATE_PUBLIC_KEY";
+        return {.tip = tr("无法检查更新：此版本未内置更新公钥")};
+    }
+
+    const QUrlQuery query{
+        {"softwareName", kSoftwareName},
+        {"versionTag", applicationVersion()},
+        {"requestTime", QString::number(QDateTime::currentSecsSinceEpoch())},
+        {"localeLanguage", language},
+    };
+    bool ok = false;
+    const QJsonObject reply = NetRequestManager().get(NetRequestManager::OtaDeviceUpgrade, query, &ok, kCheckTimeout);
+    if (!ok || reply["code"].toInt() != 0)
+        return {.tip = tr("检查更新失败，请稍后重试")};
+    if (reply["data"].toObject().isEmpty())
+        return {.tip = tr("当前已是最新版本")};
+    return {.offer = reply["data"].toObject()};
+}
+
+bool UpdateFlow::offerUpdate(const QJsonObject& offer, const QString& language)
+{
+    const QString version = offer["versionTag"].toString();
+    UpdateDialog dialog;
+    dialog.setDescriptionHtml(offer["description"].toString());
+    dialog.setVersionTag(version);
+    dialog.setDownloadUrl(offer["completePackage"]["url"].toString());
+    return dialog.exec() == QDialog::Accepted && installUpdate(updateTempDir(), language, version);
+}
+
+bool UpdateFlow::installUpdate(const QDir& folder, const QString& language, const QString& version)
+{
+    if (isVerified(folder) && startUpdater(folder.filePath(kUpdaterName), handOverRecord(language, version))) {
+        emit updaterStarted();
+        return true;
+    }
+    ConfirmDialog(ConfirmDialog::DownloadFailed).exec();
+    return false;
+}
