@@ -37,7 +37,8 @@ FeedbackArchive::FeedbackArchive(ZipWriter& zip)
 {
     Random& random = *PlatformHmacDrbgRandom::instance();
     const EcKeyPair ephemeral = EcKeyPair::generate(*MbedtlsCurve::secp256r1(), random);
-    m_zip.addEntry("client/ephemeralKey", [&](BinaryOStream& entry) { entry.write(ephemeral.publicKeyDer()); });
+    m_zip.addEntry("client/ephemeralKey",
+                   [&](BinaryOStream& entry) { entry.write(ephemeral.publicKeyDer()); });
     // The server uses the secret as it is, without a key derivation.
     m_key = computeEcdhSecret(ephemeral, feedbackServerKey(), random);
 }

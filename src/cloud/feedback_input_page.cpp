@@ -119,7 +119,8 @@ void FeedbackInputPage::retranslateUI()
 
 bool FeedbackInputPage::isComplete() const
 {
-    return typeBox->currentIndex() >= 0 && !descriptionEdit->toPlainText().isEmpty() && !contactEdit->text().isEmpty();
+    return typeBox->currentIndex() >= 0 && !descriptionEdit->toPlainText().isEmpty()
+           && !contactEdit->text().isEmpty();
 }
 
 void FeedbackInputPage::showInvalidFields()

@@ -43,7 +43,8 @@ private:
         const char* sourceText;
     };
 
-    QLabel* addCaption(const char* name, const char* labelType, const QRect& geometry, const char* sourceText);
+    QLabel* addCaption(const char* name, const char* labelType, const QRect& geometry,
+                       const char* sourceText);
     void buildCaptions();
     void prepareFields();
     void markType(bool missing);

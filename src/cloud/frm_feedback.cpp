@@ -92,7 +92,8 @@ frmFeedback::frmFeedback(QWidget* parent)
     connect(m_inputPage->closeButton, &QPushButton::clicked, this, &frmFeedback::reject);
     connect(&m_progressTimer, &QTimer::timeout, this, &frmFeedback::stepProgress);
     connect(&AppSignals::instance(), &AppSignals::noticeHide, this, &frmFeedback::reject);
-    connect(LanguageManager::instance(), &LanguageManager::languageChanged, this, &frmFeedback::retranslateUI);
+    connect(LanguageManager::instance(), &LanguageManager::languageChanged, this,
+            &frmFeedback::retranslateUI);
 }
 
 frmFeedback::~frmFeedback()

@@ -81,7 +81,8 @@ QByteArray NetRequestManager::signBody(const QByteArray& body, qint64 requestTim
     return sign(toByteArray(u64LeBytes(static_cast<uint64_t>(requestTime))) + body, m_signingKey);
 }
 
-QJsonObject NetRequestManager::get(RequestType type, QUrlQuery query, bool* ok, std::chrono::milliseconds timeout)
+QJsonObject NetRequestManager::get(RequestType type, QUrlQuery query, bool* ok,
+                                   std::chrono::milliseconds timeout)
 {
     QUrl url = buildUrl(type);
     if (url.isEmpty())

@@ -63,7 +63,8 @@ QByteArray authorization(const StsCredentials& credentials, const QByteArray& da
 
 void logFailure(const QString& code, const QString& message, const QString& requestId = {})
 {
-    qWarning().noquote() << QString("PutObject fail,code:%1,message:%2,requestId:%3").arg(code, message, requestId);
+    qWarning().noquote()
+        << QString("PutObject fail,code:%1,message:%2,requestId:%3").arg(code, message, requestId);
 }
 
 void logRefusal(QNetworkReply& reply)
@@ -75,8 +76,8 @@ void logRefusal(QNetworkReply& reply)
         const QString name = xml.name().toString();
         error[name] = xml.readElementText(QXmlStreamReader::SkipChildElements);
     }
-    logFailure(error.value("Code", QString::number(httpStatus(reply))), error.value("Message", reply.errorString()),
-               error.value("RequestId"));
+    logFailure(error.value("Code", QString::number(httpStatus(reply))),
+               error.value("Message", reply.errorString()), error.value("RequestId"));
 }
 
 } // namespace
@@ -94,8 +95,9 @@ QNetworkRequest signedPutRequest(const StsCredentials& credentials, const QStrin
     QNetworkRequest request(objectUrl(credentials, key));
     for (const auto [name, value] : headers.asKeyValueRange())
         request.setRawHeader(name, value);
-    request.setRawHeader("Authorization",
-                         authorization(credentials, date, canonicalRequest(resourcePath(credentials, key), headers)));
+    request.setRawHeader(
+        "Authorization",
+        authorization(credentials, date, canonicalRequest(resourcePath(credentials, key), headers)));
     // A redirection would carry the token to another host.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return request;

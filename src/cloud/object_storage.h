@@ -18,7 +18,8 @@ struct StsCredentials {
 };
 
 /// The PUT of a zip archive under `key`, with a version-4 signature.
-QNetworkRequest signedPutRequest(const StsCredentials& credentials, const QString& key, const QDateTime& time);
+QNetworkRequest signedPutRequest(const StsCredentials& credentials, const QString& key,
+                                 const QDateTime& time);
 
 /// Streams a file to the object store, waiting as `waitForReply` does. Logs why it failed.
 bool putObject(const StsCredentials& credentials, const QString& key, const QString& filePath,

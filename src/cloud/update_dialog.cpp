@@ -108,7 +108,8 @@ void UpdateDialog::setDownloading(bool downloading)
 {
     for (QPushButton* button : {m_closeButton, m_cancelButton, m_confirmButton})
         button->setVisible(!downloading);
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_progressBar, m_progressTextLabel, m_percentLabel})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{m_progressBar, m_progressTextLabel, m_percentLabel})
         widget->setVisible(downloading);
 }
 
@@ -188,7 +189,8 @@ void UpdateDialog::showUpdateFailed(const char* reason)
 void UpdateDialog::reject()
 {
     if (m_download)
-        qWarning() << "update failed:" << "download failed";
+        qWarning() << "update failed:"
+                   << "download failed";
     m_download.reset();
     FramelessDialog::reject();
 }

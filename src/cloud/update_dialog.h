@@ -19,7 +19,8 @@ class UpdateDialog : public FramelessDialog {
     Q_OBJECT
 
 public:
-    explicit UpdateDialog(QWidget* parent = nullptr, std::chrono::milliseconds idleTimeout = kTransferIdleTimeout);
+    explicit UpdateDialog(QWidget* parent = nullptr,
+                          std::chrono::milliseconds idleTimeout = kTransferIdleTimeout);
     ~UpdateDialog() override;
 
     void setDescriptionHtml(const QString& html);

@@ -99,7 +99,8 @@ UpdateFlow::Answer UpdateFlow::askServer(const QString& language)
         {"localeLanguage", language},
     };
     bool ok = false;
-    const QJsonObject reply = NetRequestManager().get(NetRequestManager::OtaDeviceUpgrade, query, &ok, kCheckTimeout);
+    const QJsonObject reply
+        = NetRequestManager().get(NetRequestManager::OtaDeviceUpgrade, query, &ok, kCheckTimeout);
     if (!ok || reply["code"].toInt() != 0)
         return {.tip = tr("检查更新失败，请稍后重试")};
     if (reply["data"].toObject().isEmpty())
@@ -119,7 +120,8 @@ bool UpdateFlow::offerUpdate(const QJsonObject& offer, const QString& language)
 
 bool UpdateFlow::installUpdate(const QDir& folder, const QString& language, const QString& version)
 {
-    if (isVerified(folder) && startUpdater(folder.filePath(kUpdaterName), handOverRecord(language, version))) {
+    if (isVerified(folder)
+        && startUpdater(folder.filePath(kUpdaterName), handOverRecord(language, version))) {
         emit updaterStarted();
         return true;
     }

@@ -65,9 +65,10 @@ void UpdatePackageVerifier::verify()
 
 bool UpdatePackageVerifier::loadPublicKey()
 {
-    const int result = m_publicKeyDer.empty() ? MBEDTLS_ERR_PK_KEY_INVALID_FORMAT
-                                              : mbedtls_pk_parse_public_key(m_publicKey.get(), m_publicKeyDer.data(),
-                                                                            m_publicKeyDer.size());
+    const int result
+        = m_publicKeyDer.empty()
+              ? MBEDTLS_ERR_PK_KEY_INVALID_FORMAT
+              : mbedtls_pk_parse_public_key(m_publicKey.get(), m_publicKeyDer.data(), m_publicKeyDer.size());
     if (result != 0)
         qCritical().noquote() << "Failed to parse public key" << libraryError(result);
     return result == 0;
@@ -78,8 +79,8 @@ void UpdatePackageVerifier::verifySignature(const QString& listPath)
     try {
         const bytes digest = toBytes(sha256OfFile(listPath));
         const bytes signature = toBytes(readSignature(m_updateDir.filePath(kSignatureName)));
-        const int result = mbedtls_pk_verify(m_publicKey.get(), MBEDTLS_MD_SHA256, digest.data(), digest.size(),
-                                             signature.data(), signature.size());
+        const int result = mbedtls_pk_verify(m_publicKey.get(), MBEDTLS_MD_SHA256, digest.data(),
+                                             digest.size(), signature.data(), signature.size());
         if (result != 0)
             fail("Signature verification failed:" + libraryError(result));
     } catch (const std::exception& error) {

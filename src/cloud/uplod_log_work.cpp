@@ -132,7 +132,8 @@ void UplodLogWork::submit()
         m_feedback["file"] = key;
     throwIfCanceled();
 
-    m_result = NetRequestManager().post(NetRequestManager::FeedbackUpload, m_feedback, &m_requestOk, kPostTimeout);
+    m_result
+        = NetRequestManager().post(NetRequestManager::FeedbackUpload, m_feedback, &m_requestOk, kPostTimeout);
     throwIfCanceled();
     if (m_requestOk)
         QFile::remove(m_deviceZipPath);
