@@ -2,10 +2,12 @@
 
 #include "binder/management_service.h"
 #include "binder/service_manager.h"
+#include "device/session/command_channel.h"
 #include "device/session/folder_sharing.h"
 #include "device/session/session_exports.h"
 #include "services/files/file_services.h"
 #include "services/peripherals/agent_bridge.h"
+#include "services/peripherals/camera_service.h"
 #include "services/peripherals/clipboard_sync.h"
 #include "services/peripherals/notification_sync.h"
 #include "services/peripherals/persist_log.h"
@@ -46,7 +48,7 @@ void DeviceServices::acquire(const IServiceManager& directory)
 {
     constexpr std::array steps{
         &DeviceServices::acquireSharedFolder,  &DeviceServices::readDeviceInfo,
-        &DeviceServices::acquireClipboard,     &DeviceServices::acquirePersistLog,
+        &DeviceServices::acquireClipboard,     &DeviceServices::acquireCamera, &DeviceServices::acquirePersistLog,
         &DeviceServices::acquireBackup,        &DeviceServices::acquireFlashTransfer,
         &DeviceServices::acquireNotifications, &DeviceServices::acquireAgent,
     };
@@ -95,6 +97,17 @@ void DeviceServices::acquireClipboard(const IServiceManager& directory)
     auto* ctrl = lend<IClipboardCtrl>(*m_clipboard);
     m_settings.forward(ctrl, &IClipboardCtrl::enableClipboard, &ConfigManager::setClipboardState);
     m_clipboard->setCtrlCallback(ctrl);
+}
+
+void DeviceServices::acquireCamera(const IServiceManager& directory)
+{
+    const auto service = directory.getService<ICamService>(u"cameraService"_s);
+    if (!service)
+        return;
+    auto* ctrl = lend<ICamCtrl>(*service, m_context.config);
+    connect(ctrl, &ICamCtrl::h264DataReady, m_context.channel.camera, &CameraCmdHandler::onRecvH264Packet,
+            Qt::QueuedConnection);
+    service->setCtrlCallback(ctrl, true);
 }
 
 void DeviceServices::acquirePersistLog(const IServiceManager& directory)

@@ -51,6 +51,7 @@ private:
     void acquireSharedFolder(const IServiceManager& directory);
     void readDeviceInfo(const IServiceManager& directory);
     void acquireClipboard(const IServiceManager& directory);
+    void acquireCamera(const IServiceManager& directory);
     void acquirePersistLog(const IServiceManager& directory);
     void acquireBackup(const IServiceManager& directory);
     void acquireFlashTransfer(const IServiceManager& directory);
