@@ -1,0 +1,11 @@
+#pragma once
+
+class QWidget;
+
+namespace platform {
+
+/// An owned window stays above its owner, is minimised with it and has no task-bar entry; with a null
+/// `owner` it stands alone again. A visible window is hidden for the change, and comes back unactivated.
+void setWindowOwner(QWidget* window, QWidget* owner);
+
+} // namespace platform

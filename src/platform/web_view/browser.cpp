@@ -1,0 +1,110 @@
+#include "platform/web_view/browser.h"
+
+#include "platform/process.h"
+#include "platform/web_view/web_view.h"
+
+#include <QApplication>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+namespace platform {
+
+namespace {
+
+/// A profile must outlive its pages, and end before the engine does.
+class Profile : public QWebEngineProfile {
+public:
+    static Profile& instance()
+    {
+        if (!s_instance) {
+            // The engine refuses to start its sandbox as root.
+            if (isAdministrator())
+                qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+            s_instance = new Profile;
+            qAddPostRoutine([] { delete std::exchange(s_instance, nullptr); });
+        }
+        return *s_instance;
+    }
+
+    void addUser(Browser* browser)
+    {
+        m_users.removeAll(nullptr);
+        m_users.append(browser);
+    }
+
+private:
+    Profile()
+        : QWebEngineProfile("Tarnix")
+    {
+        if (const QString folder = qEnvironmentVariable(kWebViewDataDirVariable); !folder.isEmpty()) {
+            setPersistentStoragePath(folder);
+            setCachePath(folder);
+        }
+        // The disk cache and the icon database would store each page's address, with any key in it.
+        setHttpCacheType(MemoryHttpCache);
+        settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    }
+
+    ~Profile() override
+    {
+        for (const QPointer<Browser>& browser : std::as_const(m_users))
+            delete browser.data();
+    }
+
+    static inline Profile* s_instance = nullptr;
+    QList<QPointer<Browser>> m_users;
+};
+
+class Page : public QWebEnginePage {
+public:
+    Page(Browser::MessageHandler onMessage, QObject* parent)
+        : QWebEnginePage(&Profile::instance(), parent)
+        , m_onMessage(std::move(onMessage))
+    {
+    }
+
+protected:
+    // The page's own messages stay out of the log: each carries the page's address.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                  const QString&) override
+    {
+        const QLatin1String prefix(Browser::kMessagePrefix);
+        if (message.startsWith(prefix))
+            m_onMessage(message.mid(prefix.size()));
+    }
+
+private:
+    const Browser::MessageHandler m_onMessage;
+};
+
+} // namespace
+
+Browser::Browser(QWidget* host, MessageHandler onMessage)
+    : QWebEngineView(host)
+{
+    setObjectName("webView");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setPage(new Page(std::move(onMessage), this));
+    Profile::instance().addUser(this);
+    if (host)
+        setGeometry(host->rect());
+}
+
+void Browser::setDocumentScript(const QString& source)
+{
+    QWebEngineScript script;
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    page()->scripts().clear();
+    page()->scripts().insert(script);
+}
+
+void Browser::evaluate(const QString& script)
+{
+    page()->runJavaScript(script, QWebEngineScript::MainWorld);
+}
+
+} // namespace platform
