@@ -4,7 +4,9 @@
 #include "core/language_manager.h"
 #include "media/video_render_player_widget.h"
 #include "platform/desktop/capture_protection.h"
+#include "ui/device_window/agent_overlays.h"
 #include "ui/device_window/auth_page.h"
+#include "ui/device_window/chat_dock.h"
 #include "ui/device_window/frm_key_board.h"
 #include "ui/device_window/full_screen_mode.h"
 #include "ui/device_window/os_form_ui.h"
@@ -54,6 +56,8 @@ os_form::os_form(ConfigManager* config, QWidget* parent)
     , m_pages(std::make_unique<WindowPages>(*m_ui, *m_geometry))
     , m_fullScreen(std::make_unique<FullScreenMode>(*m_ui, *m_geometry))
     , m_transferChooser(std::make_unique<TransferPathChooser>(this, *config))
+    , m_chatDock(std::make_unique<ChatDock>(*m_ui, *m_geometry, *m_frame, *config))
+    , m_overlays(std::make_unique<AgentOverlays>(*m_ui, *m_geometry, m_chatDock->chat()))
 {
     setAttribute(Qt::WA_QuitOnClose, false);
     connectDeviceButtons();
@@ -61,6 +65,7 @@ os_form::os_form(ConfigManager* config, QWidget* parent)
     connectDialogs();
     connectInput();
     connectPages();
+    connectAgent();
     followSettings();
     connect(LanguageManager::instance(), &LanguageManager::languageChanged, this, &os_form::retranslateUI);
 }
@@ -68,6 +73,7 @@ os_form::os_form(ConfigManager* config, QWidget* parent)
 os_form::~os_form()
 {
     emit signalCloseTransientDialogs();
+    m_overlays->reset();
     m_ui->player->disconnect(this); // it outlives the collaborators
 }
 
@@ -121,8 +127,24 @@ void os_form::closeOsPage(int)
 bool os_form::closeForDisconnect()
 {
     stopScreenRecording(true);
+    const bool chatClosed = m_chatDock->closeSafely();
     closeOsPage();
-    return true;
+    return chatClosed;
+}
+
+bool os_form::isChatDocked() const
+{
+    return m_chatDock->isChatDocked();
+}
+
+int os_form::dockedChatWidth() const
+{
+    return m_chatDock->dockedChatWidth();
+}
+
+void os_form::dockChatWidget(int width)
+{
+    m_chatDock->dockChatWidget(width);
 }
 
 bool os_form::isInputBlocked() const
@@ -322,6 +344,26 @@ void os_form::connectPages()
     });
 }
 
+void os_form::connectAgent()
+{
+    ChatDock* dock = m_chatDock.get();
+    AgentOverlays* overlays = m_overlays.get();
+    connect(dock, &ChatDock::windowWanted, this, &os_form::showWindow);
+    connect(dock, &ChatDock::safelyClosed, this, &os_form::signalDeviceDisconnectCloseReady);
+    connect(dock, &ChatDock::dismissed, overlays, &AgentOverlays::reset);
+    connect(m_placement.get(), &ScreenPlacement::placed, dock, &ChatDock::followScreenChange);
+
+    connect(overlays, &AgentOverlays::inputBlockedPublished, m_config, &ConfigManager::setTarnVaneInputBlocked);
+    connect(m_placement.get(), &ScreenPlacement::relaidOut, overlays, &AgentOverlays::place);
+    connect(m_input.get(), &WindowInput::userActivity, overlays, &AgentOverlays::noteUserActivity);
+    connect(m_frame.get(), &WindowFrame::dragStarted, overlays, [this] {
+        if (!m_frame->isResizing())
+            m_overlays->suspend();
+    });
+    connect(m_frame.get(), &WindowFrame::dragFinished, overlays, &AgentOverlays::bringBack);
+    connect(m_frame.get(), &WindowFrame::dragFinished, overlays, &AgentOverlays::placeWhenSettled);
+}
+
 void os_form::followSettings()
 {
     showDeviceName(m_config->getDeviceName());
@@ -381,6 +423,7 @@ void os_form::prepareToClose()
 {
     emit signalCloseTransientDialogs();
     m_geometry->rememberPortraitSize();
+    m_chatDock->close();
 }
 
 void os_form::onActivationChanged()

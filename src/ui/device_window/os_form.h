@@ -7,7 +7,9 @@
 
 #include <memory>
 
+class AgentOverlays;
 class AuthFlow;
+class ChatDock;
 class ConfigManager;
 class FullScreenMode;
 class OsFormUi;
@@ -52,6 +54,13 @@ public:
     void closeOsPage(int = 1);
     /// True when the window may be deleted at once; otherwise signalDeviceDisconnectCloseReady follows.
     bool closeForDisconnect();
+
+    /// Whether the agent's chat is open and visible.
+    bool isChatDocked() const;
+    /// 0 unless `isChatDocked`.
+    int dockedChatWidth() const;
+    /// Opens the chat at that width; with 0, as wide as this window in portrait.
+    void dockChatWidget(int width);
 
     /// True while the agent drives the device, and the user's input is dropped.
     bool isInputBlocked() const;
@@ -106,6 +115,7 @@ private:
     void connectDialogs();
     void connectInput();
     void connectPages();
+    void connectAgent();
     void followSettings();
 
     void showDeviceName(const QString& name);
@@ -128,6 +138,8 @@ private:
     std::unique_ptr<WindowPages> m_pages;
     std::unique_ptr<FullScreenMode> m_fullScreen;
     std::unique_ptr<TransferPathChooser> m_transferChooser;
+    std::unique_ptr<ChatDock> m_chatDock;
+    std::unique_ptr<AgentOverlays> m_overlays;
     bool m_notificationEnabled = false;
     bool m_devicePageClosed = false;
 };
