@@ -4,6 +4,14 @@ function(tarnix_folder_sources result)
     set(${result} ${sources} PARENT_SCOPE)
 endfunction()
 
+# CMake does not run moc again for a header that a glob has newly found, unless it is made to.
+function(tarnix_moc_new_sources target)
+    get_target_property(sources ${target} SOURCES)
+    set(source_list ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+    file(CONFIGURE OUTPUT ${source_list} CONTENT "${sources}")
+    set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${source_list})
+endfunction()
+
 # tarnix_add_library(<name> [PUBLIC <library>...] [PRIVATE <library>...])
 #
 # Makes the current folder a static library.
@@ -13,6 +21,7 @@ function(tarnix_add_library name)
     set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} ${ARGN})
+    tarnix_moc_new_sources(${name})
 endfunction()
 
 # tarnix_add_program(<name> <library>...)
@@ -23,6 +32,7 @@ function(tarnix_add_program name)
     add_executable(${name} ${sources})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PRIVATE ${ARGN})
+    tarnix_moc_new_sources(${name})
 endfunction()
 
 # Adds every folder that matches one of the patterns and has a CMakeLists.txt.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/window_cutout.h"
+
 #include <QWidget>
 
 /// Makes `overlay` a translucent window above its parent, which leaves the keyboard to the device.
@@ -11,4 +13,5 @@ inline void makeOverlayWindow(QWidget* overlay, const QString& objectName)
     overlay->setAttribute(Qt::WA_ShowWithoutActivating);
     overlay->setAttribute(Qt::WA_TranslucentBackground);
     overlay->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    new WindowCutout(overlay);
 }

@@ -115,9 +115,12 @@ void DeviceWindowControl::showSplashPage(bool normalBoot)
 
 void DeviceWindowControl::showVideoPage()
 {
-    if (m_page)
-        m_page->showVideoPage();
-    showWindow();
+    if (!m_page)
+        return;
+    m_page->showVideoPage();
+    m_page->showWindow();
+    if (m_savedChatWidth > 0)
+        m_page->dockChatWidget(std::exchange(m_savedChatWidth, 0));
 }
 
 void DeviceWindowControl::showWindow()
@@ -161,6 +164,11 @@ void DeviceWindowControl::stopOsFormForHostPowerEvent()
     if (m_page)
         m_page->stopScreenRecording(true);
     stopOsForm();
+}
+
+void DeviceWindowControl::rememberDockedChat(bool wanted)
+{
+    m_savedChatWidth = wanted && m_page ? m_page->dockedChatWidth() : 0;
 }
 
 void DeviceWindowControl::releaseOsForm()

@@ -39,6 +39,8 @@ public:
     /// Hides the window and keeps it.
     void stopOsForm();
     void stopOsFormForHostPowerEvent();
+    /// Has the next video page dock the agent's chat again if it is docked now and `wanted` is true.
+    void rememberDockedChat(bool wanted);
     /// The window deletes itself when it has finished closing.
     void releaseOsForm();
 
@@ -57,4 +59,5 @@ private:
     WorkerHost& m_worker;
     QPointer<os_form> m_page;
     QMetaObject::Connection m_screenInput;
+    int m_savedChatWidth = 0; ///< 0 unless the chat was docked when the host went to sleep
 };

@@ -194,6 +194,7 @@ void TarnixDevice::disconnectDevice(bool hostSuspend)
     if (!m_usbIo)
         return;
     qInfo().noquote() << u"Tarnix disconnect {DevType:%1}"_s.arg(m_usbIo->kindName());
+    m_window->rememberDockedChat(hostSuspend);
 
     if (devType() == DeviceKind::OsMode) {
         if (hostSuspend && !m_worker->call(&TarnixTransferWorker::prepareForDeviceDisconnect))

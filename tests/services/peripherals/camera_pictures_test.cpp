@@ -96,10 +96,10 @@ TEST(CameraEncoding, TakesFramesOfAnySizeAndFormat)
     CameraEncoder encoder;
     ASSERT_TRUE(encoder.initEncoder({320, 240}, 30, AV_PIX_FMT_YUV422P)) << "4:2:2 is no baseline format";
     FramePipeline pipeline({320, 240});
-    for (const auto format : {kNv12, kYuyv, Pixels::Format_YUV422P, Pixels::Format_BGRA8888}) {
+    for (const auto format : {kNv12, kYuyv, Pixels::Format_YUV420P, Pixels::Format_BGRA8888}) {
         for (const QSize size : {QSize(2, 2), QSize(100, 2), QSize(322, 242)}) {
             FramePtr picture = copyPicture(QVideoFrame(Pixels(size, format)));
-            ASSERT_TRUE(picture);
+            ASSERT_TRUE(picture) << int(format) << " at width " << size.width();
             EXPECT_EQ(encoder.encodeFrame(*picture).size(), 1);
             EXPECT_EQ(encoder.encodeFrame(*pipeline.cropFrameToPortraitRatio(std::move(picture), 0)).size(), 1);
         }

@@ -10,18 +10,6 @@ namespace {
 /// A switch that is only recorded, as every call on a service is.
 const Function kRecordedSwitch{{type::kBoolean}, [](const QCborArray&) { return unit(); }};
 
-/// "tarnvaneService", on a stick that has the agent.
-struct AgentService {
-    explicit AgentService(Stick& stick)
-    {
-        constexpr auto kCallback = "e6182ea54b0a1e4de14caf3fa116c82e69b7d74e290c2b3d105d76ededdc7b92";
-        Endpoint& endpoint = stick.protocol<Endpoint>();
-        if (stick.setting("agent").toBool())
-            endpoint.addService("tarnvaneService",
-                                {{1, endpoint.keepHostObject("tarnvaneService", kCallback)}});
-    }
-};
-
 class Clipboard {
 public:
     explicit Clipboard(Stick& stick)
@@ -168,7 +156,6 @@ private:
     Stick& m_stick;
 };
 
-const RegisterProtocol<AgentService> agent;
 const RegisterProtocol<Clipboard> clipboard;
 const RegisterProtocol<Notifications> notifications;
 const RegisterProtocol<PersistentLogs> logs;
