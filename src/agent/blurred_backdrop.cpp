@@ -13,7 +13,8 @@ QImage blurred(const QImage& snapshot)
     if (snapshot.isNull())
         return {};
     return snapshot.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-        .scaled((snapshot.size() * kBlurScale).expandedTo({1, 1}), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .scaled((snapshot.size() * kBlurScale).expandedTo({1, 1}), Qt::IgnoreAspectRatio,
+                Qt::SmoothTransformation)
         .scaled(snapshot.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 

@@ -22,7 +22,8 @@ QRect handleRect(Qt::Edge edge, QSize size)
     case Qt::TopEdge:
         return {0, 0, size.width(), kHandleWidth};
     default:
-        return {1, std::max(0, size.height() - kHandleWidth - 1), std::max(size.width() - 2, 1), kHandleWidth};
+        return {1, std::max(0, size.height() - kHandleWidth - 1), std::max(size.width() - 2, 1),
+                kHandleWidth};
     }
 }
 

@@ -72,7 +72,8 @@ void TarnVaneChatTaskTip::setTaskDescription(const QString& text)
     m_descriptionView->setPlainText(text.trimmed());
     m_state.hasDescription = !text.trimmed().isEmpty();
     if (!isPromptMode())
-        setDisplayMode(m_state.hasDescription && !m_userCollapsed ? TaskTipMode::Expanded : m_state.mode, true);
+        setDisplayMode(m_state.hasDescription && !m_userCollapsed ? TaskTipMode::Expanded : m_state.mode,
+                       true);
 }
 
 void TarnVaneChatTaskTip::resetTask()

@@ -29,7 +29,8 @@ QIcon icon(const QString& name)
 QRect maximizedGeometry(const QRect& normal, const QRect& area)
 {
     const int x = std::max(area.left(), std::min(area.right(), normal.left()));
-    const int inShape = qRound(static_cast<double>(normal.width()) * area.height() / std::max(normal.height(), 1));
+    const int inShape
+        = qRound(static_cast<double>(normal.width()) * area.height() / std::max(normal.height(), 1));
     return {x, area.top(), std::max(1, std::min(area.right() + 1 - x, inShape)), area.height()};
 }
 
@@ -228,7 +229,8 @@ void TarnVaneChatTitleBar::showAnimationFrame()
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     QPainter(&picture).drawPixmap(
-        kAnimationRect, frame.scaled(kAnimationRect.size() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        kAnimationRect,
+        frame.scaled(kAnimationRect.size() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     m_taskStatusButton->setIcon(picture);
 }
 

@@ -216,7 +216,8 @@ void TarnVaneChatWidget::connectSession()
     GatewaySession* session = m_session.get();
     connect(&session->socket(), &WebSocketController::textMessageReceived, this,
             &TarnVaneChatWidget::onTextMessageReceived);
-    connect(&session->socket(), &WebSocketController::windowTitleChangeRequested, this, &QWidget::setWindowTitle);
+    connect(&session->socket(), &WebSocketController::windowTitleChangeRequested, this,
+            &QWidget::setWindowTitle);
     connect(session, &GatewaySession::gatewayRunningChanged, m_titleBar,
             &TarnVaneChatTitleBar::setGatewayConnected);
     connect(session, &GatewaySession::pageLoadedChanged, this, &TarnVaneChatWidget::updateGatewayPlaceholder);
@@ -261,7 +262,8 @@ void TarnVaneChatWidget::onGatewayStatus(const QString& state)
 {
     m_session->onGatewayStatus(state);
     if (!isLoggedOut())
-        m_notice->setNoticeState(m_session->isGatewayRunning() == true ? NoticeState::None : NoticeState::GatewayOff);
+        m_notice->setNoticeState(m_session->isGatewayRunning() == true ? NoticeState::None
+                                                                       : NoticeState::GatewayOff);
     updateGatewayPlaceholder();
     scheduleGeometrySync();
 }

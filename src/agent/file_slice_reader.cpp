@@ -25,7 +25,8 @@ FileSliceReader::Reply FileSliceReader::next()
     const qint64 wanted = std::min(kSliceBytes, m_chunk.fileSize - m_chunk.chunkIndex * kSliceBytes);
     const QByteArray slice = m_file.read(wanted);
     if (slice.size() != wanted)
-        return failure(m_file.error() == QFile::NoError ? "File changed while reading" : m_file.errorString());
+        return failure(m_file.error() == QFile::NoError ? "File changed while reading"
+                                                        : m_file.errorString());
 
     m_chunk.base64Chunk = QString::fromLatin1(slice.toBase64());
     m_chunk.done = m_chunk.chunkIndex + 1 == m_chunk.totalChunks;

@@ -271,7 +271,8 @@ QString buildGatewayTaskCommand(const QString& taskId, const QString& channel)
 
 QString buildDesktopRelayEnvelope(const QString& channel, const QJsonObject& payload)
 {
-    return toCompactJson({{"requestId", createUuidString()}, {"channel", channel}, {"args", QJsonArray{payload}}});
+    return toCompactJson(
+        {{"requestId", createUuidString()}, {"channel", channel}, {"args", QJsonArray{payload}}});
 }
 
 QString buildDesktopDialogResult(const DesktopDialogResult& result)
@@ -284,23 +285,23 @@ QString buildDesktopDialogResult(const DesktopDialogResult& result)
                                  {"fileSize", file.fileSize}});
     }
     return buildDesktopRelayEnvelope(
-        "desktop:dialog-result", {{"relayId", result.relayId}, {"canceled", result.canceled}, {"files", files}});
+        "desktop:dialog-result",
+        {{"relayId", result.relayId}, {"canceled", result.canceled}, {"files", files}});
 }
 
 QString buildDesktopFileReadChunk(const DesktopFileReadChunk& chunk)
 {
-    return buildDesktopRelayEnvelope(kFileReadResult,
-                                     {{"relayId", chunk.relayId},
-                                      {"token", chunk.token},
-                                      {"success", true},
-                                      {"fileName", chunk.fileName},
-                                      {"mimeType", chunk.mimeType},
-                                      {"fileSize", chunk.fileSize},
-                                      {"totalChunks", chunk.totalChunks},
-                                      {"base64Chunk", chunk.base64Chunk},
-                                      {"chunkIndex", chunk.chunkIndex},
-                                      {"chunkNumber", chunk.chunkIndex + 1},
-                                      {"done", chunk.done}});
+    return buildDesktopRelayEnvelope(kFileReadResult, {{"relayId", chunk.relayId},
+                                                       {"token", chunk.token},
+                                                       {"success", true},
+                                                       {"fileName", chunk.fileName},
+                                                       {"mimeType", chunk.mimeType},
+                                                       {"fileSize", chunk.fileSize},
+                                                       {"totalChunks", chunk.totalChunks},
+                                                       {"base64Chunk", chunk.base64Chunk},
+                                                       {"chunkIndex", chunk.chunkIndex},
+                                                       {"chunkNumber", chunk.chunkIndex + 1},
+                                                       {"done", chunk.done}});
 }
 
 QString buildDesktopFileReadError(const QString& relayId, const QString& token, const QString& errorText)

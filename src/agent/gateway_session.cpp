@@ -61,10 +61,12 @@ GatewaySession::GatewaySession(QWidget* pageHost, std::unique_ptr<IWebSocketClie
     connect(&m_socket, &WebSocketController::errorOccurred, this, logAs(QtCriticalMsg, "websocketErrors: "));
     connect(&m_socket, &WebSocketController::messageBoxRequested, this,
             logAs(QtInfoMsg, "webSocket messageBox info: "));
-    connect(&m_socket, &WebSocketController::stateChanged, this, &GatewaySession::onHandleWebSocketStateChanged);
+    connect(&m_socket, &WebSocketController::stateChanged, this,
+            &GatewaySession::onHandleWebSocketStateChanged);
     connect(&m_socket, &WebSocketController::openUrlRequested, this, &GatewaySession::openWebviewUrl);
 
-    connect(&m_webview, &WebviewSessionController::errorOccurred, this, logAs(QtCriticalMsg, "session errors: "));
+    connect(&m_webview, &WebviewSessionController::errorOccurred, this,
+            logAs(QtCriticalMsg, "session errors: "));
     connect(&m_webview, &WebviewSessionController::runningReady, this, &GatewaySession::geometrySyncNeeded);
     connect(&m_webview, &WebviewSessionController::loadingChanged, this,
             &GatewaySession::onHandleLoadingStateChanged);
@@ -271,7 +273,8 @@ void GatewaySession::onHandleLoadingStateChanged(bool isLoading)
 
 void GatewaySession::applyInteractionState()
 {
-    if (std::string error; isWebviewRunning() && !m_webview.setInteractionEnabled(m_interactionEnabled, &error))
+    if (std::string error;
+        isWebviewRunning() && !m_webview.setInteractionEnabled(m_interactionEnabled, &error))
         qWarning() << "set WebView interaction state failed:" << error.c_str();
 }
 

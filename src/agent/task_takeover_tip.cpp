@@ -127,7 +127,7 @@ QSize TarnVaneTaskTakeoverTip::preferredSize(bool bar) const
     double contents = 0;
     if (!bar) {
         contents = m_scale(kLeftMargin + 2 * kGap + kRightMargin) + kQuestion.width(questionFont())
-            + buttonWidth(Part::LeftButton) + buttonWidth(Part::RightButton);
+                   + buttonWidth(Part::LeftButton) + buttonWidth(Part::RightButton);
     } else if (m_textVisible) {
         contents = m_scale(kTextPadding) + kBar.width(barFont());
     } else {
@@ -171,7 +171,8 @@ void TarnVaneTaskTakeoverTip::paintEvent(QPaintEvent*)
     const bool thin = m_barShown && !m_textVisible;
     const double radius = m_scale(thin ? 6 : m_barShown ? 12 : 22);
     QPainterPath shape;
-    shape.addRoundedRect(thin ? QRectF(rect()) : QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    shape.addRoundedRect(thin ? QRectF(rect()) : QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius,
+                         radius);
 
     // As a brush, since a clipping path would leave the outline jagged.
     QImage background = artwork(":/resources/icon/tarnvane_task_takeover.png", kPromptSize)
@@ -279,7 +280,8 @@ void TarnVaneTaskTakeoverTip::paintPrompt(QPainter& painter) const
     painter.setFont(questionFont());
     painter.setPen(QColor(0x12, 0x76, 0xE4));
     painter.drawText(question, Qt::AlignVCenter,
-                     QFontMetricsF(questionFont()).elidedText(kQuestion.text(takenOver), Qt::ElideRight, question.width()));
+                     QFontMetricsF(questionFont())
+                         .elidedText(kQuestion.text(takenOver), Qt::ElideRight, question.width()));
 
     painter.setFont(buttonFont());
     for (const auto& [part, wording] :

@@ -151,8 +151,8 @@ QRectF TaskTipView::panelRect() const
 QRectF TaskTipView::actionButtonRect(TaskTipControl control) const
 {
     const QFontMetricsF metrics(uiFont(m_scale.px(14), QFont::Medium));
-    const double textWidth
-        = std::max(metrics.horizontalAdvance(caption(ManualTakeover)), metrics.horizontalAdvance(caption(EndTask)));
+    const double textWidth = std::max(metrics.horizontalAdvance(caption(ManualTakeover)),
+                                      metrics.horizontalAdvance(caption(EndTask)));
     const double wanted = std::max(std::ceil(textWidth + m_scale(kIconSize + kIconGap + 32)), m_scale(146));
 
     const QRectF panel = panelRect();
@@ -226,9 +226,11 @@ void TaskTipView::paintActionButton(QPainter& painter, TaskTipControl control, c
     const double textOffset = iconSize + m_scale(kIconGap);
     const double textWidth = QFontMetricsF(painter.font()).horizontalAdvance(caption(control));
     const double left = button.center().x() - (textOffset + textWidth) / 2;
-    QIcon(iconPath).paint(&painter, QRectF(left, button.center().y() - iconSize / 2, iconSize, iconSize).toRect());
+    QIcon(iconPath).paint(&painter,
+                          QRectF(left, button.center().y() - iconSize / 2, iconSize, iconSize).toRect());
     painter.setPen(QColor(35, 35, 35));
-    painter.drawText(button.adjusted(left + textOffset - button.left(), 0, 0, 0), Qt::AlignVCenter, caption(control));
+    painter.drawText(button.adjusted(left + textOffset - button.left(), 0, 0, 0), Qt::AlignVCenter,
+                     caption(control));
 }
 
 void TaskTipView::paintPromptShadow(QPainter& painter) const
@@ -248,8 +250,9 @@ void TaskTipView::paintPromptShadow(QPainter& painter) const
     painter.setClipRect(card.adjusted(-margin, m_scale(-shadow.reachUp), margin, m_scale(shadow.reachDown)));
     double spread = m_scale(shadow.firstSpread);
     for (const int alpha : shadow.alphas) {
-        const QRectF layer = card.adjusted(-spread, m_scale(shadow.topDrop), spread, spread * shadow.bottomShare)
-                                 .translated(0, m_scale(shadow.shift));
+        const QRectF layer
+            = card.adjusted(-spread, m_scale(shadow.topDrop), spread, spread * shadow.bottomShare)
+                  .translated(0, m_scale(shadow.shift));
         painter.fillPath(rounded(layer, m_scale(14) + spread), QColor(0, 0, 0, alpha));
         spread += m_scale(shadow.spreadStep);
     }

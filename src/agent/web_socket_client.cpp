@@ -48,14 +48,17 @@ WebSocketClient::WebSocketClient(std::chrono::milliseconds handshakeTimeout)
     connect(&m_handshakeTimer, &QTimer::timeout, this, &WebSocketClient::onHandshakeTimeout);
 
     connect(&m_socket, &QWebSocket::stateChanged, this, &WebSocketClient::onSocketStateChanged);
-    connect(&m_socket, &QWebSocket::connected, this,
-            [this] { report({ClientEventType::Connected, ConnectionState::Connected}); });
-    connect(&m_socket, &QWebSocket::disconnected, this,
-            [this] { report({ClientEventType::Disconnected, ConnectionState::Disconnected}); });
+    connect(&m_socket, &QWebSocket::connected, this, [this] {
+        report({ClientEventType::Connected, ConnectionState::Connected});
+    });
+    connect(&m_socket, &QWebSocket::disconnected, this, [this] {
+        report({ClientEventType::Disconnected, ConnectionState::Disconnected});
+    });
     connect(&m_socket, &QWebSocket::textMessageReceived, this,
             [this](const QString& text) { report({.type = ClientEventType::TextMessage, .text = text}); });
-    connect(&m_socket, &QWebSocket::binaryMessageReceived, this,
-            [this](const QByteArray& data) { report({.type = ClientEventType::BinaryMessage, .data = data}); });
+    connect(&m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& data) {
+        report({.type = ClientEventType::BinaryMessage, .data = data});
+    });
     connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             [this] { report({.type = ClientEventType::Error, .errorString = m_socket.errorString()}); });
 }
@@ -94,7 +97,7 @@ bool WebSocketClient::sendBinary(const QByteArray& data, QString* error)
     if (!isConnected())
         return failWith(error, kNotConnected);
     return m_socket.sendBinaryMessage(data) >= 0
-        || failWith(error, "Failed to queue WebSocket binary message.");
+           || failWith(error, "Failed to queue WebSocket binary message.");
 }
 
 bool WebSocketClient::isConnected() const

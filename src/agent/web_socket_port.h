@@ -8,7 +8,14 @@
 namespace WebsocketDomain {
 
 enum class ConnectionState : quint8 { Disconnected, Connecting, Connected, Closing };
-enum class ClientEventType : quint8 { StateChanged, Connected, Disconnected, TextMessage, BinaryMessage, Error };
+enum class ClientEventType : quint8 {
+    StateChanged,
+    Connected,
+    Disconnected,
+    TextMessage,
+    BinaryMessage,
+    Error
+};
 
 /// Each type of event fills only its own field.
 struct ClientEvent {

@@ -121,7 +121,8 @@ bool WebviewClient::navigate(const std::string& url, std::string* error)
 {
     if (url.empty())
         return failWith(error, "navigate failed: URL cannot be empty.");
-    const auto navigateTask = [this, url](WebView& view) { checkResult("webview_navigate", view.navigate(url)); };
+    const auto navigateTask
+        = [this, url](WebView& view) { checkResult("webview_navigate", view.navigate(url)); };
     return requireRunning("navigate", error) && dispatch(navigateTask, "navigate", error);
 }
 
@@ -144,7 +145,8 @@ bool WebviewClient::eval(const std::string& script, const std::string& operation
 {
     if (script.empty())
         return failWith(error, operation + " failed: empty script.");
-    const auto evalTask = [this, script, operation](WebView& view) { checkResult(operation, view.eval(script)); };
+    const auto evalTask
+        = [this, script, operation](WebView& view) { checkResult(operation, view.eval(script)); };
     return requireRunning(operation, error) && dispatch(evalTask, operation, error);
 }
 
@@ -216,7 +218,8 @@ void WebviewClient::runView(WebView& view, const StartOptions& options)
         view.fitToHost();
     } else {
         checkResult("webview_set_title", view.setTitle(options.title));
-        checkResult("webview_set_size", view.setSize(std::max(1, options.width), std::max(1, options.height)));
+        checkResult("webview_set_size",
+                    view.setSize(std::max(1, options.width), std::max(1, options.height)));
     }
     bindPageCalls(view);
     installScripts(view, options.forceSameWindow);
@@ -266,15 +269,15 @@ bool WebviewClient::requireRunning(const std::string& operation, std::string* er
 {
     const RunState now = state();
     return now == RunState::Running
-        || failWith(error, operation + " failed: WebView is not running (state: " + stateName(now) + ").");
+           || failWith(error, operation + " failed: WebView is not running (state: " + stateName(now) + ").");
 }
 
 bool WebviewClient::dispatch(WebView::Task task, const std::string& operation, std::string* error)
 {
     const std::lock_guard lock(m_handleMutex);
     if (!m_handle) {
-        return failWith(error,
-                        operation + " failed: WebView handle is unavailable (state: " + stateName(state()) + ").");
+        return failWith(
+            error, operation + " failed: WebView handle is unavailable (state: " + stateName(state()) + ").");
     }
     const WebViewResult result = m_handle->dispatch(std::move(task));
     return result == WebViewResult::Ok || failWith(error, formatApiFailure(operation, result));

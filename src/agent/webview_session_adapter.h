@@ -22,7 +22,10 @@ public:
     {
         return m_client.setInteractionEnabled(enabled, error);
     }
-    bool navigate(const std::string& url, std::string* error) override { return m_client.navigate(url, error); }
+    bool navigate(const std::string& url, std::string* error) override
+    {
+        return m_client.navigate(url, error);
+    }
     bool goBack(std::string* error) override { return m_client.goBack(error); }
     bool goForward(std::string* error) override { return m_client.goForward(error); }
     bool reload(std::string* error) override { return m_client.reload(error); }

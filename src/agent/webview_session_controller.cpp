@@ -111,7 +111,8 @@ void WebviewSessionController::handleSessionEvent(const SessionEvent& event)
         if (event.state == SessionState::Running)
             QMetaObject::invokeMethod(this, &WebviewSessionController::runningReady, Qt::QueuedConnection);
         else if (event.state == SessionState::Idle)
-            QMetaObject::invokeMethod(this, &WebviewSessionController::handleSessionIdle, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &WebviewSessionController::handleSessionIdle,
+                                      Qt::QueuedConnection);
         break;
     }
 }

@@ -40,7 +40,8 @@ TEST(GatewayAddress, CarriesAnyKeyUnharmed)
 {
     EXPECT_EQ(buildGatewayPageUrl(5000, " a+b&c=%41 ").toEncoded(),
               "http://127.0.0.1:5000/customui/index.html?apiKey=a%2Bb%26c%3D%2541&platform=pc");
-    EXPECT_EQ(buildGatewayPageUrl(5000, " ").toEncoded(), "http://127.0.0.1:5000/customui/index.html?platform=pc");
+    EXPECT_EQ(buildGatewayPageUrl(5000, " ").toEncoded(),
+              "http://127.0.0.1:5000/customui/index.html?platform=pc");
 }
 
 TEST(ProxyEnvironment, RefusesOnlyTheDiscardPortAndHidesCredentials)

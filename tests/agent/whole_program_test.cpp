@@ -79,7 +79,8 @@ protected:
 
     void clickOverlay(const QString& overlay, int height, QPointF place) const
     {
-        tarnix->await(overlay + " to settle", [&] { return tarnix->waitFor(overlay).area().height() == height; });
+        tarnix->await(overlay + " to settle",
+                      [&] { return tarnix->waitFor(overlay).area().height() == height; });
         tarnix->clickAt(overlay, place);
     }
 
@@ -111,7 +112,8 @@ TEST_F(Agent, LogoutLocksThePageUntilLogin)
     EXPECT_TRUE(typeIntoPage("c").endsWith('c'));
 
     ASSERT_TRUE(tarnix->quit());
-    EXPECT_EQ(run("grep", {"-rlF", "k3y", qEnvironmentVariable("HOME")}).output, "") << "no file holds the key";
+    EXPECT_EQ(run("grep", {"-rlF", "k3y", qEnvironmentVariable("HOME")}).output, "")
+        << "no file holds the key";
 }
 
 TEST_F(Agent, ATaskBlocksInputUntilTheUserTakesOver)
@@ -119,7 +121,8 @@ TEST_F(Agent, ATaskBlocksInputUntilTheUserTakesOver)
     const QPointF takeOver(0.3, 0.73);
     const QPointF leftButton(0.68, 0.5);
     stick.control("agent-event", {{"name", "gui:start"}});
-    stick.control("agent-event", {{"name", "gui:action"}, {"data", QJsonObject{{"action", "Opening the clock"}}}});
+    stick.control("agent-event",
+                  {{"name", "gui:action"}, {"data", QJsonObject{{"action", "Opening the clock"}}}});
     tarnix->waitFor(kTaskTip);
     tarnix->clickAt(kDeviceScreen, {0.1, 0.1});
     saveScreenshot("task");
@@ -138,7 +141,8 @@ TEST_F(Agent, ATaskBlocksInputUntilTheUserTakesOver)
         tarnix->await("the task tip", [&] {
             for (const SeenWidget& bar : tarnix->findAll(kTakeoverTip)) {
                 const QRect area = bar.area();
-                clickAt(area.topLeft() + QPointF(area.width() * button.x(), area.height() * button.y()).toPoint());
+                clickAt(area.topLeft()
+                        + QPointF(area.width() * button.x(), area.height() * button.y()).toPoint());
             }
             return waitUntil([&] { return tarnix->shows(kTaskTip); }, 700ms);
         });

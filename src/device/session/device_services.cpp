@@ -48,9 +48,10 @@ void DeviceServices::acquire(const IServiceManager& directory)
 {
     constexpr std::array steps{
         &DeviceServices::acquireSharedFolder,  &DeviceServices::readDeviceInfo,
-        &DeviceServices::acquireClipboard,     &DeviceServices::acquireCamera, &DeviceServices::acquirePersistLog,
-        &DeviceServices::acquireBackup,        &DeviceServices::acquireFlashTransfer,
-        &DeviceServices::acquireNotifications, &DeviceServices::acquireAgent,
+        &DeviceServices::acquireClipboard,     &DeviceServices::acquireCamera,
+        &DeviceServices::acquirePersistLog,    &DeviceServices::acquireBackup,
+        &DeviceServices::acquireFlashTransfer, &DeviceServices::acquireNotifications,
+        &DeviceServices::acquireAgent,
     };
     for (const auto step : steps) {
         // A device that has fallen silent would hold up a quit for one time-out after another.

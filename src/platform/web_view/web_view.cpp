@@ -237,7 +237,8 @@ WebViewResult WebView::installScripts()
         names.append(QString::fromStdString(binding.first));
     QString source = QString(kBindingScript).arg(toJson(names), Browser::kMessagePrefix);
     for (const std::string& script : m_initScripts)
-        source += "try {\n" + QString::fromStdString(script) + "\n} catch (error) { console.error(error); }\n";
+        source
+            += "try {\n" + QString::fromStdString(script) + "\n} catch (error) { console.error(error); }\n";
     return post([source](Browser& browser) { browser.setDocumentScript(source); });
 }
 

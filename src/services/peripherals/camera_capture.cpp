@@ -87,10 +87,12 @@ try {
     const auto format = selectCameraFormat(cameras[index].formats, m_request.size);
     if (!format || !(m_camera = cameraSource().open(cameras[index], format))) {
         qWarning() << "Failed to configure camera format for resolution:" << m_request.size.width() << "x"
-                   << m_request.size.height() << "FPS:" << m_request.fps << "Format:" << m_request.imageFormat;
+                   << m_request.size.height() << "FPS:" << m_request.fps
+                   << "Format:" << m_request.imageFormat;
         return std::nullopt;
     }
-    connect(m_camera.get(), &platform::Camera::frameReady, this, &CameraCapture::keepFrame, Qt::DirectConnection);
+    connect(m_camera.get(), &platform::Camera::frameReady, this, &CameraCapture::keepFrame,
+            Qt::DirectConnection);
     connect(m_camera.get(), &platform::Camera::errorOccurred, this, &CameraCapture::errorOccurred);
     return format;
 } catch (const std::exception& error) {

@@ -16,7 +16,8 @@ bool fitsBaselineProfile(AVPixelFormat format)
     return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_NV12 || format == AV_PIX_FMT_NV21;
 }
 
-CodecContextPtr openEncoder(const AVCodec* codec, const EncoderAttempt& attempt, int fps, AVPixelFormat format)
+CodecContextPtr openEncoder(const AVCodec* codec, const EncoderAttempt& attempt, int fps,
+                            AVPixelFormat format)
 {
     CodecContextPtr context = allocateCodecContext(codec);
     if (!context) {
@@ -33,7 +34,8 @@ CodecContextPtr openEncoder(const AVCodec* codec, const EncoderAttempt& attempt,
     context->max_b_frames = 0;
 
     // An encoder ignores the options that it does not know.
-    const auto set = [&](const char* name, const char* value) { av_opt_set(context->priv_data, name, value, 0); };
+    const auto set
+        = [&](const char* name, const char* value) { av_opt_set(context->priv_data, name, value, 0); };
     set("preset", "ultrafast");
     set("tune", "zerolatency");
     if (attempt.baselineProfile)
@@ -55,7 +57,8 @@ bool isKeyPacket(const AVPacket& packet)
     constexpr int kNalTypeMask = 0x1F;
     constexpr int kSequenceParameterSet = 7;
     return (packet.flags & AV_PKT_FLAG_KEY)
-        || (packet.size > kStartCodeSize && (packet.data[kStartCodeSize] & kNalTypeMask) == kSequenceParameterSet);
+           || (packet.size > kStartCodeSize
+               && (packet.data[kStartCodeSize] & kNalTypeMask) == kSequenceParameterSet);
 }
 
 } // namespace
@@ -158,7 +161,8 @@ bool CameraEncoder::fillInput(const AVFrame& picture)
     const AVPixelFormat target = pixelFormat();
     if (formatOf(picture) == target)
         return av_frame_copy(m_input.get(), &picture) >= 0;
-    if (formatOf(picture) == AV_PIX_FMT_YUYV422 && (target == AV_PIX_FMT_NV12 || target == AV_PIX_FMT_YUV420P)) {
+    if (formatOf(picture) == AV_PIX_FMT_YUYV422
+        && (target == AV_PIX_FMT_NV12 || target == AV_PIX_FMT_YUV420P)) {
         convertYuyvTo420(picture, *m_input);
         return true;
     }

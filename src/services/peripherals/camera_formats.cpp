@@ -33,7 +33,7 @@ constexpr int kAssumedMaxRate = 30;
 bool isSelectable(const CameraFormat& format)
 {
     return format.resolution.expandedTo(kSmallestResolution) == format.resolution
-        && toAVPixelFormat(format.pixelFormat) != AV_PIX_FMT_NONE;
+           && toAVPixelFormat(format.pixelFormat) != AV_PIX_FMT_NONE;
 }
 
 float aspect(QSize size)
@@ -67,7 +67,7 @@ struct Fit {
 bool isOffered(const CameraFormat& format)
 {
     return format.pixelFormat == Pixels::Format_YUYV || format.pixelFormat == Pixels::Format_NV12
-        || format.pixelFormat == Pixels::Format_YUV420P;
+           || format.pixelFormat == Pixels::Format_YUV420P;
 }
 
 QJsonObject describeRates(const CameraFormat& format)
@@ -139,7 +139,8 @@ std::optional<CameraFormat> selectCameraFormat(const QList<CameraFormat>& format
 QByteArray describeCameras(const QList<CameraInfo>& cameras)
 {
     const auto defaultCamera = std::ranges::find_if(cameras, &CameraInfo::isDefault);
-    const QString defaultName = defaultCamera == cameras.end() ? QString() : defaultCamera->description.toLower();
+    const QString defaultName
+        = defaultCamera == cameras.end() ? QString() : defaultCamera->description.toLower();
 
     QJsonArray list;
     for (qsizetype id = 0; id < cameras.size(); ++id) {

@@ -96,7 +96,8 @@ bool copyPlane(const QVideoFrame& mapped, AVFrame& target, int plane)
     if (!mapped.bits(plane) || stride < rowBytes
         || mapped.mappedBytes(plane) < qint64(stride) * (rows - 1) + rowBytes)
         return false;
-    av_image_copy_plane(target.data[plane], target.linesize[plane], mapped.bits(plane), stride, rowBytes, rows);
+    av_image_copy_plane(target.data[plane], target.linesize[plane], mapped.bits(plane), stride, rowBytes,
+                        rows);
     return true;
 }
 
@@ -211,8 +212,9 @@ bool PictureScaler::convert(const AVFrame& source, AVFrame& target)
                                          target.width, target.height, formatOf(target), SWS_BILINEAR, nullptr,
                                          nullptr, nullptr));
     return m_context
-        && sws_scale(m_context.get(), source.data, source.linesize, 0, source.height, target.data, target.linesize)
-        > 0;
+           && sws_scale(m_context.get(), source.data, source.linesize, 0, source.height, target.data,
+                        target.linesize)
+                  > 0;
 }
 
 FramePtr FramePipeline::cropFrameToPortraitRatio(FramePtr picture, int screenAngle)

@@ -21,8 +21,8 @@ public:
 
     /// Fails when there is no camera.
     QByteArray queryCamInfo() const;
-    void startCam(int32_t cid, const QString& cameraId, int32_t streamWidth, int32_t streamHeight, int32_t fps,
-                  int32_t streamImageFormat);
+    void startCam(int32_t cid, const QString& cameraId, int32_t streamWidth, int32_t streamHeight,
+                  int32_t fps, int32_t streamImageFormat);
     /// An empty id means the first camera in use.
     void stopCam(const QString& cameraId);
 
@@ -37,7 +37,8 @@ private:
     void stopSession(const QString& cameraId);
 
     const ConfigManager* const m_config;
-    std::map<QString, std::unique_ptr<CameraSession>> m_sessions; ///< By camera id; also those being prepared.
+    std::map<QString, std::unique_ptr<CameraSession>>
+        m_sessions; ///< By camera id; also those being prepared.
 };
 
 /// The device service "cameraService".

@@ -174,7 +174,8 @@ void AgentOverlays::connectTakeoverBar()
     using Bar = TarnVaneTaskTakeoverTip;
     connect(m_takeoverBar, &Bar::sigPreferredSizeChanged, this, &AgentOverlays::place, Qt::QueuedConnection);
     react(m_takeoverBar, &Bar::sigContinueTaskClicked, [this] { returnToTaskTip(true); });
-    react(m_takeoverBar, &Bar::sigTaskRunningBarClicked, [this] { returnToTaskTip(m_taskTip->isExpanded()); });
+    react(m_takeoverBar, &Bar::sigTaskRunningBarClicked,
+          [this] { returnToTaskTip(m_taskTip->isExpanded()); });
     react(m_takeoverBar, &Bar::sigTakeoverClicked, [this] {
         m_chat.pauseTask();
         showTakeoverLook(TakeoverLook::Labelled);

@@ -226,7 +226,7 @@ void ChatDock::snapBackIfNear()
     const QRect window = m_window->frameGeometry();
     const QRect chat = m_chat->frameGeometry();
     const bool near = chat.top() <= window.bottom() && chat.bottom() >= window.top()
-        && std::abs(chat.left() - (window.right() + 1)) <= kSnapDistance;
+                      && std::abs(chat.left() - (window.right() + 1)) <= kSnapDistance;
     if (std::exchange(m_snapArmed, !near) && near)
         m_chat->dockToHost();
 }

@@ -20,9 +20,11 @@ FramePtr countingPicture(QSize size, AVPixelFormat format)
     const bool isNv12 = format == AV_PIX_FMT_NV12;
     const int rowBytes = size.width() * (isNv12 ? 1 : 2);
     for (int y = 0; y < size.height(); ++y)
-        std::iota(picture->data[0] + y * picture->linesize[0], picture->data[0] + y * picture->linesize[0] + rowBytes, y * rowBytes);
+        std::iota(picture->data[0] + y * picture->linesize[0],
+                  picture->data[0] + y * picture->linesize[0] + rowBytes, y * rowBytes);
     for (int y = 0; isNv12 && y < size.height() / 2; ++y)
-        std::iota(picture->data[1] + y * picture->linesize[1], picture->data[1] + y * picture->linesize[1] + rowBytes, (size.height() + y) * rowBytes);
+        std::iota(picture->data[1] + y * picture->linesize[1],
+                  picture->data[1] + y * picture->linesize[1] + rowBytes, (size.height() + y) * rowBytes);
     return picture;
 }
 
@@ -54,13 +56,17 @@ TEST(CameraFormats, TheDescriptionListsYuvFormatsAndKeepsPositions)
 {
     const platform::CameraInfo jpegOnly{"a", "Jpeg", false, {{{640, 480}, kJpeg, 5, 30}}};
     const platform::CameraInfo front{
-        "b", "Front", true, {{{640, 480}, kNv12, 0, 0}, {{640, 480}, kYuyv, 7.5f, 29.97f}, {{320, 240}, kYuyv, 0, 30}}};
+        "b",
+        "Front",
+        true,
+        {{{640, 480}, kNv12, 0, 0}, {{640, 480}, kYuyv, 7.5f, 29.97f}, {{320, 240}, kYuyv, 0, 30}}};
     EXPECT_EQ(describeCameras({jpegOnly}), "[]");
-    EXPECT_EQ(describeCameras({jpegOnly, front}),
-              R"([{"cameraId":"1","cameraName":"Front","format":35,)"
-              R"("fpsRanges":[{"max":30,"min":5},{"max":29,"min":7},{"max":30,"min":0}],)"
-              R"("lensFacing":1,"sensorOrientation":90,)"
-              R"("sizes":[{"height":480,"width":640},{"height":480,"width":640},{"height":240,"width":320}]}])");
+    EXPECT_EQ(
+        describeCameras({jpegOnly, front}),
+        R"([{"cameraId":"1","cameraName":"Front","format":35,)"
+        R"("fpsRanges":[{"max":30,"min":5},{"max":29,"min":7},{"max":30,"min":0}],)"
+        R"("lensFacing":1,"sensorOrientation":90,)"
+        R"("sizes":[{"height":480,"width":640},{"height":480,"width":640},{"height":240,"width":320}]}])");
 }
 
 TEST(CameraPictures, TheStripIsCentredAndEven)
@@ -101,7 +107,8 @@ TEST(CameraEncoding, TakesFramesOfAnySizeAndFormat)
             FramePtr picture = copyPicture(QVideoFrame(Pixels(size, format)));
             ASSERT_TRUE(picture) << int(format) << " at width " << size.width();
             EXPECT_EQ(encoder.encodeFrame(*picture).size(), 1);
-            EXPECT_EQ(encoder.encodeFrame(*pipeline.cropFrameToPortraitRatio(std::move(picture), 0)).size(), 1);
+            EXPECT_EQ(encoder.encodeFrame(*pipeline.cropFrameToPortraitRatio(std::move(picture), 0)).size(),
+                      1);
         }
         if (FramePtr odd = copyPicture(QVideoFrame(Pixels({33, 17}, format))))
             encoder.encodeFrame(*pipeline.cropFrameToPortraitRatio(std::move(odd), 90));

@@ -44,7 +44,8 @@ QVideoFrame sceneIn(Pixels::PixelFormat format)
     for (int plane = 0; plane < frame.planeCount(); ++plane) {
         const int stride = frame.bytesPerLine(plane);
         for (int y = 0; y < frame.mappedBytes(plane) / stride; ++y)
-            std::memcpy(frame.bits(plane) + y * stride, source->data[plane] + y * source->linesize[plane], stride);
+            std::memcpy(frame.bits(plane) + y * stride, source->data[plane] + y * source->linesize[plane],
+                        stride);
     }
     frame.unmap();
     return frame;
@@ -89,10 +90,12 @@ TEST_P(LentCamera, ReachesTheStickTurnedAsItsScreenAsks)
     EXPECT_GE(packets[0]["time"].toInteger(), start);
 
     const QString stream = session.stick.stateFolder() + "/camera/7.h264";
-    EXPECT_EQ(run("ffprobe", {"-v", "error", "-show_entries", "stream=profile,width,height", "-of", "csv", stream})
-                  .output.trimmed(),
-              "stream,Constrained Baseline,320,240");
-    const QByteArray pixels = run("ffmpeg", {"-v", "error", "-i", stream, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}).output;
+    EXPECT_EQ(
+        run("ffprobe", {"-v", "error", "-show_entries", "stream=profile,width,height", "-of", "csv", stream})
+            .output.trimmed(),
+        "stream,Constrained Baseline,320,240");
+    const QByteArray pixels
+        = run("ffmpeg", {"-v", "error", "-i", stream, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}).output;
     ASSERT_EQ(pixels.size(), 3 * 320 * 240 * 3);
     const QImage film(reinterpret_cast<const uchar*>(pixels.data()), 320, 3 * 240, QImage::Format_RGB888);
     EXPECT_EQ(coloursOf(film.copy(0, 0, 320, 240)), "g:gyrb");
@@ -172,8 +175,10 @@ TEST_F(CameraSessions, EachCameraKeepsItsSizeAndOnlyItsNewestFrame)
     ASSERT_TRUE(waitUntil([&] { return !packets.isEmpty() && packets.last()[0] == 2; }));
     ASSERT_EQ(packets.size(), 2);
     const auto sizeIn = [](const QVariantList& packet) {
-        return run("ffprobe", {"-v", "error", "-show_entries", "stream=width,height", "-of", "csv", "-f", "h264", "-"},
-                   packet[3].toByteArray()).output.trimmed();
+        return run("ffprobe",
+                   {"-v", "error", "-show_entries", "stream=width,height", "-of", "csv", "-f", "h264", "-"},
+                   packet[3].toByteArray())
+            .output.trimmed();
     };
     EXPECT_EQ(sizeIn(packets[0]), "stream,320,240");
     EXPECT_EQ(sizeIn(packets[1]), "stream,640,360");

@@ -37,7 +37,8 @@ protected:
     {
         bool changed = false;
         const QObject context;
-        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &context, [&] { changed = true; });
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &context,
+                         [&] { changed = true; });
         const QString file = makeTempFolder() + "/text";
         writeFile(file, text.toUtf8());
         QProcess::startDetached("sh", {"-c", "xclip -selection clipboard \"$0\" >/dev/null 2>&1", file});

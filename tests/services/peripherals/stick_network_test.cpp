@@ -21,6 +21,7 @@ TEST_P(StickNetwork, CarriesAFileEachWayOverTheLink)
     EXPECT_TRUE(session.stick().events("error").isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(OldAndNewDevices, StickNetwork, testing::Values(std::pair{8, 1500}, std::pair{19, 8192}));
+INSTANTIATE_TEST_SUITE_P(OldAndNewDevices, StickNetwork,
+                         testing::Values(std::pair{8, 1500}, std::pair{19, 8192}));
 
 } // namespace

@@ -54,7 +54,8 @@ NetworkedSession::NetworkedSession(const QJsonObject& stickSettings)
         throw std::runtime_error("the stick's network did not come up");
 }
 
-NetworkedSession::Exchange NetworkedSession::exchange(const QByteArray& upload, const QByteArray& download) const
+NetworkedSession::Exchange NetworkedSession::exchange(const QByteArray& upload,
+                                                      const QByteArray& download) const
 {
     QDir folder(makeTempFolder());
     writeFile(folder.filePath("upload"), upload);
@@ -62,10 +63,13 @@ NetworkedSession::Exchange NetworkedSession::exchange(const QByteArray& upload, 
     const quint16 port = listenOn(listener.get());
     auto server = std::async(std::launch::async, serve, listener.get(), download);
 
-    const QJsonObject result = stick().controlWhileRunning(
-        "network-exchange",
-        {{"address", kServer}, {"port", port}, {"from", folder.filePath("upload")}, {"to", folder.filePath("download")}});
-    const Exchange exchange{server.get(), readFile(folder.filePath("download")), result["seconds"].toDouble()};
+    const QJsonObject result
+        = stick().controlWhileRunning("network-exchange", {{"address", kServer},
+                                                           {"port", port},
+                                                           {"from", folder.filePath("upload")},
+                                                           {"to", folder.filePath("download")}});
+    const Exchange exchange{server.get(), readFile(folder.filePath("download")),
+                            result["seconds"].toDouble()};
     folder.removeRecursively();
     return exchange;
 }

@@ -46,7 +46,8 @@ private:
         if (!m_server.isListening())
             m_server.setSocketDescriptor(m_stick.protocol<Network>().listen(kPort));
         m_apiKey = arguments["apiKey"].toString("key");
-        const Call announced = m_stick.protocol<Endpoint>().hostObject(kService).call(kUiReady, kPort, m_apiKey);
+        const Call announced
+            = m_stick.protocol<Endpoint>().hostObject(kService).call(kUiReady, kPort, m_apiKey);
         co_await announced;
         co_return QJsonObject();
     }

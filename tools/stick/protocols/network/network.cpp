@@ -42,7 +42,9 @@ Network::Network(Stick& stick)
     });
     stick.channel().listen(code::NetworkFromHost, std::bind_front(&Network::receivePackets, this));
     stick.onControl("network", [this](const QJsonObject&) {
-        return QJsonObject{{"up", m_interface != nullptr}, {"failure", m_failure}, {"mtu", m_stick.protocol<System>().network().mtu}};
+        return QJsonObject{{"up", m_interface != nullptr},
+                           {"failure", m_failure},
+                           {"mtu", m_stick.protocol<System>().network().mtu}};
     });
 }
 
