@@ -21,7 +21,7 @@ public:
 
     bool isReady() const;
 
-    /// Returns the host port bound, or -1.
+    /// Returns the host port bound, or -1, also for a number that is no port.
     int addHostForwardBlocking(int guestPort, quint32 hostAddress, int hostPort);
     int addHostForwardAnyPortBlocking(int guestPort, quint32 hostAddress);
     /// Returns 0, or -1 when there is no such forward.

@@ -1,5 +1,6 @@
 #include "vnet/slirp_manager.h"
 
+#include "platform/net/broken_connections.h"
 #include "platform/net/listening_socket.h"
 #include "platform/net/poll_set.h"
 #include "vnet/ethernet.h"
@@ -129,6 +130,7 @@ SlirpManager::SlirpManager(quint32 network, quint32 guestAddress, quint32 netmas
     , m_pollSet(new platform::PollSet(this))
     , m_timer(new QTimer(this))
 {
+    platform::surviveBrokenConnections();
     const SlirpConfig config = stackConfig(network, guestAddress, netmask, hostAddress, mtu);
     m_stack.reset(slirp_new(&config, Callbacks::table(), this));
     if (!m_stack)

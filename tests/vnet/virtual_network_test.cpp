@@ -187,6 +187,20 @@ TEST_F(VirtualNetworkTest, ServesSixHundredConnectionsAtOnce)
         ASSERT_EQ(connections[i].first.receive(), QByteArray::number(i));
 }
 
+TEST_F(VirtualNetworkTest, SurvivesAnUploadToAServerThatHasHungUp)
+{
+    start();
+    Socket server = Socket::tcp(*host);
+    ASSERT_TRUE(server.listen(kServer, kPort));
+    Socket client = Socket::tcp(*device);
+    ASSERT_TRUE(client.connect(kServer, kPort));
+    server.accept();
+    EXPECT_EQ(client.receiveAll(), "");
+
+    client.send(noise(8 << 20));
+    EXPECT_TRUE(Socket::tcp(*device).connect(kServer, kPort));
+}
+
 TEST_F(VirtualNetworkTest, KeepsTheDeviceFromTheHostsLoopbackServices)
 {
     start();

@@ -6,15 +6,6 @@
 
 #include <utility>
 
-namespace {
-
-bool isPort(int number)
-{
-    return number > 0 && std::in_range<quint16>(number);
-}
-
-} // namespace
-
 const InterfaceTable ITarnvaneCallback::kTable{
     .descriptor = "e6182ea54b0a1e4de14caf3fa116c82e69b7d74e290c2b3d105d76ededdc7b92",
     .revision = ReferenceRevision{2},
@@ -86,9 +77,7 @@ void ITarnvaneCallback::forwardWhatWaits()
 
 void ITarnvaneCallback::forwardPage(const Page& page)
 {
-    if (isPort(page.port))
-        m_uiHostPort = m_network->addHostForwardAnyPortBlocking(page.port, SlirpHandle::kLoopback);
-
+    m_uiHostPort = m_network->addHostForwardAnyPortBlocking(page.port, SlirpHandle::kLoopback);
     if (m_uiHostPort != kNoForward) {
         emit sigUiReady(m_uiHostPort, page.apiKey);
     } else {
@@ -99,8 +88,7 @@ void ITarnvaneCallback::forwardPage(const Page& page)
 
 void ITarnvaneCallback::forwardGateway(int port)
 {
-    if (isPort(port))
-        m_gatewayHostPort = m_network->addHostForwardBlocking(port, SlirpHandle::kAllAddresses, port);
+    m_gatewayHostPort = m_network->addHostForwardBlocking(port, SlirpHandle::kAllAddresses, port);
     if (m_gatewayHostPort == kNoForward)
         qWarning() << "onGatewayReady failed to map port:" << port;
 }

@@ -36,7 +36,7 @@ CameraCapture::CameraCapture(CameraRequest request)
 
 void CameraCapture::open()
 {
-    QMetaObject::invokeMethod(this, &CameraCapture::checkPermission, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &CameraCapture::awaitCamera, Qt::QueuedConnection);
 }
 
 void CameraCapture::activate()
@@ -49,6 +49,20 @@ QVideoFrame CameraCapture::takeFrame()
 {
     const QMutexLocker lock(&m_mutex);
     return std::exchange(m_frame, {}).value_or(QVideoFrame());
+}
+
+/// A camera has one user at a time, and the device changes a stream's size by a stop and a start.
+void CameraCapture::awaitCamera()
+{
+    const auto released
+        = QCoreApplication::instance()->findChildren<CameraCapture*>(Qt::FindDirectChildrenOnly);
+    for (const CameraCapture* other : released) {
+        if (other->m_camera && other->cameraIndex() == cameraIndex()) {
+            connect(other, &QObject::destroyed, this, &CameraCapture::awaitCamera, Qt::QueuedConnection);
+            return;
+        }
+    }
+    checkPermission();
 }
 
 void CameraCapture::checkPermission()
@@ -77,7 +91,7 @@ void CameraCapture::onCameraPermission(bool granted)
 std::optional<platform::CameraFormat> CameraCapture::openCamera()
 try {
     const QList<platform::CameraInfo> cameras = cameraSource().cameras();
-    const qint64 index = m_request.cameraId.toLongLong();
+    const qint64 index = cameraIndex();
     if (index < 0 || index >= cameras.size()) {
         qWarning("No cameras available");
         return std::nullopt;
@@ -116,7 +130,7 @@ void CameraCapture::release()
         m_camera->setActive(false);
 
     QTimer::singleShot(kSettlingTime, this, &QObject::deleteLater);
-    // The program may end first.
+    // There the next capture finds it, and there it is deleted if the program ends first.
     setParent(QCoreApplication::instance());
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &QObject::deleteLater);
 }

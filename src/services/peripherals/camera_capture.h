@@ -37,6 +37,8 @@ signals:
 private:
     explicit CameraCapture(CameraRequest request);
 
+    qint64 cameraIndex() const { return m_request.cameraId.toLongLong(); }
+    void awaitCamera();
     void checkPermission();
     void onCameraPermission(bool granted);
     std::optional<platform::CameraFormat> openCamera();

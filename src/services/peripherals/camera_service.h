@@ -37,8 +37,8 @@ private:
     void stopSession(const QString& cameraId);
 
     const ConfigManager* const m_config;
-    std::map<QString, std::unique_ptr<CameraSession>>
-        m_sessions; ///< By camera id; also those being prepared.
+    /// By camera id; also those being prepared.
+    std::map<QString, std::unique_ptr<CameraSession>> m_sessions;
 };
 
 /// The device service "cameraService".

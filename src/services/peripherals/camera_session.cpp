@@ -49,8 +49,8 @@ void CameraSession::onVideoFrame()
     FramePtr picture = copyPicture(m_capture->takeFrame());
     if (!picture || !m_encoder)
         return;
-    picture
-        = m_pipeline.cropFrameToPortraitRatio(std::move(picture), m_config ? m_config->getRotateAngle() : 0);
+    const int screenAngle = m_config ? m_config->getRotateAngle() : 0;
+    picture = m_pipeline.cropFrameToPortraitRatio(std::move(picture), screenAngle);
     for (const CameraEncoder::Packet& packet : m_encoder->encodeFrame(*picture))
         emit h264DataReady(m_request.cid, packet.timestamp, packet.isKey, packet.data);
 }

@@ -56,8 +56,17 @@ IClipboardService::IClipboardService(BinderPtr binder, qint64 handle, const Conf
             Qt::QueuedConnection);
 }
 
+void IClipboardService::enableClientClipboard(bool enable)
+{
+    invokeRemoteVoid(3, enable);
+    // The switch is in the device window, so the gain of the focus came while it was off.
+    if (enable && m_focused)
+        m_clipboard->read();
+}
+
 void IClipboardService::onOsPageFocusChangeSlot(bool focused)
 {
+    m_focused = focused;
     if (!m_config->getClipboardState())
         return;
     // A loss must not overtake the gain before it, or the device's old text would replace the host's new one.

@@ -38,7 +38,7 @@ public:
 
     void setCtrlCallback(IClipboardCtrl* ctrl) const { invokeRemoteVoid(1, ctrl); }
     void sendClientText(const QString& text) const { invokeRemoteVoid(2, text); }
-    void enableClientClipboard(bool enable) const { invokeRemoteVoid(3, enable); }
+    void enableClientClipboard(bool enable);
     QString queryOSClipboard() const { return invokeRemote<QString>(4).value_or(QString()); }
 
 public slots:
@@ -51,4 +51,5 @@ private:
     const ConfigManager* const m_config;
     const std::shared_ptr<HostClipboard> m_clipboard = HostClipboard::create();
     HostClipboard::Content m_lastSent;
+    bool m_focused = false;
 };

@@ -97,6 +97,29 @@ TEST(CameraPictures, TurnsMoveEveryByteToItsPlace)
     EXPECT_EQ((Values{*planar->data[1], *planar->data[2]}), (Values{3, 5}));
 }
 
+// Qt gives a planar 4:2:2 frame of its own making only the colour planes of a 4:2:0 one. They suffice
+// where half of each row is padding.
+TEST(CameraPictures, ACopyHasEveryColourRowAndReadsNoFurtherThanThePlanes)
+{
+    QVideoFrame frame(Pixels({8, 4}, Pixels::Format_YUV422P));
+    ASSERT_TRUE(frame.map(QVideoFrame::WriteOnly));
+    for (const int plane : {1, 2}) {
+        for (int y = 0; y < 4; ++y)
+            std::fill_n(frame.bits(plane) + y * frame.bytesPerLine(plane), 4, 10 * plane + y);
+    }
+    frame.unmap();
+    const FramePtr picture = copyPicture(frame);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(bytesOf(*picture, 1, 1, 4), (std::vector{10, 11, 12, 13}));
+    EXPECT_EQ(bytesOf(*picture, 2, 1, 4), (std::vector{20, 21, 22, 23}));
+
+    QVideoFrame wide(Pixels({64, 4}, Pixels::Format_YUV422P));
+    ASSERT_TRUE(wide.map(QVideoFrame::ReadOnly));
+    const bool hasWholeRows = wide.bytesPerLine(1) >= 32;
+    wide.unmap();
+    EXPECT_EQ(copyPicture(wide) != nullptr, hasWholeRows);
+}
+
 TEST(CameraEncoding, TakesFramesOfAnySizeAndFormat)
 {
     CameraEncoder encoder;

@@ -189,6 +189,14 @@ TEST_F(CameraSessions, EachCameraKeepsItsSizeAndOnlyItsNewestFrame)
     EXPECT_TRUE(back && back->active);
 }
 
+TEST_F(CameraSessions, AStartRightAfterAStopWaitsUntilTheCameraIsFree)
+{
+    const QPointer first = start(1, "0");
+    ctrl->stopCam("0");
+    start(2, "0", {640, 480});
+    EXPECT_FALSE(first);
+}
+
 TEST_F(CameraSessions, RefusesUnknownCamerasAndAbsurdSizes)
 {
     for (const QSize size : {QSize(0, 240), QSize(320, -240), QSize(100'000, 100'000)})

@@ -123,6 +123,16 @@ TEST_F(SharedClipboard, NothingCrossesWhileTheSwitchIsOff)
     EXPECT_TRUE(calls(QueryOsClipboard).isEmpty());
 }
 
+TEST_F(SharedClipboard, SwitchingOnInsideTheWindowSendsTheHostsText)
+{
+    setSharing(false);
+    copyInAnotherProgram("host");
+    setFocus(true);
+    EXPECT_TRUE(session.device->verifyDeviceBound()); // the worker has got past it
+    setSharing(true);
+    EXPECT_TRUE(waitUntil([&] { return deviceText() == "host"; }));
+}
+
 TEST(MirroredNotification, AppearsOnTheDesktopAndIsWithdrawn)
 {
     constexpr int kOnNotificationRemoved = 4;
