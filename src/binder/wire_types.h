@@ -169,13 +169,15 @@ std::optional<std::tuple<Params...>> extractArgs(const QCborArray& arguments, co
     if (arguments.size() != sizeof...(Params))
         return std::nullopt;
 
-    return [&]<size_t... Index>(std::index_sequence<Index...>)->std::optional<std::tuple<Params...>>
-    {
-        [[maybe_unused]] std::tuple<std::optional<Params>...> decoded{
-            decodeValue<Params>(arguments[Index], binder)...};
-        if ((!std::get<Index>(decoded) || ...))
-            return std::nullopt;
-        return std::tuple<Params...>(std::move(*std::get<Index>(decoded))...);
-    }
-    (std::index_sequence_for<Params...>());
+    qsizetype next = 0;
+    [[maybe_unused]] const auto extract = [&]<typename T>(T& value) {
+        std::optional<T> decoded = decodeValue<T>(arguments[next++], binder);
+        if (decoded)
+            value = std::move(*decoded);
+        return decoded.has_value();
+    };
+    std::tuple<Params...> values;
+    if (!std::apply([&](auto&... each) { return (extract(each) && ...); }, values))
+        return std::nullopt;
+    return values;
 }
