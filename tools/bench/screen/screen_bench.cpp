@@ -6,6 +6,7 @@
 #include "media/video_render_player_widget.h"
 #include "media/video_render_widget.h"
 #include "support/bench.h"
+#include "support/media/bare_player.h"
 #include "support/media/test_video.h"
 
 #include <QEventLoop>
@@ -32,11 +33,6 @@ struct Measurement {
     std::vector<double> latenciesMs;
     double cpuSeconds = 0;
 };
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 /// The first picture also opens the decoder, which is no part of playing.
 Clock::duration intervalBefore(const QSharedPointer<bytes>& packet, const Stream& stream)
@@ -68,47 +64,16 @@ Stream encodeStream()
     return stream;
 }
 
-class BarePlayer : public QWidget {
+class MeasuredBarePlayer : public BarePlayer {
 public:
-    BarePlayer() { setAttribute(Qt::WA_OpaquePaintEvent); }
-
     void play(const Stream& stream, Measurement& result)
     {
-        const CodecContextPtr codec(avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264)));
-        avcodec_open2(codec.get(), nullptr, nullptr);
-        const PacketPtr packet(av_packet_alloc());
-        const FramePtr frame(av_frame_alloc());
-        const auto [width, height] = kDeviceScreen;
-        const ScalerPtr scaler(sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height,
-                                              AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr));
-        uint8_t* const planes[4] = {m_image.bits()};
-        const int strides[4] = {int(m_image.bytesPerLine())};
-
         Clock::time_point due = Clock::now();
         for (const QSharedPointer<bytes>& data : stream) {
             std::this_thread::sleep_until(due += intervalBefore(data, stream));
-            const Clock::time_point received = Clock::now();
-            copyToPacket(packet.get(), data->data() + kScreenDataOffset,
-                         int(data->size()) - kScreenDataOffset);
-            avcodec_send_packet(codec.get(), packet.get());
-            avcodec_receive_frame(codec.get(), frame.get());
-            sws_scale(scaler.get(), frame->data, frame->linesize, 0, height, planes, strides);
-            update();
-            QCoreApplication::processEvents();
-            result.latenciesMs.push_back(millisecondsSince(received));
+            result.latenciesMs.push_back(1000 * secondsTaken([&] { present(*data); }));
         }
     }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(rect(), m_image, QRect(QPoint(), kDeviceScreen));
-    }
-
-private:
-    QImage m_image{kDeviceScreen + QSize(0, 1), QImage::Format_RGB888}; // the scaler overruns the last row
 };
 
 class MeasuredPlayer : public VideoRenderPlayerWidget {
@@ -175,7 +140,7 @@ int runBench()
     const Stream stream = encodeStream();
     Measurement bare, player;
     for (int round = 0; round < kRounds; ++round) {
-        measure<BarePlayer>(stream, bare);
+        measure<MeasuredBarePlayer>(stream, bare);
         measure<MeasuredPlayer>(stream, player);
     }
 

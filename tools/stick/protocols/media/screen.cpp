@@ -5,6 +5,7 @@
 #include "wire.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -97,7 +98,7 @@ public:
         connect(&stick, &Stick::settingChanged, this, &Screen::schedule);
         connect(&stick, &Stick::modeChanged, this, [this] { m_home = {}; });
         stick.onControl("screen", [this](const QJsonObject&) {
-            return QJsonObject{{"pictures", m_pictureCount}, {"text", m_home.typedText()}};
+            return QJsonObject{{"pictures", m_pictureCount}, {"encodingMs", m_encodingMs}, {"text", m_home.typedText()}};
         });
     }
 
@@ -134,8 +135,11 @@ private:
         if (!m_encoder)
             send(kConfigFlag, m_encoder.emplace(m_system.resolution()).parameterSets());
 
+        QElapsedTimer encoding;
+        encoding.start();
         m_home.paint(m_encoder->canvas(), m_system.rotation());
         if (const AVPacket* packet = m_encoder->encodeCanvas()) {
+            m_encodingMs = double(encoding.nsecsElapsed()) / 1e6;
             send(packet->flags & AV_PKT_FLAG_KEY ? kKeyFrameFlag : 0,
                  QByteArrayView(packet->data, packet->size).toByteArray());
             ++m_pictureCount;
@@ -157,6 +161,7 @@ private:
     QDeadlineTimer m_earliestNext;
     bool m_changed = false;
     int m_pictureCount = 0;
+    double m_encodingMs = 0; ///< How long the last picture took to draw and encode.
 };
 
 const RegisterProtocol<Screen> registration;
