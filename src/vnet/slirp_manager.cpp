@@ -202,6 +202,7 @@ void SlirpManager::schedulePollPass()
 void SlirpManager::runPollPass()
 {
     m_passScheduled = false;
+    updatePollFds(); // the packets since the last pass may have left data to write
     const bool sampled = m_pollSet->sample();
     slirp_pollfds_poll(m_stack.get(), !sampled, Callbacks::getRevents, this);
     updatePollFds();

@@ -1,11 +1,11 @@
 #include "netns/network_namespace.h"
 #include "socket.h"
+#include "support/files.h"
 #include "vnet/slirp_handle.h"
 #include "vnet/slirp_manager.h"
 #include "vnet/virtual_network.h"
 
 #include <QCryptographicHash>
-#include <QRandomGenerator>
 #include <QSemaphore>
 #include <QSocketNotifier>
 #include <QTemporaryFile>
@@ -29,13 +29,6 @@ constexpr char kGateway[] = "192.168.77.1";
 constexpr char kServer[] = "192.0.2.10";
 constexpr char kResolver[] = "192.0.2.53";
 constexpr int kPort = 4000;
-
-QByteArray noise(qsizetype size)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(data.data()), size / 4);
-    return data;
-}
 
 QByteArray digest(const QByteArray& data)
 {
@@ -126,19 +119,71 @@ TEST_P(VirtualNetworkAtMtu, CarriesTcpBothWaysAtOnceUnchanged)
     ASSERT_TRUE(onDevice.connect(kServer, kPort));
     Socket onHost = server.accept();
 
-    const auto transfer = [](Socket* from, Socket* to) {
-        const QByteArray data = noise(8 << 20);
-        auto received = std::async(std::launch::async, &Socket::receiveAll, to);
-        EXPECT_TRUE(from->send(data));
-        from->finishSending();
-        EXPECT_EQ(digest(received.get()), digest(data));
+    const auto transfer = [](Socket* from, Socket* to, quint32 seed) {
+        const QByteArray data = noise(8 << 20, seed);
+        auto sent = std::async(std::launch::async, &Socket::send, from, data);
+        QByteArray received;
+        while (received.size() < data.size()) {
+            const QByteArray chunk = to->receive().value_or("");
+            if (chunk.isEmpty())
+                break;
+            received += chunk;
+        }
+        EXPECT_TRUE(sent.get());
+        EXPECT_EQ(received.size(), data.size());
+        EXPECT_EQ(digest(received), digest(data));
     };
-    auto upload = std::async(std::launch::async, transfer, &onDevice, &onHost);
-    transfer(&onHost, &onDevice);
+    auto upload = std::async(std::launch::async, transfer, &onDevice, &onHost, 1);
+    transfer(&onHost, &onDevice, 2);
     upload.get();
 
     EXPECT_LE(largestPacket, size_t(GetParam()));
     EXPECT_GT(largestPacket, size_t(GetParam() * 0.95));
+}
+
+TEST_F(VirtualNetworkTest, LosesNothingWhenBothEndsFinishBeforeTheHostHasRead)
+{
+    // With small buffers in the host's kernel, the end of the data has to wait inside our stack.
+    for (const QString direction : {"wmem", "rmem"})
+        writeFile("/proc/sys/net/ipv4/tcp_" + direction, "4096 8192 8192");
+    start();
+    Socket server = Socket::tcp(*host);
+    ASSERT_TRUE(server.listen(kServer, kPort));
+    Socket onDevice = Socket::tcp(*device);
+    ASSERT_TRUE(onDevice.connect(kServer, kPort));
+    Socket onHost = server.accept();
+
+    const QByteArray data = noise(256 << 10);
+    auto sent = std::async(std::launch::async, [&] {
+        EXPECT_TRUE(onDevice.send(data));
+        onDevice.finishSending();
+    });
+
+    // The host reads slowly, and finishes its own side as soon as the stack has the device's last byte.
+    constexpr std::chrono::milliseconds kReadPause(2);
+    const auto isDeviceDone = [&] {
+        return std::async(std::launch::async, [&] {
+            device->enter();
+            QFile connections("/proc/thread-self/net/tcp");
+            return connections.open(QIODevice::ReadOnly) && connections.readAll().contains(" 05 "); // FIN-WAIT-2
+        }).get();
+    };
+    QByteArray received;
+    while (!isDeviceDone()) {
+        const QByteArray chunk = onHost.receive().value_or("");
+        received += chunk;
+        if (chunk.isEmpty())
+            break;
+        std::this_thread::sleep_for(kReadPause);
+    }
+    onHost.finishSending();
+    for (auto chunk = onHost.receive(); chunk && !chunk->isEmpty(); chunk = onHost.receive()) {
+        received += *chunk;
+        std::this_thread::sleep_for(kReadPause);
+    }
+    EXPECT_EQ(onDevice.receiveAll(), "");
+    sent.get();
+    EXPECT_EQ(received.size(), data.size());
 }
 
 TEST_F(VirtualNetworkTest, AnswersDnsFromTheGatewayAddress)

@@ -1,6 +1,7 @@
 #include "platform/net/poll_set.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <array>
 #include <utility>
@@ -15,6 +16,13 @@ constexpr std::array<std::pair<PollEvent, short>, 5> kSystemEvents{{
     {PollEvent::Error, POLLERR},
     {PollEvent::HungUp, POLLHUP},
 }};
+
+bool mustHideEndOfStream(const pollfd& entry)
+{
+    char next = 0;
+    return (entry.events & POLLIN) && (entry.events & POLLOUT)
+           && ::recv(entry.fd, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
 
 } // namespace
 
@@ -37,6 +45,8 @@ int PollSet::add(int descriptor, PollEvents interest)
         if (interest.testFlag(event))
             entry.events |= bit;
     }
+    if (mustHideEndOfStream(entry))
+        entry.events &= ~POLLIN;
     m_entries.push_back(entry);
     return static_cast<int>(m_entries.size()) - 1;
 }
@@ -60,7 +70,13 @@ void PollSet::forget(int descriptor)
 
 bool PollSet::sample()
 {
-    return ::poll(m_entries.data(), m_entries.size(), 0) >= 0;
+    if (::poll(m_entries.data(), m_entries.size(), 0) < 0)
+        return false;
+    for (pollfd& entry : m_entries) {
+        if ((entry.revents & POLLIN) && mustHideEndOfStream(entry)) // it has come since `add`
+            entry.revents &= ~POLLIN;
+    }
+    return true;
 }
 
 PollEvents PollSet::readiness(int index) const

@@ -17,6 +17,9 @@ Q_DECLARE_FLAGS(PollEvents, PollEvent)
 
 /// Any number of sockets that someone else owns, watched from the event loop of this object's thread.
 /// The set is described anew before each wait: `clear`, `add` for every socket, then `watch`.
+///
+/// A socket whose owner has more to write does not count as readable for its peer's end of stream alone.
+/// libslirp would take that as leave to close, and drop what it has yet to write.
 class PollSet : public QObject {
     Q_OBJECT
 
