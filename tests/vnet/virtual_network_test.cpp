@@ -162,11 +162,14 @@ TEST_F(VirtualNetworkTest, LosesNothingWhenBothEndsFinishBeforeTheHostHasRead)
     // The host reads slowly, and finishes its own side as soon as the stack has the device's last byte.
     constexpr std::chrono::milliseconds kReadPause(2);
     const auto isDeviceDone = [&] {
-        return std::async(std::launch::async, [&] {
-            device->enter();
-            QFile connections("/proc/thread-self/net/tcp");
-            return connections.open(QIODevice::ReadOnly) && connections.readAll().contains(" 05 "); // FIN-WAIT-2
-        }).get();
+        return std::async(std::launch::async,
+                          [&] {
+                              device->enter();
+                              QFile connections("/proc/thread-self/net/tcp");
+                              return connections.open(QIODevice::ReadOnly)
+                                     && connections.readAll().contains(" 05 "); // FIN-WAIT-2
+                          })
+            .get();
     };
     QByteArray received;
     while (!isDeviceDone()) {

@@ -195,8 +195,10 @@ void AgentOverlays::connectTakeoverBar()
 
 void AgentOverlays::publish()
 {
-    emit inputBlockedPublished(m_taskTip->isVisible()
-                               || (m_takeoverBar->isVisible() && !m_takeoverBar->isTakeoverActive()));
+    const bool blocked
+        = m_taskTip->isVisible() || (m_takeoverBar->isVisible() && !m_takeoverBar->isTakeoverActive());
+    if (std::exchange(m_inputBlocked, blocked) != blocked)
+        emit inputBlockedChanged(blocked);
 }
 
 void AgentOverlays::onTaskTipVisibleChanged(bool visible, const QString& text)

@@ -33,8 +33,7 @@ public:
     void noteUserActivity();
 
 signals:
-    /// After every change of the overlays, whether or not the answer changed.
-    void inputBlockedPublished(bool blocked);
+    void inputBlockedChanged(bool blocked);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,6 +82,7 @@ private:
     QTimer m_settleTimer;
     QTimer m_backdropTimer;
 
+    bool m_inputBlocked = false;
     Pending m_pending = Pending::Nothing; // what should be visible once the window is
     std::optional<TakeoverLook> m_takeoverLook;
     TakeoverLook m_restingLook = TakeoverLook::Labelled; // what the bar returns to when left alone

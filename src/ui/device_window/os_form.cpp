@@ -353,8 +353,7 @@ void os_form::connectAgent()
     connect(dock, &ChatDock::dismissed, overlays, &AgentOverlays::reset);
     connect(m_placement.get(), &ScreenPlacement::placed, dock, &ChatDock::followScreenChange);
 
-    connect(overlays, &AgentOverlays::inputBlockedPublished, m_config,
-            &ConfigManager::setTarnVaneInputBlocked);
+    connect(overlays, &AgentOverlays::inputBlockedChanged, m_config, &ConfigManager::setTarnVaneInputBlocked);
     connect(m_placement.get(), &ScreenPlacement::relaidOut, overlays, &AgentOverlays::place);
     connect(m_input.get(), &WindowInput::userActivity, overlays, &AgentOverlays::noteUserActivity);
     connect(m_frame.get(), &WindowFrame::dragStarted, overlays, [this] {

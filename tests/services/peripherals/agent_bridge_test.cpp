@@ -53,6 +53,8 @@ TEST(AgentBridge, ThePageAndTheGatewayOfTheStickBecomeReachable)
     if (!network["up"].toBool())
         GTEST_SKIP() << qPrintable(network["failure"].toString());
 
+    // The window would open a browser on the port, which only echoes.
+    QObject::disconnect(session.config(), &ConfigManager::TarnVaneUiReady, nullptr, nullptr);
     QSignalSpy ready(session.config(), &ConfigManager::TarnVaneUiReady);
     QSignalSpy stopped(session.config(), &ConfigManager::TarnVaneUiStopped);
     QSignalSpy login(session.config(), &ConfigManager::TarnVaneLogin);

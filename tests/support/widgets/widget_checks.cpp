@@ -71,7 +71,7 @@ QStringList clippedTexts(QWidget& window)
     saveScreenshot(window);
     QStringList clipped;
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
-        if (widget->isVisibleTo(&window) && isClipped(*widget))
+        if (widget->window() == window.window() && widget->isVisibleTo(&window) && isClipped(*widget))
             clipped.append(widget->objectName() + ": " + widget->property("text").toString());
     }
     return clipped;

@@ -98,7 +98,8 @@ public:
         connect(&stick, &Stick::settingChanged, this, &Screen::schedule);
         connect(&stick, &Stick::modeChanged, this, [this] { m_home = {}; });
         stick.onControl("screen", [this](const QJsonObject&) {
-            return QJsonObject{{"pictures", m_pictureCount}, {"encodingMs", m_encodingMs}, {"text", m_home.typedText()}};
+            return QJsonObject{
+                {"pictures", m_pictureCount}, {"encodingMs", m_encodingMs}, {"text", m_home.typedText()}};
         });
     }
 
