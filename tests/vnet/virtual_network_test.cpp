@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <future>
 
 using namespace Qt::Literals;
@@ -141,54 +142,6 @@ TEST_P(VirtualNetworkAtMtu, CarriesTcpBothWaysAtOnceUnchanged)
     EXPECT_GT(largestPacket, size_t(GetParam() * 0.95));
 }
 
-TEST_F(VirtualNetworkTest, LosesNothingWhenBothEndsFinishBeforeTheHostHasRead)
-{
-    // With small buffers in the host's kernel, the end of the data has to wait inside our stack.
-    for (const QString direction : {"wmem", "rmem"})
-        writeFile("/proc/sys/net/ipv4/tcp_" + direction, "4096 8192 8192");
-    start();
-    Socket server = Socket::tcp(*host);
-    ASSERT_TRUE(server.listen(kServer, kPort));
-    Socket onDevice = Socket::tcp(*device);
-    ASSERT_TRUE(onDevice.connect(kServer, kPort));
-    Socket onHost = server.accept();
-
-    const QByteArray data = noise(256 << 10);
-    auto sent = std::async(std::launch::async, [&] {
-        EXPECT_TRUE(onDevice.send(data));
-        onDevice.finishSending();
-    });
-
-    // The host reads slowly, and finishes its own side as soon as the stack has the device's last byte.
-    constexpr std::chrono::milliseconds kReadPause(2);
-    const auto isDeviceDone = [&] {
-        return std::async(std::launch::async,
-                          [&] {
-                              device->enter();
-                              QFile connections("/proc/thread-self/net/tcp");
-                              return connections.open(QIODevice::ReadOnly)
-                                     && connections.readAll().contains(" 05 "); // FIN-WAIT-2
-                          })
-            .get();
-    };
-    QByteArray received;
-    while (!isDeviceDone()) {
-        const QByteArray chunk = onHost.receive().value_or("");
-        received += chunk;
-        if (chunk.isEmpty())
-            break;
-        std::this_thread::sleep_for(kReadPause);
-    }
-    onHost.finishSending();
-    for (auto chunk = onHost.receive(); chunk && !chunk->isEmpty(); chunk = onHost.receive()) {
-        received += *chunk;
-        std::this_thread::sleep_for(kReadPause);
-    }
-    EXPECT_EQ(onDevice.receiveAll(), "");
-    sent.get();
-    EXPECT_EQ(received.size(), data.size());
-}
-
 TEST_F(VirtualNetworkTest, AnswersDnsFromTheGatewayAddress)
 {
     ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
@@ -247,6 +200,30 @@ TEST_F(VirtualNetworkTest, SurvivesAnUploadToAServerThatHasHungUp)
 
     client.send(noise(8 << 20));
     EXPECT_TRUE(Socket::tcp(*device).connect(kServer, kPort));
+}
+
+TEST_F(VirtualNetworkTest, FinishesAnUploadThatBothSidesHaveClosed)
+{
+    // With the host's buffers this small, most of the upload has to wait in the stack.
+    for (const char* setting : {"/proc/sys/net/ipv4/tcp_wmem", "/proc/sys/net/ipv4/tcp_rmem"}) {
+        if (!(std::ofstream(setting) << "4096 4096 4096" << std::flush))
+            GTEST_SKIP() << "cannot write " << setting;
+    }
+    start();
+    Socket server = Socket::tcp(*host);
+    ASSERT_TRUE(server.listen(kServer, kPort));
+    Socket client = Socket::tcp(*device);
+    ASSERT_TRUE(client.connect(kServer, kPort));
+    Socket slowReader = server.accept();
+
+    ASSERT_TRUE(client.send(QByteArray(40'000, 'x')));
+    for (Socket* side : {&client, &slowReader}) {
+        side->finishSending();
+        for (int roundTrip = 0; roundTrip < 5; ++roundTrip)
+            ASSERT_TRUE(Socket::tcp(*device).connect(kServer, kPort));
+    }
+    EXPECT_EQ(slowReader.receiveAll().size(), 40'000);
+    EXPECT_EQ(client.receive(), "");
 }
 
 TEST_F(VirtualNetworkTest, KeepsTheDeviceFromTheHostsLoopbackServices)
