@@ -43,9 +43,9 @@ void unlockWithPin(const RunningTarnix& tarnix, const QString& pin)
     tarnix.pressKeys(kKeypad, pin.split("", Qt::SkipEmptyParts) << "Return");
 }
 
-void waitForPicture(const RunningTarnix& tarnix)
+void waitForPicture(const RunningTarnix& tarnix, const QString& screen)
 {
-    tarnix.await("the device's picture", [&] { return isPicture(tarnix.picture(kDeviceScreen)); });
+    tarnix.await("the device's picture", [&] { return isPicture(tarnix.picture(screen)); });
 }
 
 void enterRunningDevice(const RunningTarnix& tarnix)

@@ -21,6 +21,6 @@ void finishAdding(const RunningTarnix& tarnix, const QString& deviceName);
 void unlockWithPin(const RunningTarnix& tarnix, const QString& pin);
 
 /// Until a device window shows a picture that the stick sent.
-void waitForPicture(const RunningTarnix& tarnix);
+void waitForPicture(const RunningTarnix& tarnix, const QString& screen = kDeviceScreen);
 /// Presses Enter on the first attached device's card, and waits for the picture.
 void enterRunningDevice(const RunningTarnix& tarnix);

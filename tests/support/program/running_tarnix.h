@@ -46,6 +46,8 @@ public:
 
     // Acting
 
+    /// Brings the widget's window to the front.
+    void activate(const QString& selector) const;
     /// Brings the widget's window to the front and rests the pointer on the widget, once it is enabled.
     /// `place` runs from (0, 0) at its top left to (1, 1).
     SeenWidget pointAt(const QString& selector, QPointF place = {0.5, 0.5}, qsizetype index = 0) const;
@@ -59,7 +61,6 @@ public:
 
 private:
     SeenWidget desktop() const;
-    void activate(const QString& selector) const;
 
     QProcess m_process;
 };

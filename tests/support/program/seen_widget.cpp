@@ -35,6 +35,8 @@ QString SeenWidget::outline(int depth) const
 
 bool SeenWidget::matches(const QString& step) const
 {
+    if (step.startsWith('@'))
+        return windowId() == step.mid(1);
     return step.startsWith('#') ? m_description["name"] == step.mid(1)
                                 : m_description["classes"].toArray().contains(step);
 }

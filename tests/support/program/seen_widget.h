@@ -32,6 +32,7 @@ public:
     ///
     /// A selector is a path of steps separated by blanks, each a class or a "#objectName" anywhere inside the
     /// step before; "=" and a text may follow at the end. "DeviceCard #addButton", "QMenu QAction=Exit".
+    /// A first step of "@" and a `windowId` tells two windows of one class apart.
     QList<SeenWidget> findAll(const QString& selector) const;
     /// One line for each named widget or text inside, for the message of a failed test.
     QString outline(int depth = 0) const;

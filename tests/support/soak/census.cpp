@@ -1,0 +1,61 @@
+#include "support/soak/census.h"
+
+#include "support/files.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <filesystem>
+
+namespace {
+
+// Qt's pools grow to a bound and keep idle threads for half a minute. One that is stuck shows as a hang
+// at the next quit.
+constexpr char kPooledThread[] = "Thread (pooled)";
+
+QStringList entriesOf(const QString& folder)
+{
+    QStringList paths;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        paths.append(folder + '/' + name);
+    return paths;
+}
+
+/// Such as "socket:[]", without the numbers that differ each time.
+QString kindOfDescriptor(const QString& path)
+{
+    static const QRegularExpression kNumber("[0-9]+");
+    std::error_code closedMeanwhile;
+    return QString(std::filesystem::read_symlink(path.toStdString(), closedMeanwhile).c_str())
+        .remove(kNumber);
+}
+
+int excess(const QStringList& now, const QStringList& earlier)
+{
+    return int(std::max<qsizetype>(now.size() - earlier.size(), 0));
+}
+
+} // namespace
+
+Census::Census(qint64 pid)
+{
+    const QString process = "/proc/" + QString::number(pid);
+    for (const QString& thread : entriesOf(process + "/task"))
+        m_threads.append(readFile(thread + "/comm").trimmed());
+    m_threads.removeAll(kPooledThread);
+    for (const QString& descriptor : entriesOf(process + "/fd"))
+        m_descriptors.append(kindOfDescriptor(descriptor));
+}
+
+int Census::countOver(const Census& earlier) const
+{
+    return excess(m_threads, earlier.m_threads) + excess(m_descriptors, earlier.m_descriptors);
+}
+
+QStringList Census::namesOver(const Census& earlier) const
+{
+    QStringList names = m_threads + m_descriptors;
+    for (const QString& name : earlier.m_threads + earlier.m_descriptors)
+        names.removeOne(name);
+    return names;
+}

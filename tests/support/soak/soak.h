@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QStringList>
+
+struct SoakResult {
+    int rounds = 0;
+    /// Crashes, hangs, sanitizer reports, secrets in a log, and whatever was committed and then lost.
+    QStringList failures;
+    /// The most threads and descriptors that the program held at rest, over those after the first round.
+    int leaked = 0;
+};
+
+/// Binds two sticks to the real `Tarnix` and uses them for a number of rounds, each of which ends in a fault
+/// at a random moment. The seed decides what a round does. Each round reports to standard error.
+SoakResult runSoak(quint32 seed, int rounds);
