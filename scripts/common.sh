@@ -2,9 +2,16 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
+# What a script needs beyond packages.txt.
+extra_packages=()
+
+wanted_packages() {
+    printf '%s\n' "${extra_packages[@]}" | cat - scripts/packages.txt | grep -vE '^(#|$)'
+}
+
 install_missing_packages() {
     local missing=() as_root=()
-    mapfile -t missing < <(comm -23 <(grep -vE '^(#|$)' scripts/packages.txt | sort -u) \
+    mapfile -t missing < <(comm -23 <(wanted_packages | sort -u) \
         <(dpkg-query -W -f '${db:Status-Status} ${Package}\n' | sed -n 's/^installed //p' | sort -u))
     ((${#missing[@]})) || return 0
 

@@ -1,0 +1,250 @@
+// Each step is one conversation: the host makes its request, and the input's fields come back sealed with
+// the right keys, tag, counter and MAC. Otherwise no input would get past the cipher.
+
+#include "core/byte_reader.h"
+#include "core/byte_writer.h"
+#include "device/security/auth_protocol.h"
+#include "device/security/crypto/random.h"
+#include "device/security/file_key_store.h"
+#include "fuzz/fuzz_target.h"
+#include "fuzz/watched_folder.h"
+#include "support/locations.h"
+
+#include <QJsonArray>
+
+#include <random>
+
+namespace {
+
+using Host = AuthProtocol;
+
+constexpr size_t kPasswordTypeSize = 1;
+
+enum class Sealing : uint8_t { Whole, WithoutMac, None, Count };
+
+/// What a reply is sealed with.
+struct Seal {
+    KeySet& keys;
+    bytes covered{}; ///< Known to both sides, and under the MAC before the fields.
+};
+
+struct Conversation {
+    std::string_view replyTag;
+    std::function<void(Host&)> request;
+    Seal (*seal)(Host&);
+    std::function<void(Host&, const bytes&)> read;
+};
+
+Seal byGlobal(Host& host)
+{
+    return {host.globalChannel().authKeys()};
+}
+Seal byInit(Host& host)
+{
+    return {host.initChannel().authKeys()};
+}
+Seal byHost(Host& host)
+{
+    return {host.hostChannel().authKeys()};
+}
+Seal byGlobalBase(Host& host)
+{
+    return {host.globalChannel().baseKeys()};
+}
+Seal globalOffer(Host& host)
+{
+    return {byGlobalBase(host).keys, host.globalChannel().publicKey().encode()};
+}
+Seal hostOffer(Host& host)
+{
+    return {byGlobalBase(host).keys, host.hostChannel().publicKey().encode()};
+}
+Seal initOffer(Host& host)
+{
+    return {host.initChannel().baseKeys(), host.initChannel().publicKey().encode()};
+}
+
+safe_bytes password()
+{
+    return safe_bytes(asBytes("123456"));
+}
+
+void sharePassword(Host& host)
+{
+    host.bindPassword(password());
+    host.makePasswordShare();
+}
+
+const std::vector<Conversation>& conversations()
+{
+    static const std::vector<Conversation> all{
+        {"TARNRPL2", &Host::makeChannelResetRequest, byGlobalBase, &Host::readChannelResetReply},
+        {"TARNGLB2", &Host::makeGlobalAuthRequest, globalOffer, &Host::readGlobalAuthReply},
+        {"TARNGLB4", &Host::makeGlobalAuthConfirm, byGlobal, &Host::readGlobalAuthConfirm},
+        {"TARNREC2", &Host::makeInitAuthRequest, initOffer, &Host::readInitAuthReply},
+        {"TARNREC4", &Host::makeInitAuthConfirm, byInit, &Host::readInitAuthConfirm},
+        {"TARNHST2", &Host::makeHostAuthRequest, hostOffer, &Host::readHostAuthReply},
+        {"TARNHST4", &Host::makeHostAuthConfirm, byHost, &Host::readHostAuthConfirm},
+        {"TARNADD2", [](Host& host) { host.makeAddHostRequest(true, asBytes("host")); }, byInit,
+         [](Host& host, const bytes& reply) { host.readAddHostReply(reply, true); }},
+        {"TARNPWD2", [](Host& host) { host.makePasswordQuery(1); }, byHost, &Host::readPasswordInfo},
+        {"TARNPWD4", sharePassword, byHost, &Host::readPasswordShare},
+        {"TARNPWD6", &Host::makePasswordConfirm, byHost, &Host::readPasswordConfirm},
+        {"TARNPWD2", [](Host& host) { host.makePasswordQuery(2); }, byHost, &Host::readPasswordInfo},
+        {"TARNPWE4", sharePassword, byHost, &Host::readPasswordShare},
+        {"TARNPWE6", &Host::makePasswordConfirm, byHost, &Host::readPasswordConfirm},
+        {"TARNBND2", &Host::makeBindQuery, byGlobal, &Host::readBindInfo},
+        {"TARNBND4", [](Host& host) { host.makeBindShare(password()); }, byGlobal, &Host::readBindShare},
+        {"TARNBND6", &Host::makeBindConfirm, byGlobal, &Host::readBindConfirm},
+        {"TARNRTC2", &Host::makeRtcRequest, byInit, &Host::readRtcReply},
+        {"TARNSTA2", &Host::makeStateRequest, byInit, &Host::readStateReply},
+        {"TARNAPV2", &Host::makeVersionRequest, byInit, &Host::readVersionReply},
+        {"TARNCLE2", &Host::makeClearRequest, byInit, &Host::readClearReply},
+        {"TARNENE2", &Host::makeEnewRequest, byHost, &Host::readEnewReply},
+        {"TARNERE2", &Host::makeErecRequest, byGlobal, &Host::readErecReply},
+        {"TARNBOO2", [](Host& host) { host.makeBootRequest(true); }, byHost,
+         [](Host& host, const bytes& reply) { host.readBootReply(reply, true); }},
+    };
+    return all;
+}
+
+/// The same draws for every input, so that a finding can be repeated.
+class RepeatableRandom : public Random {
+public:
+    int fill(uint8_t* out, size_t length) override
+    {
+        std::generate_n(out, length, [this] { return uint8_t(m_engine()); });
+        return 0;
+    }
+
+private:
+    std::minstd_rand m_engine;
+};
+
+bytes sealReply(Host& host, const Conversation& conversation, ByteView fields, Sealing sealing)
+{
+    if (sealing == Sealing::None)
+        return {fields.begin(), fields.end()};
+
+    const auto [keys, covered] = conversation.seal(host);
+    const bytes header
+        = ByteWriter().append(asBytes(conversation.replyTag)).u32(host.messageCounter() | 1).take();
+    const bytes iv(MbedtlsCipher::kIvSize);
+    MemoryOutputStream reply;
+    reply.write(iv);
+    keys.encryptCipher.start(iv);
+    keys.encryptCipher.update(header, reply);
+    keys.encryptCipher.update(fields, reply);
+    if (sealing == Sealing::Whole)
+        keys.encryptCipher.update(keys.mac.reset().update(header).update(covered).update(fields).finish(),
+                                  reply);
+    keys.encryptCipher.finishWithTag(MbedtlsCipher::kTagSize, reply);
+    return reply.take();
+}
+
+/// A stick may ask for a password hash that takes seconds, which is no fault but would stall the search.
+bool asksForSlowHash(std::string_view tag, ByteView fields)
+{
+    constexpr double kSlowFrom = 256;
+    constexpr double kRefusedAbove = 1 << 25;
+    if (tag != "TARNPWD2" && tag != "TARNBND2")
+        return false;
+
+    ByteReader reader(fields);
+    reader.skip(tag == "TARNPWD2" ? kPasswordTypeSize : 0);
+    reader.skip(reader.u32());
+    const double work = double(reader.u32()) * reader.u32() * reader.u32();
+    return work >= kSlowFrom && work <= kRefusedAbove;
+}
+
+void converse(Host& host, const FuzzStep& step)
+{
+    const Conversation& conversation = conversations()[step.kind % conversations().size()];
+    const auto sealing = Sealing(step.variant % uint8_t(Sealing::Count));
+    if (sealing == Sealing::Whole && asksForSlowHash(conversation.replyTag, step.data))
+        return;
+
+    conversation.request(host);
+    conversation.read(host, sealReply(host, conversation, step.data, sealing));
+    const bool needsNoMac = conversation.replyTag == "TARNRPL2";
+    check(sealing == Sealing::Whole || (sealing == Sealing::WithoutMac && needsNoMac),
+          "a forged reply is refused");
+}
+
+void run(ByteView input)
+{
+    const WatchedFolder folder;
+    RepeatableRandom random;
+    FileKeyStore keyStore(folder.path() + "/keys", random);
+    const ChannelConstants constants{bytes(32, 1), bytes(32, 2), bytes(32, 3)};
+    Host host("TX0001", folder.path(), {constants, keyStore, random, [] { return 1000; }});
+    for (SecureChannel* channel : {&host.globalChannel(), &host.initChannel(), &host.hostChannel()}) {
+        channel->setAuthKeys(random.randomBytes(KeySet::kMaterialSize));
+        channel->confirm();
+    }
+
+    for (const FuzzStep& step : FuzzStep::split(input)) {
+        try {
+            converse(host, step);
+        } catch (const std::exception&) {
+            // That is how a reply is refused. The host must be fit for the next conversation.
+        }
+    }
+}
+
+/// The fields of the known answer with this tag.
+bytes knownFields(const char* session, const char* tag)
+{
+    const QJsonObject vectors = vectorFile("secure_channel.json");
+    for (const QJsonValue step : vectors["sessions"][session]["steps"].toArray()) {
+        if (step["reply"]["tag"] != tag)
+            continue;
+        const bytes plaintext = hexToBytes(step["reply"]["plaintext"].toString().toStdString());
+        return {plaintext.begin() + kMessageHeaderSize, plaintext.end() - kMacSize};
+    }
+    throw std::runtime_error("no such known answer");
+}
+
+/// Each tag is looked for from the one before it on, which tells the two versions of TARNPWD2 apart.
+QByteArray script(std::initializer_list<std::pair<std::string_view, bytes>> replies)
+{
+    QByteArray input;
+    size_t kind = 0;
+    for (const auto& [tag, fields] : replies) {
+        while (conversations()[kind].replyTag != tag)
+            kind = (kind + 1) % conversations().size();
+        input += FuzzStep{.kind = uint8_t(kind), .data = fields}.encoded();
+    }
+    return input;
+}
+
+QByteArrayList seeds()
+{
+    const bytes point = knownFields("by_seed", "TARNREC2");
+    const bytes registration = knownFields("by_seed", "TARNADD2");
+    const bytes knownHost = ByteWriter().u8(1).append(point).take();
+    const bytes info = knownFields("unlock_v1", "TARNPWD2");
+    const bytes hashCost(info.begin() + kPasswordTypeSize, info.end() - sizeof(uint64_t));
+    const bytes proof(kSha256Size, 1);
+    return {
+        script({{"TARNRPL2", {}}, {"TARNGLB2", point}, {"TARNGLB4", {}}, {"TARNERE2", {}}}),
+        script({{"TARNREC2", point},
+                {"TARNREC4", {}},
+                {"TARNRTC2", {}},
+                {"TARNSTA2", {2}},
+                {"TARNAPV2", {2, 0, 0, 0}},
+                {"TARNCLE2", {}}}),
+        script({{"TARNADD2", registration}, {"TARNHST2", knownHost}, {"TARNHST4", bytes(kSignatureSize, 1)}}),
+        script({{"TARNPWD2", info},
+                {"TARNPWD4", point},
+                {"TARNPWD6", proof},
+                {"TARNPWD2", info},
+                {"TARNPWE4", point},
+                {"TARNPWE6", proof}}),
+        script({{"TARNBND2", hashCost}, {"TARNBND4", point}, {"TARNBND6", proof}}),
+        script({{"TARNENE2", {}}, {"TARNBOO2", {}}})};
+}
+
+} // namespace
+
+const FuzzTarget kSealedReplies{"sealed_replies", run, seeds};
