@@ -29,12 +29,28 @@ QString packagePath()
     return updateTempDir() + "/update_package.zip";
 }
 
+/// The notes are not signed, so they may not make us read a local file: "/dev/zero" has no end.
+class NotesBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int, const QUrl& name) override
+    {
+        // Given no answer, the document loads the resource itself.
+        if (name.scheme() == "data")
+            return {};
+        QImage blank(1, 1, QImage::Format_ARGB32);
+        blank.fill(Qt::transparent);
+        return blank;
+    }
+};
+
 } // namespace
 
 UpdateDialog::UpdateDialog(QWidget* parent, std::chrono::milliseconds idleTimeout)
     : FramelessDialog(parent)
     , m_titleLabel(makeLabel(this, "titleLabel", "boldTitle", {32, 32, 300, 25}))
-    , m_notesBrowser(new QTextBrowser(this))
+    , m_notesBrowser(new NotesBrowser(this))
     , m_cancelButton(makeButton(this, "cancelButton", "cancel", {244, 249, 100, 32}))
     , m_confirmButton(makeButton(this, "confirmButton", "confirm", {356, 249, 100, 32}))
     , m_closeButton(makeButton(this, "closeButton", {}, {kDialogSize.width() - 50, 20, 30, 30}))
