@@ -38,7 +38,7 @@ TEST_F(StickMedia, ATouchShowsOnAnOtherwiseStillScreen)
     for (const QPoint point : {QPoint(270, 380), QPoint(810, 1330)}) {
         touch.onMouseEvent({float(point.x()) / 1080, float(point.y()) / 1520, true, false});
         EXPECT_TRUE(waitUntil(
-            [&] { return looksLike(player.renderFrameImage(kDeviceScreen).pixelColor(point), kTouchMark); }));
+            [&] { return looksLike(player.renderFrameImage(kPictureSize).pixelColor(point), kTouchMark); }));
     }
     EXPECT_EQ(stick.control("screen")["pictures"].toInt(), 3);
     EXPECT_TRUE(stick.events("error").isEmpty());

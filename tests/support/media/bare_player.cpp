@@ -5,8 +5,8 @@
 
 BarePlayer::BarePlayer()
     : m_codec(avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264)))
-    , m_scaler(sws_getContext(kDeviceScreen.width(), kDeviceScreen.height(), AV_PIX_FMT_YUV420P,
-                              kDeviceScreen.width(), kDeviceScreen.height(), AV_PIX_FMT_RGB24, SWS_BILINEAR,
+    , m_scaler(sws_getContext(kPictureSize.width(), kPictureSize.height(), AV_PIX_FMT_YUV420P,
+                              kPictureSize.width(), kPictureSize.height(), AV_PIX_FMT_RGB24, SWS_BILINEAR,
                               nullptr, nullptr, nullptr))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -21,7 +21,7 @@ void BarePlayer::present(const bytes& data)
 
     uint8_t* const planes[4] = {m_image.bits()};
     const int strides[4] = {int(m_image.bytesPerLine())};
-    sws_scale(m_scaler.get(), m_frame->data, m_frame->linesize, 0, kDeviceScreen.height(), planes, strides);
+    sws_scale(m_scaler.get(), m_frame->data, m_frame->linesize, 0, kPictureSize.height(), planes, strides);
     update();
     QCoreApplication::processEvents();
 }
@@ -30,5 +30,5 @@ void BarePlayer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect(), m_image, QRect(QPoint(), kDeviceScreen));
+    painter.drawImage(rect(), m_image, QRect(QPoint(), kPictureSize));
 }

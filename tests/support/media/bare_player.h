@@ -20,5 +20,5 @@ private:
     const ScalerPtr m_scaler;
     const PacketPtr m_packet{av_packet_alloc()};
     const FramePtr m_frame{av_frame_alloc()};
-    QImage m_image{kDeviceScreen + QSize(0, 1), QImage::Format_RGB888}; // the scaler overruns the last row
+    QImage m_image{kPictureSize + QSize(0, 1), QImage::Format_RGB888}; // the scaler overruns the last row
 };

@@ -7,11 +7,11 @@
 #include <QPointF>
 #include <QSharedPointer>
 
-inline constexpr QSize kDeviceScreen(1080, 1520);
+inline constexpr QSize kPictureSize(1080, 1520);
 inline constexpr int kScreenDataOffset = 24;
 
 /// Four quadrants in colours that a wrong matrix changes, with a number as a bar code across the middle.
-QImage testPicture(int number, QSize size = kDeviceScreen);
+QImage testPicture(int number, QSize size = kPictureSize);
 /// The colour of a test picture at a position from 0 to 1, away from the bar code.
 QColor testColorAt(QPointF position);
 /// The number in an upright test picture of any size; -1 for a null image.
@@ -37,7 +37,7 @@ private:
 /// Encodes pictures as the device does: one packet each, none held back.
 class ScreenEncoder {
 public:
-    explicit ScreenEncoder(QSize size = kDeviceScreen);
+    explicit ScreenEncoder(QSize size = kPictureSize);
     /// The H.264 data begins at `kScreenDataOffset`, after the flags word.
     QSharedPointer<bytes> encode(const QImage& picture, bool keyFrame = false);
 
