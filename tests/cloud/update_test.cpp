@@ -227,3 +227,15 @@ TEST_F(Update, TheDialogFitsItsTextsAndAnExitEndsItsDownload)
 }
 
 } // namespace
+
+TEST_F(Update, ReleaseNotesReadNoLocalFile)
+{
+    const QString path = makeTempFolder() + "/local.css";
+    writeFile(path, "p { font-weight: bold; }");
+
+    UpdateDialog dialog;
+    dialog.setDescriptionHtml("<link rel='stylesheet' type='text/css' href='" + path + "'><p>Notes</p>");
+
+    const auto* notes = child<QTextBrowser>(dialog, "notesBrowser");
+    EXPECT_EQ(notes->document()->find("Notes").charFormat().fontWeight(), QFont::Normal);
+}
