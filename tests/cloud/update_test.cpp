@@ -11,6 +11,7 @@
 #include "ui/common/confirm_dialog.h"
 
 #include <QPushButton>
+#include <QTextBrowser>
 
 #include <sys/stat.h>
 
@@ -226,8 +227,6 @@ TEST_F(Update, TheDialogFitsItsTextsAndAnExitEndsItsDownload)
     EXPECT_TRUE(QDir(updateTempDir()).isEmpty());
 }
 
-} // namespace
-
 TEST_F(Update, ReleaseNotesReadNoLocalFile)
 {
     const QString path = makeTempFolder() + "/local.css";
@@ -239,3 +238,5 @@ TEST_F(Update, ReleaseNotesReadNoLocalFile)
     const auto* notes = child<QTextBrowser>(dialog, "notesBrowser");
     EXPECT_EQ(notes->document()->find("Notes").charFormat().fontWeight(), QFont::Normal);
 }
+
+} // namespace
