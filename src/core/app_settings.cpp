@@ -48,11 +48,15 @@ bool AppSettings::setValue(const QString& key, const QVariant& value)
     return save(settings);
 }
 
-bool AppSettings::remove(const QString& key)
+bool AppSettings::removeSubgroups(const QString& name)
 {
-    if (key.isEmpty()) // to Qt, that means everything
+    if (name.isEmpty()) // to Qt, that means everything
         return false;
     QSettings settings = openSettings();
-    settings.remove(key);
+    settings.beginGroup(name);
+    for (const QString& key : settings.allKeys()) {
+        if (key.contains('/'))
+            settings.remove(key);
+    }
     return save(settings);
 }

@@ -12,8 +12,8 @@ public:
 
     /// False, with a log line, when the file could not be written.
     static bool setValue(const QString& key, const QVariant& value);
-    /// Removes a key, or a group with all its keys.
-    static bool remove(const QString& key);
+    /// Removes the groups below `name`, but neither a key of that name nor the keys directly below it.
+    static bool removeSubgroups(const QString& name);
 };
 
 /// The application-wide keys that more than one folder uses.

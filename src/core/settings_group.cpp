@@ -20,7 +20,9 @@ void SettingsGroup::remove()
 {
     const QMutexLocker lock(&m_mutex);
     m_removed = true;
-    AppSettings::remove(m_name);
+    // A stick chooses its own serial, which may be "log" or "bindDevices". Its keys all lie one level
+    // deeper than any of the application's.
+    AppSettings::removeSubgroups(m_name);
 }
 
 void SettingsGroup::store(const QString& key, const QVariant& value, Kept kept)

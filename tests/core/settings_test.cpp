@@ -78,6 +78,19 @@ TEST(DeviceSettings, ARemovedGroupStaysRemovedUntilItIsReset)
     EXPECT_EQ(AppSettings::value("A/device/name"), "new");
 }
 
+TEST(DeviceSettings, ASerialThatNamesAnApplicationKeyLeavesThatKeyAlone)
+{
+    for (const QString key : {"bindDevices", "log/state"}) {
+        const QString serial = key.section('/', 0, 0);
+        AppSettings::setValue(key, "kept");
+        ConfigManager config(serial);
+        config.setDeviceName("name");
+        config.removeConfig();
+        EXPECT_EQ(AppSettings::value(key), "kept");
+        EXPECT_EQ(ConfigManager(serial).getDeviceName(), "");
+    }
+}
+
 TEST(SettingsFile, LosesNothingToWritersOnSeveralThreads)
 {
     constexpr int kWriters = 4;

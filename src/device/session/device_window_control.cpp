@@ -133,9 +133,8 @@ void DeviceWindowControl::activateOsForm()
 {
     if (!m_page)
         return;
-    if (m_page->isMinimized())
-        m_page->showNormal();
-    m_page->show();
+    m_page->setWindowState(m_page->windowState() & ~Qt::WindowMinimized); // full screen stays
+    m_page->setVisible(true);
     platform::bringToFront(m_page);
     m_page->update();
 }

@@ -267,6 +267,12 @@ void os_form::closeEvent(QCloseEvent* event)
 void os_form::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    const bool windowManagerEndedFullScreen = event->type() == QEvent::WindowStateChange
+                                              && event->spontaneous() && isVisible() && !isMinimized()
+                                              && !isFullScreen() && m_geometry->isFullScreen();
+    if (windowManagerEndedFullScreen)
+        recoverDisplay();
+
     if (event->type() == QEvent::ActivationChange)
         onActivationChanged();
     else if (event->type() == QEvent::WindowStateChange)

@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -41,6 +42,20 @@ QString ownStyleSheet()
     QFile file(":/styles/mainFormWhite.css");
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
+
+/// Lies over the whole window, as the title bar and the pages paint right up to its edge.
+class WindowOutline : public QWidget {
+public:
+    explicit WindowOutline(QWidget* window)
+        : QWidget(window)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        resize(window->size());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { paintCard(this, {.fill = Qt::transparent}); }
+};
 
 } // namespace
 
@@ -92,6 +107,7 @@ void form::buildWindow()
     layout->setSpacing(0);
     layout->addWidget(m_titleBar);
     layout->addWidget(m_pages);
+    new WindowOutline(this);
 }
 
 void form::connectButtons()
@@ -284,5 +300,10 @@ void form::wheelEvent(QWheelEvent* event)
 
 void form::paintEvent(QPaintEvent*)
 {
-    paintCard(this);
+    const CardStyle card;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(card.fill);
+    painter.drawRoundedRect(rect(), card.radius, card.radius);
 }

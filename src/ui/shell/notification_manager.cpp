@@ -1,8 +1,10 @@
 #include "ui/shell/notification_manager.h"
 
+#include "platform/desktop/window_system.h"
 #include "ui/shell/notification_widget.h"
 
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScreen>
 
@@ -32,6 +34,13 @@ QPropertyAnimation* slide(QWidget* card, QPoint target, int durationMs, QEasingC
     return animation;
 }
 
+QRegion roundedShape(const NotificationWidget& card)
+{
+    QPainterPath outline;
+    outline.addRoundedRect(card.geometry(), card.cornerRadius(), card.cornerRadius());
+    return outline.toFillPolygon().toPolygon();
+}
+
 } // namespace
 
 NotificationManager::NotificationManager(QWidget* parent)
@@ -42,6 +51,7 @@ NotificationManager::NotificationManager(QWidget* parent)
     connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this,
             &NotificationManager::onPrimaryScreenChanged);
     onPrimaryScreenChanged(QGuiApplication::primaryScreen());
+    cutToCards();
 }
 
 void NotificationManager::onPrimaryScreenChanged(QScreen* screen)
@@ -152,6 +162,7 @@ NotificationManager::Entry NotificationManager::createCard(const Tarnix::Notific
     auto* card = new NotificationWidget({cardWidth(), cardHeight()}, this);
     card->initNotification(data.notification, data.deviceName);
     card->move(outsideX(), height() - cardHeight() - kSpacing);
+    card->installEventFilter(this);
     card->show();
     connect(card, &NotificationWidget::onMessageClicked, this,
             &NotificationManager::onNotificationWidgetClicked);
@@ -163,4 +174,21 @@ void NotificationManager::slideCardsIntoPlace()
 {
     for (qsizetype index = 0; index < m_stack.size(); ++index)
         slide(m_stack[index].card, slotPosition(index), kSlideInMs, QEasingCurve::OutCubic);
+}
+
+bool NotificationManager::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        cutToCards();
+    return false;
+}
+
+/// The empty part of the panel would take the desktop's clicks, and be black without a compositor.
+void NotificationManager::cutToCards()
+{
+    const bool translucent = platform::canShowTranslucentWindows();
+    QRegion shape(-1, -1, 1, 1); // to Qt, an empty mask means the whole window
+    for (const auto* card : findChildren<NotificationWidget*>())
+        shape += translucent ? QRegion(card->geometry()) : roundedShape(*card);
+    setMask(shape);
 }

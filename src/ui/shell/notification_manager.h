@@ -37,6 +37,9 @@ signals:
     void addTrayMessage(os_form* devicePage, const QString& deviceName);
     void removeTrayMessage(os_form* devicePage);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Entry {
         NotificationWidget* card;
@@ -47,6 +50,7 @@ private:
     Entry createCard(const Tarnix::NotificationData& data);
     int outsideX() const;
     void slideCardsIntoPlace();
+    void cutToCards();
 
     QList<Entry> m_stack; ///< Oldest first, without the cards that are sliding out.
     QMetaObject::Connection m_screenConnection;

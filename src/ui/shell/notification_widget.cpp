@@ -110,10 +110,9 @@ void NotificationWidget::mousePressEvent(QMouseEvent* event)
 
 void NotificationWidget::paintEvent(QPaintEvent*)
 {
-    const int radius = qMin(width(), height()) / 10;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(QColor(m_hovered ? "#F5F5F5" : "#FFFFFF"));
     painter.setPen(QPen(Qt::gray, 1));
-    painter.drawRoundedRect(rect(), radius, radius);
+    painter.drawRoundedRect(rect(), cornerRadius(), cornerRadius());
 }

@@ -23,6 +23,7 @@ public:
 
     QString notificationId() const { return m_notificationId; }
     QString groupKey() const { return m_groupKey; }
+    int cornerRadius() const { return qMin(width(), height()) / 10; }
 
 signals:
     void onMessageClicked(NotificationWidget* card);

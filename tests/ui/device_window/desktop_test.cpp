@@ -220,6 +220,15 @@ TEST_F(WindowOnDesktop, FullScreenIsAllPictureUntilTheShortcut)
     EXPECT_FALSE(child<TextToolTip>("fullScreenHint")->isShowing());
 }
 
+TEST_F(WindowOnDesktop, GetsItsBarsBackWhenTheWindowManagerEndsFullScreen)
+{
+    xdotool({"key", "F11"});
+    ASSERT_TRUE(settlesAt(window->screen()->geometry()));
+    window->windowHandle()->setWindowStates(Qt::WindowNoState); // the widget hears of it only from outside
+    ASSERT_TRUE(waitUntil([this] { return child("menuBar")->isVisible(); }));
+    EXPECT_TRUE(settlesAt(kStart));
+}
+
 TEST_F(WindowOnDesktop, ARotationInFullScreenTakesEffectAfterwards)
 {
     xdotool({"key", "F11"});

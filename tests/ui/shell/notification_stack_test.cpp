@@ -47,6 +47,15 @@ TEST_F(NotificationStack, TheNewestCardSlidesInAtTheBottom)
     EXPECT_EQ(newer->geometry(), QRect(6, 694, 288, 100));
 }
 
+TEST_F(NotificationStack, CoversTheDesktopOnlyWhereACardIs)
+{
+    stack.show();
+    EXPECT_FALSE(stack.mask().isEmpty() || stack.mask().intersects(stack.rect()));
+    const NotificationWidget* card = post(device.post("a"));
+    ASSERT_TRUE(restsAt(card, {6, 904}));
+    EXPECT_EQ((stack.mask() & stack.rect()).boundingRect(), card->geometry());
+}
+
 TEST_F(NotificationStack, AGroupSharesOneCardThatShowsTextAsItIs)
 {
     const NotificationWidget* card = post(device.post("a"));
