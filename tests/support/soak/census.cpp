@@ -30,11 +30,6 @@ QString kindOfDescriptor(const QString& path)
         .remove(kNumber);
 }
 
-int excess(const QStringList& now, const QStringList& earlier)
-{
-    return int(std::max<qsizetype>(now.size() - earlier.size(), 0));
-}
-
 } // namespace
 
 Census::Census(qint64 pid)
@@ -45,11 +40,6 @@ Census::Census(qint64 pid)
     m_threads.removeAll(kPooledThread);
     for (const QString& descriptor : entriesOf(process + "/fd"))
         m_descriptors.append(kindOfDescriptor(descriptor));
-}
-
-int Census::countOver(const Census& earlier) const
-{
-    return excess(m_threads, earlier.m_threads) + excess(m_descriptors, earlier.m_descriptors);
 }
 
 QStringList Census::namesOver(const Census& earlier) const

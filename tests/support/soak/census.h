@@ -8,8 +8,8 @@ public:
     Census() = default;
     explicit Census(qint64 pid);
 
-    int countOver(const Census& earlier) const;
-    /// The names of those that `earlier` did not have.
+    /// Those that `earlier` did not have. They are matched by name, so that fewer of one kind cannot hide
+    /// more of another.
     QStringList namesOver(const Census& earlier) const;
 
     bool operator==(const Census&) const = default;

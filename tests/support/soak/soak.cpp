@@ -318,15 +318,15 @@ void Soak::comeToRest()
 
 void Soak::countLeaks()
 {
-    Census census;
+    QStringList extra;
     const auto isNoWorse = [&] {
-        census = Census(m_tarnix.pid());
-        return census.countOver(m_firstCensus) <= m_result.leaked;
+        extra = Census(m_tarnix.pid()).namesOver(m_firstCensus);
+        return extra.size() <= m_result.leaked;
     };
     if (waitUntil(isNoWorse, kRestLimit))
         return;
-    m_result.leaked = census.countOver(m_firstCensus);
-    report("LEAKED: " + census.namesOver(m_firstCensus).join(", "));
+    m_result.leaked = int(extra.size());
+    report("LEAKED: " + extra.join(", "));
 }
 
 void Soak::recover()
