@@ -104,8 +104,10 @@ bool MicServerThread::startCapture()
 void MicServerThread::stopCapture()
 {
     // Destroying a source that still captures can abort inside the sound library.
-    if (m_source)
+    if (m_source) {
         m_source->stop();
-    m_source.reset();
+        // Its destructor runs the thread's queued calls, one of which may destroy this object.
+        m_source.release()->deleteLater();
+    }
     m_encoder.reset();
 }

@@ -107,3 +107,20 @@ TEST(Microphone, SaysSoWhenTheComputerHasNone)
     ASSERT_TRUE(waitUntil([&] { return !refusals.isEmpty(); }));
     EXPECT_TRUE(packets.isEmpty());
 }
+
+// The session's next queued call can be the one that destroys the server.
+TEST(Microphone, RunsNoQueuedCallsWhileItSwitchesOff)
+{
+    QList<Packet> packets;
+    MicServer server;
+    collect(server, packets);
+    server.onMicStateChanged(true);
+    ASSERT_TRUE(waitUntil([&] { return packets.size() > 2; }));
+
+    bool called = false;
+    QMetaObject::invokeMethod(
+        &server, [&] { called = true; }, Qt::QueuedConnection);
+    server.onMicStateChanged(false);
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(waitUntil([&] { return called; }));
+}
