@@ -25,6 +25,7 @@ struct Gateway {
         server.listen(QHostAddress::LocalHost);
         QObject::connect(&server, &QWebSocketServer::newConnection, &server, [this] {
             host = server.nextPendingConnection();
+            host->setParent(&server);
             QObject::connect(host, &QWebSocket::textMessageReceived, &server, [this](const QString& text) {
                 received.append(QJsonDocument::fromJson(text.toUtf8()).object());
             });

@@ -21,6 +21,8 @@ protected:
     void SetUp() override
     {
         bindToThisHost(stick);
+        // The browser engine deletes objects by the wrong size, and keeps its memory to the end.
+        qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":new_delete_type_mismatch=0:detect_leaks=0");
         tarnix.emplace();
         enterRunningDevice(*tarnix);
         if (const QString failure = awaitNetwork(); !failure.isEmpty())
