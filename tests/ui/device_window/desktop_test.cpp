@@ -278,8 +278,8 @@ TEST_F(WindowOnDesktop, OnePopupAtATimeUntilAPressElsewhere)
         return waitUntil([popup] { return popup->isVisible() && popup->windowHandle()->isExposed(); });
     };
     ASSERT_TRUE(opens("rotateButton", child<RotateWidget>()));
-    EXPECT_EQ(child<RotateWidget>()->pos() + QPoint(94, -10),
-              child("rotateButton")->mapToGlobal(QPoint(10, 20)));
+    EXPECT_EQ(screenPosition(child<RotateWidget>(), {94, -10}),
+              screenPosition(child("rotateButton"), {10, 20}));
     ASSERT_TRUE(opens("mediamenuButton", child<MediaMenuWidget>()));
     EXPECT_FALSE(child<RotateWidget>()->isVisible());
 
