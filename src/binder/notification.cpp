@@ -77,7 +77,7 @@ Notifications Notifications::fromCbor(const QCborValue& map)
 Notifications Notifications::fromArray(const QCborArray& array)
 {
     Notifications batch;
-    for (const QCborValue& item : array)
+    for (const QCborValueConstRef item : array)
         batch.items.append(Notification::fromCbor(item));
     return batch;
 }

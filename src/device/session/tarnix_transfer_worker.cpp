@@ -157,11 +157,12 @@ void TarnixTransferWorker::createVBinder()
 void TarnixTransferWorker::resetServer(UsbCmdHandler::Completion completion)
 {
     m_binderRefreshPending = true;
-    m_channel->resetServer.resetServer([this, completion](bool successful, const QString& reason) {
-        if (std::exchange(m_binderRefreshPending, false) && successful && m_binder)
-            m_binder->refresh();
-        completion(successful, reason);
-    });
+    m_channel->resetServer.resetServer(
+        [this, completion = std::move(completion)](bool successful, const QString& reason) {
+            if (std::exchange(m_binderRefreshPending, false) && successful && m_binder)
+                m_binder->refresh();
+            completion(successful, reason);
+        });
 }
 
 void TarnixTransferWorker::startBackgroundServices()

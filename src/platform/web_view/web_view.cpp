@@ -166,6 +166,7 @@ void WebView::fitToHost()
     });
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): try_emplace does move it
 WebViewResult WebView::bind(const std::string& name, Binding binding)
 {
     if (name.empty() || !binding)

@@ -49,9 +49,9 @@ void ArrorWidget::paintEvent(QPaintEvent* event)
     QPainterPath body;
     body.addRoundedRect(0, kArrowHeight, width(), height() - kArrowHeight, kCornerRadius, kCornerRadius);
     QPainterPath arrow(QPointF(kArrowX, kArrowHeight));
-    arrow.lineTo(kArrowX + kArrowWidth / 2, 0);
+    arrow.lineTo(kArrowX + kArrowWidth / 2.0, 0);
     arrow.lineTo(kArrowX + kArrowWidth, kArrowHeight);
-    arrow.lineTo(kArrowX + kArrowWidth / 2, kArrowHeight + 1); // overlaps the body, or a seam would show
+    arrow.lineTo(kArrowX + kArrowWidth / 2.0, kArrowHeight + 1); // overlaps the body, or a seam would show
     arrow.closeSubpath();
 
     QPainter painter(this);

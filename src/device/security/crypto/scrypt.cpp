@@ -95,7 +95,7 @@ private:
 
 void scryptRoMix(size_t r, uint8_t* block, size_t N, WorkingMemory& memory)
 {
-    const auto wordCount = static_cast<qsizetype>(2 * r * std::tuple_size_v<SalsaBlock>);
+    const auto wordCount = 2 * static_cast<qsizetype>(r) * qsizetype{std::tuple_size_v<SalsaBlock>};
     qFromLittleEndian<uint32_t>(block, wordCount, memory.entry(0));
 
     for (size_t step = 0; step < N; ++step) {
