@@ -33,6 +33,8 @@ TEST(ChatWindow, DetachesAndFitsItsTextsInBothLanguages)
     ASSERT_TRUE(showAndActivate(chat));
     for (const QString language : {"zh_CN", "en_US"}) {
         setInterfaceLanguage(language);
+        QCoreApplication::sendPostedEvents(); // the change of language
+        QCoreApplication::sendPostedEvents(); // the layouts that it asks for
         EXPECT_EQ(clippedTexts(chat), QStringList()) << qPrintable(language);
     }
 
