@@ -133,6 +133,14 @@ void TarnVaneChatTitleBar::retranslateUi()
     m_maximizeButton->setToolTip(m_normalGeometry ? tr("还原") : tr("最大化"));
     m_minimizeButton->setToolTip(tr("最小化"));
     m_closeButton->setToolTip(tr("关闭"));
+    fitGatewayText();
+}
+
+bool TarnVaneChatTitleBar::event(QEvent* event)
+{
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+        fitGatewayText();
+    return QLabel::event(event);
 }
 
 void TarnVaneChatTitleBar::mousePressEvent(QMouseEvent* event)
@@ -206,6 +214,13 @@ QPushButton* TarnVaneChatTitleBar::addWindowButton(const QString& objectName, co
     button->setIcon(icon(iconName));
     layout()->addWidget(button);
     return button;
+}
+
+/// In a bar too narrow for the words, the coloured dot says the same.
+void TarnVaneChatTitleBar::fitGatewayText()
+{
+    const int missing = m_gatewayText->isHidden() ? m_gatewayText->sizeHint().width() + kSpacing : 0;
+    m_gatewayText->setHidden(layout()->sizeHint().width() + missing > width());
 }
 
 void TarnVaneChatTitleBar::loadTaskAnimation()

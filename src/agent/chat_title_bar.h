@@ -34,6 +34,7 @@ signals:
     void sigTaskStatusButtonClicked();
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -47,6 +48,7 @@ private:
 
     QLayout* createStatusLabels();
     QPushButton* addWindowButton(const QString& objectName, const QString& iconName);
+    void fitGatewayText();
     void loadTaskAnimation();
     void showAnimationFrame();
 

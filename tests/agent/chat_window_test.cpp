@@ -41,7 +41,9 @@ TEST(ChatWindow, DetachesAndFitsItsTextsInBothLanguages)
     const QSignalSpy hidden(&chat, &TarnVaneChatWidget::sigHideRequested);
     child<QPushButton>(chat, "chatDetachButton")->click();
     EXPECT_FALSE(chat.followsHost());
-    EXPECT_EQ(clippedTexts(chat), QStringList());
+    EXPECT_TRUE(waitUntil([&] { return clippedTexts(chat).isEmpty(); }));
+    chat.resize(600, 600);
+    EXPECT_TRUE(waitUntil([&] { return child(chat, "tarnVaneChatLabel")->isVisible(); }));
     child<QPushButton>(chat, "chatCloseButton")->click();
     EXPECT_TRUE(chat.followsHost() && chat.isHidden());
     EXPECT_EQ(hidden.size(), 1);
