@@ -32,6 +32,11 @@ tarnix_import(opencv::wechat_qrcode HEADER opencv2/wechat_qrcode.hpp HEADER_FOLD
 
 if(TARNIX_TESTS)
     find_package(Qt6 REQUIRED COMPONENTS Test)
+    # Qt's test library puts the absolute source and build folders into every test object, for a
+    # look-up of test data that no test here uses; without them, another checkout shares the compiler cache.
+    get_target_property(qt_test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+    list(FILTER qt_test_definitions EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+    set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${qt_test_definitions}")
     find_package(GTest REQUIRED)
     find_package(OpenSSL REQUIRED)
 endif()
