@@ -23,6 +23,11 @@ VideoDecoder::VideoDecoder(QObject* parent)
 
 VideoDecoder::~VideoDecoder()
 {
+    {
+        const QMutexLocker lock(&m_inputsMutex);
+        for (const QMetaObject::Connection& input : m_inputs)
+            disconnect(input);
+    }
     closeInput();
     stopImageRecording();
 }

@@ -3,9 +3,11 @@
 #include "media/h264_input_queue.h"
 
 #include <QImage>
+#include <QMutex>
 #include <QObject>
 
 #include <memory>
+#include <vector>
 
 class DecodeContext;
 class RecordingContext;
@@ -31,7 +33,9 @@ public:
         const auto push = [queue = m_queue](QSharedPointer<bytes> data, int offset) {
             queue->push(std::move(data), offset);
         };
-        return connect(sender, signal, this, push, Qt::DirectConnection);
+        const QMutexLocker lock(&m_inputsMutex);
+        std::erase_if(m_inputs, [](const QMetaObject::Connection& input) { return !input; }); // senders gone
+        return m_inputs.emplace_back(connect(sender, signal, this, push, Qt::DirectConnection));
     }
 
     /// Discards queued input and accepts no more. Any thread.
@@ -59,6 +63,11 @@ private:
     void decodePending();
 
     const std::shared_ptr<H264InputQueue> m_queue;
+
+    // Qt frees a functor at once when its receiver is destroyed, even while another thread is calling
+    // it; a disconnection waits for the call. So the destructor disconnects these first.
+    QMutex m_inputsMutex;
+    std::vector<QMetaObject::Connection> m_inputs; ///< Guarded by m_inputsMutex.
 
     QMutex m_codecMutex;
     std::unique_ptr<DecodeContext> m_decode;
