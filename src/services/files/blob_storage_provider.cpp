@@ -30,6 +30,17 @@ IBlobStorageProvider::IBlobStorageProvider(QSharedPointer<VBinder> binder, BlobR
 IBlobStorageProvider::~IBlobStorageProvider()
 {
     qInfo() << "Blob provider release";
+    // Another store would take such a draft for a whole attempt and commit its gaps as zeros.
+    for (const auto& [name, upload] : m_uploads.asKeyValueRange()) {
+        if (upload.failed || !upload.firstGap())
+            continue;
+        try {
+            if (m_repository.folder.tryInfo(m_repository.draftPath(name)))
+                m_repository.folder.removeFile(m_repository.draftPath(name));
+        } catch (const std::system_error& error) {
+            qWarning() << "remove unfinished blob draft failed:" << name << error.what();
+        }
+    }
 }
 
 QByteArray IBlobStorageProvider::getBlobData(const QString& name, qint64 offset, int size) const
@@ -61,9 +72,10 @@ QSharedPointer<IBlobIterator> IBlobStorageProvider::createBlobIterator(const QSt
 void IBlobStorageProvider::putBlobData(const QString& name, qint64 offset, const QByteArray& data)
 {
     const ConfinedPath shard = m_repository.blobPath(name).parent();
-    Upload& upload = m_uploads[name];
-    if (offset == 0 && (upload.hasFirstPiece || upload.failed))
-        upload = {};
+    auto known = m_uploads.find(name);
+    if (known == m_uploads.end() || (offset == 0 && known->failed))
+        known = m_uploads.insert(name, uploadOfDraft(name));
+    Upload& upload = *known;
     if (upload.failed)
         throw std::runtime_error("an earlier piece of the blob was not written");
 
@@ -75,8 +87,10 @@ void IBlobStorageProvider::putBlobData(const QString& name, qint64 offset, const
         failCall(qCritical() << "put blob data failed: open file failed==>" << error.what());
         return abandonUpload(name);
     }
-    upload.size = std::max<qint64>(upload.size, offset + data.size());
-    upload.hasFirstPiece |= offset == 0;
+    if (!data.isEmpty()) {
+        upload.addWritten(offset, offset + data.size());
+        upload.size = std::max<qint64>(upload.size, offset + data.size());
+    }
     m_shardsToSync.insert(shard.name());
 }
 
@@ -85,14 +99,20 @@ BlobMetadata IBlobStorageProvider::commitBlob(const QString& name)
     const ConfinedFolder& folder = m_repository.folder;
     const ConfinedPath draftPath = m_repository.draftPath(name);
     const ConfinedPath blobPath = m_repository.blobPath(name);
-    if (m_uploads.value(name).failed || !folder.tryInfo(draftPath))
+    const auto known = m_uploads.constFind(name);
+    const bool isKnown = known != m_uploads.cend();
+    if ((isKnown && known->failed) || !folder.tryInfo(draftPath))
         return failCall(qCritical().nospace()
                         << "commit blob failed : cannot find file(" << folder.hostPath(draftPath) << ")");
+    if (const auto gap = isKnown ? known->firstGap() : std::nullopt)
+        return failCall(qCritical().nospace()
+                        << "commit blob failed : no piece wrote bytes " << gap->first << " to " << gap->second
+                        << " of " << folder.hostPath(draftPath));
 
     platform::RegularFile draft = openDraft(name);
     try {
-        if (m_uploads.contains(name))
-            draft.resize(m_uploads[name].size);
+        if (isKnown)
+            draft.resize(known->size);
         draft.sync();
     } catch (const std::system_error&) {
         abandonUpload(name); // a second sync would succeed although the data is lost
@@ -140,10 +160,46 @@ platform::RegularFile IBlobStorageProvider::openDraft(const QString& name) const
     return m_repository.folder.openFile(m_repository.draftPath(name), ConfinedFolder::Open::Write);
 }
 
+IBlobStorageProvider::Upload IBlobStorageProvider::uploadOfDraft(const QString& name) const
+{
+    Upload upload;
+    if (const std::optional<platform::EntryInfo> draft
+        = m_repository.folder.tryInfo(m_repository.draftPath(name)))
+        upload.addWritten(0, draft->size);
+    return upload;
+}
+
 void IBlobStorageProvider::abandonUpload(const QString& name)
 {
     // The draft goes too, so that no other store or session can commit it with a piece missing.
     m_uploads[name].failed = true;
     if (m_repository.folder.tryInfo(m_repository.draftPath(name)))
         m_repository.folder.removeFile(m_repository.draftPath(name));
+}
+
+void IBlobStorageProvider::Upload::addWritten(qint64 start, qint64 end)
+{
+    if (start >= end)
+        return;
+    auto next = written.upper_bound(start);
+    if (next != written.begin() && std::prev(next)->second >= start) {
+        const auto touched = std::prev(next);
+        start = touched->first;
+        end = std::max(end, touched->second);
+        written.erase(touched);
+    }
+    for (; next != written.end() && next->first <= end; next = written.erase(next))
+        end = std::max(end, next->second);
+    written.emplace(start, end);
+}
+
+std::optional<std::pair<qint64, qint64>> IBlobStorageProvider::Upload::firstGap() const
+{
+    qint64 reached = 0;
+    for (const auto& [start, end] : written) {
+        if (start > reached)
+            return std::pair{reached, start};
+        reached = end;
+    }
+    return std::nullopt;
 }

@@ -8,6 +8,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <map>
+#include <optional>
+
 class IBlobIterator;
 
 /// The blobs of one backup repository. A blob is written in pieces into a draft, and takes its name
@@ -20,11 +23,17 @@ public:
     ~IBlobStorageProvider() override;
 
 private:
-    /// The present attempt at writing a blob. A second piece at offset 0 begins a new one.
+    /// What this store knows of a blob's draft, so that a commit publishes only bytes that were sent.
     struct Upload {
+        /// The byte ranges written, disjoint and apart, from start to end. The draft's content when
+        /// this store first wrote to it counts as written: it is a resumed attempt.
+        std::map<qint64, qint64> written;
         qint64 size = 0; ///< Whatever the draft holds beyond this is left from an earlier attempt.
-        bool hasFirstPiece = false;
         bool failed = false;
+
+        void addWritten(qint64 start, qint64 end);
+        /// The first range below the size that no piece wrote.
+        std::optional<std::pair<qint64, qint64>> firstGap() const;
     };
 
     static const InterfaceTable kTable;
@@ -38,6 +47,7 @@ private:
     void deleteBlob(const QString& name);
 
     platform::RegularFile openDraft(const QString& name) const;
+    Upload uploadOfDraft(const QString& name) const;
     void abandonUpload(const QString& name);
 
     const BlobRepository m_repository;

@@ -177,12 +177,56 @@ TEST_F(Blobs, AnEarlierAttemptLeavesNoTailButCanBeContinued)
     writeFile(root + "/repo/re/.resumed", "first half");
 
     EXPECT_TRUE(put("stale", 0, "short") && commit("stale"));
-    EXPECT_TRUE(put("again", 0, "a longer attempt") && put("again", 0, "short") && commit("again"));
     EXPECT_TRUE(put("resumed", 10, ", second") && commit("resumed"));
 
     EXPECT_EQ(read("stale"), "short");
-    EXPECT_EQ(read("again"), "short");
     EXPECT_EQ(read("resumed"), "first half, second");
+}
+
+TEST_F(Blobs, APieceAtTheStartKeepsThePiecesAfterIt)
+{
+    // A first piece sent again, a header written last, and a shorter second attempt.
+    EXPECT_TRUE(put("resent", 0, "abc") && put("resent", 3, "def") && put("resent", 0, "abc"));
+    EXPECT_TRUE(put("header", 0, "----") && put("header", 4, "body") && put("header", 0, "HEAD"));
+    EXPECT_TRUE(put("again", 0, "a longer attempt") && put("again", 0, "short"));
+    for (const char* name : {"resent", "header", "again"})
+        EXPECT_TRUE(commit(name)) << name;
+
+    EXPECT_EQ(read("resent"), "abcdef");
+    EXPECT_EQ(read("header"), "HEADbody");
+    EXPECT_EQ(read("again"), "shortger attempt");
+}
+
+TEST_F(Blobs, ACommitFailsWhileABytePastTheDraftWasNeverWritten)
+{
+    writeFile(root + "/repo/re/.resumed", "first half");
+    EXPECT_TRUE(put("resumed", 12, "!!") && put("later", 3, "def"));
+    EXPECT_FALSE(commit("resumed"));
+    EXPECT_FALSE(commit("later"));
+    EXPECT_FALSE(store.call(blob::GetMetadata, "later").ok());
+
+    EXPECT_TRUE(put("resumed", 10, ", ") && commit("resumed"));
+    EXPECT_TRUE(put("later", 0, "abc") && commit("later"));
+    EXPECT_EQ(read("resumed"), "first half, !!");
+    EXPECT_EQ(read("later"), "abcdef");
+}
+
+TEST_F(Blobs, PiecesLostWithTheirDraftAreNeverCommittedAsZeros)
+{
+    ASSERT_TRUE(put("blob", 0, "old") && commit("blob"));
+    EXPECT_TRUE(put("blob", 0, "abc"));
+    {
+        const FullDisk full(1000);
+        EXPECT_FALSE(put("blob", 3, noise(2000)));
+    }
+
+    // Another store, as after a reconnect, knows nothing of the lost pieces, and the stick goes on.
+    const StickBinder other = host.backups.open(backup::Open, "repo");
+    EXPECT_TRUE(other.call(blob::Put, "blob", qint64{2003}, QByteArray("end")).ok());
+    EXPECT_FALSE(other.call(blob::Commit, "blob").ok());
+    other.release();
+    EXPECT_FALSE(host.backups.open(backup::Open, "repo").call(blob::Commit, "blob").ok());
+    EXPECT_EQ(read("blob"), "old");
 }
 
 TEST_F(Blobs, AFailedPieceFailsTheCommitAndKeepsTheOlderBlob)
