@@ -10,7 +10,7 @@ function(tarnix_add_sandboxed_program name entry_library)
     set(needs_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_needs.cpp)
     file(CONFIGURE OUTPUT ${needs_file} CONTENT "extern const char kSandboxNeeds[] = \"${needs}\";\n")
 
-    add_executable(${name} ${arg_SOURCES} ${needs_file})
+    add_executable(${name} ${arg_SOURCES} ${needs_file} ${PROJECT_SOURCE_DIR}/cmake/keep_libraries_loaded.cpp)
     target_link_libraries(${name} PRIVATE ${entry_library} ${arg_LINK})
     if(arg_USES)
         add_dependencies(${name} ${arg_USES})

@@ -5,12 +5,6 @@
 
 #include <algorithm>
 
-// Mesa's driver keeps two blocks for good. They count as leaks once it is unloaded, so it never is.
-extern "C" [[gnu::weak]] int dlclose(void*) noexcept
-{
-    return 0;
-}
-
 int main(int argc, char** argv)
 {
     const bool onlyLists
