@@ -116,6 +116,19 @@ TEST_F(Playback, FollowsTheDefaultOutput)
     EXPECT_TRUE(waitUntil([&] { return next.hears(kPitch); }));
 }
 
+// A session can end just after the computer's default output changed.
+TEST_F(Playback, EndsWithAMoveToAnotherOutputStillQueued)
+{
+    SinkListener speakers("speakers");
+    ASSERT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
+    QMetaObject::invokeMethod(player, [this] {
+        QMetaObject::invokeMethod(player, &AacPlayer::reinitializeAudioOutput, Qt::QueuedConnection);
+        playerThread.quit(); // the loop ends before it gets to the call just queued
+    });
+    ASSERT_TRUE(playerThread.wait(QDeadlineTimer(10s)));
+    EXPECT_EQ(pactl("list short sink-inputs"), "");
+}
+
 TEST(AudioMonitor, ReportsOnceUntilRefreshedAndOnlyForTheOutput)
 {
     WindowsAudioSessionMonitor monitor;
