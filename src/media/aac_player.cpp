@@ -4,6 +4,7 @@
 #include "platform/audio/default_devices.h"
 
 #include <QAudioSink>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QScopedValueRollback>
 
@@ -52,6 +53,10 @@ AacPlayer::AacPlayer(QObject* parent)
 
 AacPlayer::~AacPlayer()
 {
+    // The sink's destructor runs the thread's queued calls, and a reopening among them would open a new
+    // sink on this dying player. The thread is ending, so the sink cannot be deleted later instead.
+    QCoreApplication::removePostedEvents(this);
+    m_initialized = false; // refuses a reopening that arrives meanwhile
     closeAudioOutput();
 }
 

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <climits>
 
 namespace {
@@ -114,6 +115,23 @@ TEST_F(Playback, FollowsTheDefaultOutput)
     pactl("unload-module " + headset);
     SinkListener next(pactl("get-default-sink"));
     EXPECT_TRUE(waitUntil([&] { return next.hears(kPitch); }));
+}
+
+// A session can end just after the computer's default output changed.
+TEST_F(Playback, EndsWithAMoveToAnotherOutputStillQueued)
+{
+    SinkListener speakers("speakers");
+    ASSERT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
+    std::atomic<int> opened = 0;
+    QObject::connect(
+        player, &AacPlayer::signalUpdataFormat, player, [&] { ++opened; }, Qt::DirectConnection);
+    QMetaObject::invokeMethod(player, [this] {
+        QMetaObject::invokeMethod(player, &AacPlayer::reinitializeAudioOutput, Qt::QueuedConnection);
+        playerThread.quit(); // the loop ends before it gets to the call just queued
+    });
+    ASSERT_TRUE(playerThread.wait(QDeadlineTimer(10s)));
+    EXPECT_EQ(opened, 0) << "a player that is going opens no output";
+    EXPECT_EQ(pactl("list short sink-inputs"), "");
 }
 
 TEST(AudioMonitor, ReportsOnceUntilRefreshedAndOnlyForTheOutput)

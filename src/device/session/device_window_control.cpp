@@ -99,18 +99,23 @@ void DeviceWindowControl::initializeVideoViewForTransfer()
     m_worker.post(&Worker::continueAfterVideoViewInitialization, failure.isEmpty(), failure);
 }
 
+void DeviceWindowControl::expectUser()
+{
+    m_userExpected = true;
+}
+
 void DeviceWindowControl::showAuthPage()
 {
     if (m_page)
         m_page->showAuthPage();
-    showWindow();
+    presentPage();
 }
 
 void DeviceWindowControl::showSplashPage(bool normalBoot)
 {
     if (m_page)
         m_page->showSplashPage(normalBoot);
-    showWindow();
+    presentPage();
 }
 
 void DeviceWindowControl::showVideoPage()
@@ -118,13 +123,24 @@ void DeviceWindowControl::showVideoPage()
     if (!m_page)
         return;
     m_page->showVideoPage();
-    m_page->showWindow();
+    presentPage();
     if (m_savedChatWidth > 0)
         m_page->dockChatWidget(std::exchange(m_savedChatWidth, 0));
 }
 
+void DeviceWindowControl::presentPage()
+{
+    if (!m_page)
+        return;
+    if (std::exchange(m_userExpected, false))
+        m_page->showWindow();
+    else
+        m_page->showUnasked();
+}
+
 void DeviceWindowControl::showWindow()
 {
+    m_userExpected = false;
     if (m_page)
         m_page->showWindow();
 }
@@ -154,6 +170,7 @@ void DeviceWindowControl::setCaptureProtection(bool protect)
 
 void DeviceWindowControl::stopOsForm()
 {
+    m_userExpected = false;
     if (m_page)
         m_page->closeOsPage();
 }
@@ -172,6 +189,7 @@ void DeviceWindowControl::rememberDockedChat(bool wanted)
 
 void DeviceWindowControl::releaseOsForm()
 {
+    m_userExpected = false;
     os_form* page = std::exchange(m_page, nullptr);
     if (!page)
         return;

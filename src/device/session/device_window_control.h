@@ -28,6 +28,9 @@ public:
     /// Starts the worker's screen session for this window.
     void startTransfer();
 
+    /// The user has asked for the device: the next page that the window shows comes with the keyboard.
+    /// Other pages take it only from nobody (`os_form::showUnasked`).
+    void expectUser();
     void showAuthPage();
     void showSplashPage(bool normalBoot);
     void showVideoPage();
@@ -54,10 +57,12 @@ private:
     template <typename Signal, typename Slot>
     void forwardToWorker(Signal signal, Slot slot);
     void initializeVideoViewForTransfer();
+    void presentPage();
 
     const QSharedPointer<ConfigManager> m_config;
     WorkerHost& m_worker;
     QPointer<os_form> m_page;
     QMetaObject::Connection m_screenInput;
     int m_savedChatWidth = 0; ///< 0 unless the chat was docked when the host went to sleep
+    bool m_userExpected = false;
 };

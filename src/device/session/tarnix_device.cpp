@@ -220,7 +220,10 @@ void TarnixDevice::doWork()
     if (!m_usbIo) {
         if (booting())
             m_window->showWindow();
-    } else if (m_authInProgress) {
+        return;
+    }
+    m_window->expectUser(); // the page may come only once the stick has answered
+    if (m_authInProgress) {
         displayOsForm();
     } else if (devType() == DeviceKind::MassStorage) {
         authenticate();

@@ -3,9 +3,14 @@
 #include "platform/desktop/x11.h"
 
 #include <QWidget>
+#include <QWindow>
 
 namespace platform {
 namespace {
+
+/// Read by the X11 backend at each show: it then gives the window a user time of 0, which asks the window
+/// manager not to focus it.
+constexpr char kShowWithoutActivating[] = "_q_showWithoutActivating";
 
 /// A request "from a pager" counts as the user's own wish, and is exempt from focus-stealing prevention.
 constexpr uint32_t kSourceIsPager = 2;
@@ -30,6 +35,13 @@ void requestActivation(xcb_connection_t* connection, xcb_window_t window)
     xcb_flush(connection);
 }
 
+void setShowWithoutActivating(QWidget* window, bool on)
+{
+    window->setAttribute(Qt::WA_ShowWithoutActivating, on);
+    if (QWindow* native = window->windowHandle())
+        native->setProperty(kShowWithoutActivating, on);
+}
+
 } // namespace
 
 void bringToFront(QWidget* window)
@@ -38,6 +50,14 @@ void bringToFront(QWidget* window)
     window->activateWindow();
     if (xcb_connection_t* connection = x11::connection())
         requestActivation(connection, static_cast<xcb_window_t>(window->winId()));
+}
+
+void showWithoutActivating(QWidget* window)
+{
+    const bool wanted = window->testAttribute(Qt::WA_ShowWithoutActivating);
+    setShowWithoutActivating(window, true);
+    window->show();
+    setShowWithoutActivating(window, wanted);
 }
 
 } // namespace platform

@@ -8,4 +8,8 @@ namespace platform {
 /// a window manager would otherwise answer with a blinking task-bar entry. On Wayland it can only ask.
 void bringToFront(QWidget* window);
 
+/// Shows a top-level window and leaves the keyboard where it is, unless the window manager disregards the
+/// wish. Qt heeds `Qt::WA_ShowWithoutActivating` only when it first creates the native window.
+void showWithoutActivating(QWidget* window);
+
 } // namespace platform

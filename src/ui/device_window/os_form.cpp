@@ -4,6 +4,7 @@
 #include "core/language_manager.h"
 #include "media/video_render_player_widget.h"
 #include "platform/desktop/capture_protection.h"
+#include "platform/desktop/foreground.h"
 #include "ui/device_window/agent_overlays.h"
 #include "ui/device_window/auth_page.h"
 #include "ui/device_window/chat_dock.h"
@@ -20,6 +21,7 @@
 #include "ui/device_window/window_popups.h"
 #include "ui/device_window/window_questions.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QLabel>
@@ -171,6 +173,22 @@ void os_form::showWindow()
     show();
     raise();
     activateWindow();
+    if (wasHidden)
+        setNotificationEnabled(false);
+    m_pages->bridgeWindowShowing();
+}
+
+void os_form::showUnasked()
+{
+    const QWidget* active = QApplication::activeWindow();
+    if (!active || active == this) {
+        showWindow();
+        return;
+    }
+    if (isMinimized())
+        return;
+    const bool wasHidden = !isVisible();
+    platform::showWithoutActivating(this);
     if (wasHidden)
         setNotificationEnabled(false);
     m_pages->bridgeWindowShowing();

@@ -1,11 +1,13 @@
 #include "media/video_render_player_widget.h"
 #include "support/desktop.h"
 #include "support/media/test_sound.h"
+#include "support/security/stick_security.h"
 #include "support/session/running_session.h"
 #include "support/support.h"
 #include "ui/device_window/os_form.h"
 
 #include <QDateTime>
+#include <QLineEdit>
 
 namespace {
 
@@ -104,6 +106,41 @@ TEST(SessionOnDesktop, TheMicrophoneIsLentOnlyWhileItsSwitchIsOn)
     EXPECT_TRUE(waitUntil([] {
         return run("pactl", {"list", "short", "source-outputs"}).output.count("protocol-native") == 0;
     }));
+}
+
+// Typing a password for one stick while another one comes up with its screen.
+TEST(SessionOnDesktop, ASecondSticksWindowLeavesTheKeyboardWhereTheUserTypes)
+{
+    const SimulatedStick locked({{"password", "open sesame"}, {"passwordType", "text"}});
+    const SimulatedStick running({{"mode", "unplugged"}});
+    bindToThisHost(locked);
+    bindToThisHost(running);
+    const SessionHost host;
+    QLineEdit mainWindow; // where the user clicks the first stick's card
+    mainWindow.show();
+    mainWindow.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return mainWindow.isActiveWindow(); }));
+
+    const auto first = host.awaitDevice(locked, DeviceKind::MassStorage);
+    first->doWork();
+    ASSERT_TRUE(waitUntil([&] {
+        const os_form* window = first->devicePage();
+        return window && window->isActiveWindow() && window->findChild<QWidget*>("passwordPage")->isVisible();
+    }));
+    xdotool({"type", "open "});
+
+    running.plug("os");
+    const auto second = host.awaitDevice(running, DeviceKind::OsMode);
+    ASSERT_TRUE(waitUntil([&] {
+        const os_form* window = second->devicePage();
+        return window && window->isVisible() && window->videoRenderPlayerWidget()->hasRenderedFirstFrame();
+    }));
+    xdotool({"type", "sesame"});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitUntil([&] { return first->booting(); }));
+    EXPECT_TRUE(first->devicePage()->isActiveWindow());
+    EXPECT_TRUE(running.events("key").isEmpty());
+    EXPECT_TRUE(mainWindow.text().isEmpty());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "ui/device_window/window_fixture.h"
 
 #include <QDebug>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QWindow>
@@ -290,6 +291,27 @@ TEST_F(WindowOnDesktop, OnePopupAtATimeUntilAPressElsewhere)
     clickAt(onPlayer(0.2, 0.8));
     ASSERT_TRUE(touchEnded());
     EXPECT_FALSE(child<ShareSwitch>()->isVisible());
+}
+
+// As when another stick's unlock page has the keyboard while this one boots and starts its screen.
+TEST_F(WindowOnDesktop, ShowsItsOwnPagesWithoutTakingTheKeyboardFromAnotherWindow)
+{
+    window->hide();
+    QLineEdit other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return other.isActiveWindow(); }));
+
+    window->showSplashPage(true);
+    window->showUnasked();
+    ASSERT_TRUE(waitUntil([this] { return window->isVisible(); }));
+    window->showVideoPage();
+    showPicture();
+    window->showUnasked();
+    xdotool({"type", "safe"});
+    EXPECT_TRUE(waitUntil([&] { return other.text() == "safe"; })) << qPrintable(other.text());
+    EXPECT_TRUE(keys.empty());
+    EXPECT_TRUE(other.isActiveWindow());
 }
 
 TEST_F(WindowOnDesktop, TheKeyboardGoesFromTheUnlockPageToTheDevice)
