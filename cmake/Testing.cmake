@@ -37,6 +37,17 @@ function(tarnix_add_test name)
     add_dependencies(tests_${arg_LABEL} ${name})
 endfunction()
 
+# tarnix_add_tests_at_scale(<name> <scale factor> LABEL <label> FILTER <pattern>)
+#
+# Runs the cases of a tarnix_add_test program that match a gtest pattern once more, with Qt scaling each
+# window by the factor. Their names get the ending .AtScale<factor>.
+function(tarnix_add_tests_at_scale name scale)
+    cmake_parse_arguments(arg "" "LABEL;FILTER" "" ${ARGN})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+        TEST_FILTER ${arg_FILTER} TEST_SUFFIX .AtScale${scale}
+        PROPERTIES LABELS ${arg_LABEL} TIMEOUT 180 ENVIRONMENT QT_SCALE_FACTOR=${scale})
+endfunction()
+
 # tarnix_add_bench(<name> [NEEDS ...] [SOURCES <file>...] [LINK <library>...] [USES <program>...])
 #
 # The program bench_<name>, which `scripts/bench <name>` runs. Its sources define `int runBench()`.

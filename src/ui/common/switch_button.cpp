@@ -27,7 +27,8 @@ void SwitchButton::setStateWithSize(bool checked, int width, int height)
 {
     m_step = std::max(1, width / kStepsPerWidth);
     m_restX = checked ? width - height : 0;
-    if (m_animated)
+    // A switch that is not on the screen yet would show up halfway, so it starts where it rests.
+    if (m_animated && isVisible())
         m_slideTimer.start();
     else
         change(m_knobX, m_restX);

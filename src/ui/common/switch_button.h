@@ -16,7 +16,7 @@ public:
     bool showCircle() const { return m_showCircle; }
 
     /// Sets the state and slides the knob to where it rests in a switch of the given size, which
-    /// the switch need not have yet.
+    /// the switch need not have yet. A hidden switch moves it there at once.
     void setStateWithSize(bool checked, int width, int height);
 
 public slots:

@@ -32,16 +32,19 @@ bool isClipped(const QWidget& widget)
     return !fits(text, widget.fontMetrics(), room, label && label->wordWrap());
 }
 
+/// Each test case is a process of its own, so the case's name keeps its pictures apart from the others'.
 void saveScreenshot(QWidget& window)
 {
     static int count = 0;
     const QString folder = qEnvironmentVariable("TARNIX_SCREENSHOTS");
-    if (!folder.isEmpty()) {
-        window.grab().save(QString("%1/%2-%3-%4.png")
-                               .arg(folder, window.metaObject()->className(),
-                                    LanguageManager::instance()->currentLanguage().code,
-                                    QString::number(++count)));
-    }
+    if (folder.isEmpty())
+        return;
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    QString testName = test ? QString("%1.%2").arg(test->test_suite_name(), test->name()) : "";
+    window.grab().save(QString("%1/%2-%3-%4-%5.png")
+                           .arg(folder, testName.replace('/', '_'), window.metaObject()->className(),
+                                LanguageManager::instance()->currentLanguage().code,
+                                QString::number(++count)));
 }
 
 } // namespace

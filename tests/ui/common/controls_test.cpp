@@ -11,8 +11,8 @@ namespace {
 /// Whether the white knob covers the left or the right end of the track.
 bool knobRestsAt(SwitchButton& button, Qt::Edge end)
 {
-    const int x = end == Qt::LeftEdge ? 3 : button.width() - 4;
-    return button.grab().toImage().pixelColor(x, button.height() / 2) == Qt::white;
+    const QPoint point(end == Qt::LeftEdge ? 3 : button.width() - 4, button.height() / 2);
+    return button.grab().toImage().pixelColor(point * button.devicePixelRatio()) == Qt::white;
 }
 
 } // namespace
@@ -21,6 +21,7 @@ TEST(SwitchButton, ReportsEachChangeOnceAndSlidesItsKnob)
 {
     SwitchButton button;
     button.resize(44, 24);
+    ASSERT_TRUE(showAndActivate(button));
     QSignalSpy changes(&button, &SwitchButton::statusChanged);
 
     QTest::mouseClick(&button, Qt::RightButton);
@@ -35,6 +36,16 @@ TEST(SwitchButton, ReportsEachChangeOnceAndSlidesItsKnob)
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_TRUE(knobRestsAt(button, Qt::LeftEdge));
     EXPECT_EQ(changes.last().at(0), QVariant(false));
+}
+
+TEST(SwitchButton, ShowsUpWhereItsKnobRests)
+{
+    QWidget form;
+    auto* button = new SwitchButton(&form);
+    button->setGeometry(0, 0, 44, 24);
+    button->setStateWithSize(true, 44, 24);
+    ASSERT_TRUE(showAndActivate(form));
+    EXPECT_TRUE(knobRestsAt(*button, Qt::RightEdge)) << "not halfway, as a form that has just opened";
 }
 
 TEST(ConfirmSwitchButton, AsksOnlyBeforeTurningOn)

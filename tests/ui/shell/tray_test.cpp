@@ -20,10 +20,11 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return iconIsLit() && iconArea().top() > 100; }));
     }
 
+    /// In device pixels, as the screen's picture and the pointer count them.
     static QRect iconArea()
     {
         const QWidget* icon = window("QSystemTrayIconSys");
-        return icon ? QRect(icon->mapToGlobal(QPoint()), icon->size()) : QRect();
+        return icon ? QRect(screenPosition(icon, {}), icon->size() * icon->devicePixelRatio()) : QRect();
     }
 
     /// Whether the screen shows the logo's blue there.
