@@ -1,6 +1,6 @@
 find_package(Qt6 6.4 REQUIRED COMPONENTS
     Concurrent Core DBus Gui LinguistTools Multimedia MultimediaWidgets Network OpenGL OpenGLWidgets
-    WebEngineWidgets WebSockets Widgets)
+    Quick WebEngineWidgets WebSockets Widgets)
 find_package(spdlog REQUIRED)
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)

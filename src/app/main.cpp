@@ -11,6 +11,7 @@
 #include "core/watchdog_protocol.h"
 #include "device/session/tarnix_device_manage.h"
 #include "platform/desktop/window_system.h"
+#include "platform/open_file_limit.h"
 #include "platform/termination.h"
 #include "ui/main_window/form.h"
 #include "ui/shell/frm_tray.h"
@@ -96,6 +97,8 @@ int main(int argc, char* argv[])
     if (sendLocalMessage(kInstanceKey, kShowYourself, kInstanceTimeout))
         return 0;
 
+    // A busy stick's network takes a socket for each of its connections.
+    const size_t openFileLimit = platform::raiseOpenFileLimit();
     prepareForApplicationObject();
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(applicationVersion());
@@ -120,6 +123,7 @@ int main(int argc, char* argv[])
     const auto finishLog = qScopeGuard(stopLogging);
     qInfo().noquote() << "Tarnix" << applicationVersion()
                       << (isUnattendedStart() ? "starts unattended" : "starts");
+    qInfo() << "Open file limit:" << openFileLimit;
 
     WatchdogClient watchdog;
     watchdog.start();

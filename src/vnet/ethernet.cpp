@@ -20,7 +20,11 @@ constexpr size_t kEthernetHeaderSize = 14;
 constexpr std::array<uint8_t, 8> kArpRequestPrefix{0x00, 0x01, 0x08, 0x00, 6, 4, 0x00, 0x01};
 
 constexpr size_t kIpv4HeaderSize = 20;
+constexpr size_t kIpv4ProtocolOffset = 9;
 constexpr size_t kIpv4DestinationOffset = 16;
+constexpr uint8_t kIpv4HeaderWordsMask = 0x0F; // of the first byte; the header's length in 32-bit words
+constexpr uint8_t kProtocolIcmp = 1;
+constexpr uint8_t kIcmpDestinationUnreachable = 3;
 constexpr uint8_t kLoopbackNetwork = 127;
 constexpr uint8_t kThisNetwork = 0;
 
@@ -61,4 +65,13 @@ bool mayLeaveTheDevice(std::span<const uint8_t> packet)
         return false;
     const uint8_t network = packet[kIpv4DestinationOffset];
     return network != kLoopbackNetwork && network != kThisNetwork;
+}
+
+bool isUnreachableNotice(std::span<const uint8_t> packet)
+{
+    if (packet.size() < kIpv4HeaderSize || packet[kIpv4ProtocolOffset] != kProtocolIcmp)
+        return false;
+    const size_t headerSize = size_t(packet[0] & kIpv4HeaderWordsMask) * 4;
+    return headerSize >= kIpv4HeaderSize && packet.size() > headerSize
+           && packet[headerSize] == kIcmpDestinationUnreachable;
 }

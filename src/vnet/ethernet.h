@@ -21,3 +21,6 @@ bytes gratuitousArp(quint32 address);
 /// False for a packet without a whole header and for one addressed to 127.0.0.0/8 or 0.0.0.0/8,
 /// which a host socket would deliver to services that listen on the host's loopback only.
 bool mayLeaveTheDevice(std::span<const uint8_t> packet);
+
+/// True for the ICMP message that a destination cannot be reached.
+bool isUnreachableNotice(std::span<const uint8_t> packet);

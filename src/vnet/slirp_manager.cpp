@@ -3,6 +3,7 @@
 #include "platform/net/broken_connections.h"
 #include "platform/net/listening_socket.h"
 #include "platform/net/poll_set.h"
+#include "platform/open_file_limit.h"
 #include "vnet/ethernet.h"
 
 #include <QDebug>
@@ -22,6 +23,7 @@ using platform::PollEvents;
 namespace {
 
 constexpr uint32_t kLongestWaitMs = 20000;
+constexpr uint32_t kDescriptorRetryMs = 250; // while out of descriptors, how often to look again
 constexpr int kHighestPort = 65535;
 constexpr int kTcp = 0;
 
@@ -71,9 +73,13 @@ struct SlirpManager::Callbacks {
 
     static ssize_t sendPacket(const void* frame, size_t size, void* opaque)
     {
-        if (const auto packet = ipv4PacketOf({static_cast<const uint8_t*>(frame), size}))
-            emit manager(opaque).signalSendPacket(
-                QSharedPointer<bytes>::create(packet->begin(), packet->end()));
+        const auto packet = ipv4PacketOf({static_cast<const uint8_t*>(frame), size});
+        if (!packet)
+            return static_cast<ssize_t>(size);
+        // The stack tells the device that a destination is unreachable also when it has no socket for it.
+        if (isUnreachableNotice(*packet))
+            manager(opaque).updateDescriptorShortage();
+        emit manager(opaque).signalSendPacket(QSharedPointer<bytes>::create(packet->begin(), packet->end()));
         return static_cast<ssize_t>(size);
     }
 
@@ -87,13 +93,15 @@ struct SlirpManager::Callbacks {
     static void registerPollFd(int, void* opaque) { manager(opaque).schedulePollPass(); }
     static void unregisterPollFd(int descriptor, void* opaque)
     {
-        manager(opaque).m_pollSet->forget(descriptor);
+        SlirpManager& self = manager(opaque);
+        self.m_pollSet->forget(descriptor);
+        std::erase(self.m_listeners, descriptor);
     }
     static void notify(void* opaque) { manager(opaque).schedulePollPass(); }
 
     static int addPoll(int descriptor, int events, void* opaque)
     {
-        return manager(opaque).m_pollSet->add(descriptor, PollEvents::fromInt(events));
+        return manager(opaque).watchSocket(descriptor, events);
     }
 
     static int getRevents(int index, void* opaque)
@@ -203,7 +211,11 @@ void SlirpManager::runPollPass()
 {
     m_passScheduled = false;
     updatePollFds(); // the packets since the last pass may have left data to write
-    const bool sampled = m_pollSet->sample();
+    bool sampled = m_pollSet->sample();
+    if (sampled && (m_outOfDescriptors || isConnectionWaiting()) && updateDescriptorShortage()) {
+        updatePollFds(); // with the forwards held back, or let go again
+        sampled = m_pollSet->sample();
+    }
     slirp_pollfds_poll(m_stack.get(), !sampled, Callbacks::getRevents, this);
     updatePollFds();
 }
@@ -212,9 +224,25 @@ void SlirpManager::updatePollFds()
 {
     uint32_t timeoutMs = kLongestWaitMs;
     m_pollSet->clear();
+    m_listenerIndices.clear();
     slirp_pollfds_fill(m_stack.get(), &timeoutMs, Callbacks::addPoll, this);
     m_pollSet->watch();
+    if (m_outOfDescriptors)
+        timeoutMs = std::min(timeoutMs, kDescriptorRetryMs);
     m_timer->start(std::chrono::milliseconds(timeoutMs));
+}
+
+int SlirpManager::watchSocket(int descriptor, int slirpEvents)
+{
+    PollEvents interest = PollEvents::fromInt(slirpEvents);
+    const bool listens = std::ranges::find(m_listeners, descriptor) != m_listeners.end();
+    // The stack would try to accept a waiting connection in every pass, fail, and so never rest.
+    if (listens && m_outOfDescriptors)
+        interest.setFlag(PollEvent::Readable, false);
+    const int index = m_pollSet->add(descriptor, interest);
+    if (listens)
+        m_listenerIndices.push_back(index);
+    return index;
 }
 
 /// The stack tells neither the descriptor nor the port of a new forward, and listens on it with
@@ -227,8 +255,31 @@ int SlirpManager::adoptNewListener(const std::vector<int>& knownDescriptors)
             continue;
         if (const auto port = platform::listeningPort(descriptor)) {
             platform::maximizeBacklog(descriptor);
+            m_listeners.push_back(descriptor);
             return *port;
         }
     }
     return kForwardFailed;
+}
+
+bool SlirpManager::isConnectionWaiting() const
+{
+    return std::ranges::any_of(m_listenerIndices, [this](int index) {
+        return m_pollSet->readiness(index).testFlag(PollEvent::Readable);
+    });
+}
+
+/// Notes whether the process has run out of descriptors, and says so once when that changes. Returns
+/// true on a change.
+bool SlirpManager::updateDescriptorShortage()
+{
+    const bool out = !platform::canOpenAnotherFile();
+    if (std::exchange(m_outOfDescriptors, out) == out)
+        return false;
+    if (out)
+        qWarning() << "Out of file descriptors: the device's new connections are refused, and those to its "
+                      "forwarded ports wait";
+    else
+        qInfo() << "File descriptors are available again";
+    return true;
 }

@@ -6,6 +6,7 @@
 #include <QSharedPointer>
 
 #include <memory>
+#include <vector>
 
 class QTimer;
 struct Slirp;
@@ -51,12 +52,18 @@ private:
     void schedulePollPass();
     void runPollPass();
     void updatePollFds();
+    int watchSocket(int descriptor, int slirpEvents);
     int adoptNewListener(const std::vector<int>& knownDescriptors);
+    bool isConnectionWaiting() const;
+    bool updateDescriptorShortage();
 
     const quint32 m_guestAddress;
     platform::PollSet* m_pollSet;
     QTimer* m_timer;
     bool m_passScheduled = false;
-    bytes m_inputFrame; ///< reused for every packet
+    bytes m_inputFrame;                 ///< reused for every packet
+    std::vector<int> m_listeners;       ///< the forwards' listening sockets
+    std::vector<int> m_listenerIndices; ///< their places in the poll set
+    bool m_outOfDescriptors = false;
     std::unique_ptr<Slirp, StackDeleter> m_stack;
 };

@@ -1,3 +1,4 @@
+#include "core/paths.h"
 #include "support/binder/stick_binder.h"
 #include "support/desktop.h"
 #include "support/login/fake_login_manager.h"
@@ -5,6 +6,8 @@
 #include "support/security/stick_security.h"
 #include "support/support.h"
 
+#include <QDir>
+#include <QScopeGuard>
 #include <QUrl>
 
 namespace {
@@ -97,6 +100,40 @@ protected:
     const StickBinder callback{stick, "tarnvaneService"};
     std::optional<RunningTarnix> tarnix;
 };
+
+/// The same, where the window system offers no OpenGL, as over some remote desktops.
+class AgentWithoutOpenGl : public Agent {
+protected:
+    void SetUp() override
+    {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+        const auto restore = qScopeGuard([] { qunsetenv("QT_XCB_GL_INTEGRATION"); });
+        Agent::SetUp();
+    }
+};
+
+/// Dark text on a light page, rather than an empty or a black picture.
+bool showsText(const QImage& picture)
+{
+    qsizetype dark = 0;
+    qsizetype light = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const int lightness = picture.pixelColor(x, y).lightness();
+            dark += lightness < 100;
+            light += lightness > 200;
+        }
+    }
+    return dark > 0 && light > picture.width() * picture.height() / 2;
+}
+
+TEST_F(AgentWithoutOpenGl, DrawsThePageInSoftware)
+{
+    EXPECT_TRUE(typeIntoPage("a").endsWith('a'));
+    EXPECT_TRUE(showsText(tarnix->picture(kPage)));
+    ASSERT_TRUE(tarnix->quit());
+    EXPECT_TRUE(QDir(crashDumpDir()).isEmpty());
+}
 
 TEST_F(Agent, LogoutLocksThePageUntilLogin)
 {

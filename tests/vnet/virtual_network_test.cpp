@@ -1,6 +1,8 @@
 #include "netns/network_namespace.h"
+#include "platform/open_file_limit.h"
 #include "socket.h"
 #include "support/files.h"
+#include "support/log_capture.h"
 #include "vnet/slirp_handle.h"
 #include "vnet/slirp_manager.h"
 #include "vnet/virtual_network.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -20,8 +23,10 @@
 
 #include <fstream>
 #include <future>
+#include <thread>
 
 using namespace Qt::Literals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -34,6 +39,45 @@ constexpr int kPort = 4000;
 QByteArray digest(const QByteArray& data)
 {
     return QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex();
+}
+
+/// Has the process use up the descriptors that it may open, under a low limit, while it lives.
+class DescriptorsRunOut {
+public:
+    DescriptorsRunOut()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_before);
+        // Low, but above those the process has open: poll refuses to watch more than the limit.
+        const rlimit low{kLowLimit, m_before.rlim_max};
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        for (int descriptor; (descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            m_taken.emplace_back(descriptor);
+    }
+    ~DescriptorsRunOut()
+    {
+        m_taken.clear();
+        ::setrlimit(RLIMIT_NOFILE, &m_before);
+    }
+    Q_DISABLE_COPY_MOVE(DescriptorsRunOut)
+
+private:
+    static constexpr rlim_t kLowLimit = 256;
+    rlimit m_before{};
+    std::vector<platform::FileDescriptor> m_taken;
+};
+
+/// The processor time that the process spends while the calling thread waits for `period`.
+std::chrono::microseconds processorTimeDuring(std::chrono::milliseconds period)
+{
+    const auto spent = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+               + std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    };
+    const auto before = spent();
+    std::this_thread::sleep_for(period);
+    return spent() - before;
 }
 
 /// Two kernel network stacks, "host" and "device", with nothing between them but ours.
@@ -168,10 +212,12 @@ TEST_F(VirtualNetworkTest, AnswersDnsFromTheGatewayAddress)
 TEST_F(VirtualNetworkTest, ServesSixHundredConnectionsAtOnce)
 {
     constexpr int kConnections = 600;
+    // From the usual default, which these connections exceed, as Tarnix does at start.
     rlimit files{};
     ::getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = files.rlim_max;
+    files.rlim_cur = std::min<rlim_t>(1024, files.rlim_max);
     ::setrlimit(RLIMIT_NOFILE, &files);
+    ASSERT_GE(platform::raiseOpenFileLimit(), files.rlim_max);
     start();
     Socket server = Socket::tcp(*host);
     ASSERT_TRUE(server.listen(kServer, kPort));
@@ -186,6 +232,35 @@ TEST_F(VirtualNetworkTest, ServesSixHundredConnectionsAtOnce)
         ASSERT_TRUE(connections[i].second.send(QByteArray::number(i)));
     for (int i = 0; i < kConnections; ++i)
         ASSERT_EQ(connections[i].first.receive(), QByteArray::number(i));
+}
+
+TEST_F(VirtualNetworkTest, OutOfDescriptorsRefusesTheDeviceAndHoldsForwardsWithoutSpinning)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers need descriptors of their own, to check the type of an object";
+#endif
+    start();
+    Socket server = Socket::tcp(*host);
+    ASSERT_TRUE(server.listen(kServer, kPort));
+    Socket page = Socket::tcp(*device);
+    ASSERT_TRUE(page.listen(kDevice, 80));
+    const int port = handle->addHostForwardAnyPortBlocking(80, SlirpHandle::kLoopback);
+    ASSERT_GT(port, 0);
+    Socket fromDevice = Socket::tcp(*device);
+    Socket toDevice = Socket::tcp(*host);
+    const LogCapture log;
+
+    std::optional<DescriptorsRunOut> shortage(std::in_place);
+    EXPECT_FALSE(fromDevice.connect(kServer, kPort));
+    EXPECT_TRUE(log.contains("Out of file descriptors"));
+    ASSERT_TRUE(toDevice.connect("127.0.0.1", port) && toDevice.send("request")); // waits in the backlog
+    EXPECT_LT(processorTimeDuring(500ms), 100ms) << "the stack spins on the waiting connection";
+    EXPECT_EQ(log.count("Out of file descriptors"), 1) << "said once";
+    shortage.reset();
+
+    Socket request = page.accept();
+    EXPECT_EQ(request.receive(), "request") << "the waiting connection goes through";
+    EXPECT_TRUE(Socket::tcp(*device).connect(kServer, kPort));
 }
 
 TEST_F(VirtualNetworkTest, SurvivesAnUploadToAServerThatHasHungUp)

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QOpenGLContext>
 #include <QOpenGLWidget>
+#include <QQuickWindow>
 #include <QThread>
 
 #include <condition_variable>
@@ -47,6 +49,24 @@ QString toJson(const QJsonArray& array)
 bool hasWidgets()
 {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+/// Asked once, on the GUI thread.
+bool windowSystemHasOpenGl()
+{
+    static const bool hasOpenGl = [] {
+        QOpenGLContext probe;
+        return probe.create();
+    }();
+    return hasOpenGl;
+}
+
+/// Before each browser is made. The browser draws through Qt Quick, which takes OpenGL for granted unless
+/// told otherwise; without OpenGL, its first picture would crash the program.
+void chooseHowBrowsersDraw()
+{
+    if (!windowSystemHasOpenGl())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 } // namespace
@@ -98,7 +118,8 @@ struct WebView::Shared {
 void prepareWebViewHost(QWidget* host)
 {
     // A window that holds an OpenGL widget gets the kind of surface that the browser needs from the start.
-    if (QGuiApplication::platformName() == "xcb")
+    // Where there is no OpenGL, such a widget would crash the window's first picture instead.
+    if (QGuiApplication::platformName() == "xcb" && windowSystemHasOpenGl())
         (new QOpenGLWidget(host))->hide();
 }
 
@@ -125,6 +146,7 @@ WebView::WebView(const WebViewHost& host)
         const auto onMessage = [shared](const QString& message) {
             shared->push([message](WebView& view) { view.onPageMessage(message); });
         };
+        chooseHowBrowsersDraw();
         shared->browser = new Browser(host ? host->data() : nullptr, onMessage);
         QObject::connect(shared->browser, &QObject::destroyed, qApp, [shared] { shared->end(); });
         shared->browser->show();
