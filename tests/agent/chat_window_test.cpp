@@ -33,9 +33,9 @@ TEST(ChatWindow, DetachesAndFitsItsTextsInBothLanguages)
     ASSERT_TRUE(showAndActivate(chat));
     for (const QString language : {"zh_CN", "en_US"}) {
         setInterfaceLanguage(language);
-        QCoreApplication::sendPostedEvents(); // the change of language
-        QCoreApplication::sendPostedEvents(); // the layouts that it asks for
-        EXPECT_EQ(clippedTexts(chat), QStringList()) << qPrintable(language);
+        // The new texts take some rounds of layout, and a busy window manager may resize in between.
+        if (!waitUntil([&] { return clippedTexts(chat).isEmpty(); }))
+            EXPECT_EQ(clippedTexts(chat), QStringList()) << qPrintable(language);
     }
 
     const QSignalSpy hidden(&chat, &TarnVaneChatWidget::sigHideRequested);
