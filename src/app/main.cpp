@@ -13,6 +13,7 @@
 #include "platform/desktop/window_system.h"
 #include "platform/open_file_limit.h"
 #include "platform/termination.h"
+#include "ui/common/first_paint.h"
 #include "ui/main_window/form.h"
 #include "ui/shell/frm_tray.h"
 
@@ -67,7 +68,8 @@ void quitAfterDevices(ApplicationQuitCoordinator& coordinator, TarnixDeviceManag
                      &ApplicationQuitCoordinator::onShutdownFinished);
 }
 
-int runMainWindow(const SingleApplication& guard, ApplicationQuitCoordinator& quitCoordinator)
+int runMainWindow(const SingleApplication& guard, ApplicationQuitCoordinator& quitCoordinator,
+                  WatchdogClient& watchdog)
 {
     form window;
     TarnixDeviceManage* devices = TarnixDeviceManage::instance();
@@ -82,7 +84,11 @@ int runMainWindow(const SingleApplication& guard, ApplicationQuitCoordinator& qu
 
     // After a crash or at login, a stick that is running gets its window back unasked.
     devices->scheduleFirstScan(!isUnattendedStart());
-    QMetaObject::invokeMethod(&window, &form::checkVersionUpdate, Qt::QueuedConnection);
+    // Neither needs to hold back the window's first picture.
+    runAfterFirstPaint(window, [&window, &watchdog] {
+        watchdog.start();
+        window.checkVersionUpdate();
+    });
     return QApplication::exec();
 }
 
@@ -125,11 +131,10 @@ int main(int argc, char* argv[])
                       << (isUnattendedStart() ? "starts unattended" : "starts");
     qInfo() << "Open file limit:" << openFileLimit;
 
-    WatchdogClient watchdog;
-    watchdog.start();
+    WatchdogClient watchdog; // started once the window is on the screen
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &watchdog,
                      &WatchdogClient::reportNormalExit);
 
     LanguageManager::instance()->loadSavedLanguage();
-    return runMainWindow(guard, quitCoordinator);
+    return runMainWindow(guard, quitCoordinator, watchdog);
 }

@@ -57,11 +57,13 @@ void StreamCmdHandler::onResponse(const UsbResponse& response)
         m_retryTimer.start(m_pauseAfterFailure);
         return;
     }
-    // Asking first lets the stick send the next answer while this one is worked on.
-    requestNext();
+    if (asksBeforeDelivering())
+        requestNext();
     if (isOsTransferStart() && !deliver(response.message))
         qWarning("Dropped a response of %zu bytes: malformed for command %d", response.message->size(),
                  int(m_command));
+    if (!asksBeforeDelivering())
+        requestNext();
 }
 
 ReadScreenCmdHandler::ReadScreenCmdHandler(QSharedPointer<UsbIo> usbIo, QSharedPointer<UsbCmdRouter> router)

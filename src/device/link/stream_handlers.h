@@ -21,6 +21,9 @@ protected:
 
     /// Passes on what a successful response holds; false if it is malformed.
     virtual bool deliver(const QSharedPointer<bytes>& response) = 0;
+    /// Asking for the next answer before passing this one on lets the stick send it while this one is
+    /// worked on, and holds this one back for as long as the request takes to write.
+    virtual bool asksBeforeDelivering() const { return true; }
 
 private:
     void onTransferFlagChanged(bool started);

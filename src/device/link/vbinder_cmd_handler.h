@@ -20,6 +20,8 @@ signals:
 
 private:
     bool deliver(const QSharedPointer<bytes>& response) override;
+    /// A caller waits for each reply, and passing one on takes no longer than queueing a signal.
+    bool asksBeforeDelivering() const override { return false; }
 
     SendQueue m_queue;
 };

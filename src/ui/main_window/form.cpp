@@ -69,7 +69,6 @@ form::form(QWidget* parent)
     connectButtons();
     followDevices();
     setUpTray();
-    connect(m_appSettingsPage, &ConfigPage::showIsLatestTip, this, &form::showTip);
     connect(LanguageManager::instance(), &LanguageManager::languageChanged, this, &form::retranslateUI);
     retranslateUI();
 }
@@ -95,12 +94,10 @@ void form::buildWindow()
     m_titleBar = new TitleBar(this);
     m_pages = new QStackedWidget(this);
     m_homePage = new HomePage(m_pages);
-    m_appSettingsPage = new ConfigPage(m_pages);
     m_tipWidget = new TextToolTip(this);
     m_titleBar->setObjectName("titleBar");
     m_pages->setObjectName("mainPage");
     m_pages->addWidget(m_homePage);
-    m_pages->addWidget(m_appSettingsPage);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins({});
@@ -185,9 +182,19 @@ void form::backMainPage()
     showPage(m_homePage);
 }
 
+ConfigPage* form::settingsPage()
+{
+    if (!m_appSettingsPage) {
+        m_appSettingsPage = new ConfigPage(m_pages);
+        m_pages->addWidget(m_appSettingsPage);
+        connect(m_appSettingsPage, &ConfigPage::showIsLatestTip, this, &form::showTip);
+    }
+    return m_appSettingsPage;
+}
+
 void form::openSettings()
 {
-    showPage(m_appSettingsPage);
+    showPage(settingsPage());
     m_appSettingsPage->resetToFirstPage();
 }
 
@@ -233,7 +240,7 @@ void form::openDocumentation()
 
 void form::checkVersionUpdate()
 {
-    m_appSettingsPage->checkVersionUpdateSilently();
+    settingsPage()->checkVersionUpdateSilently();
 }
 
 void form::bringToFront()
@@ -256,7 +263,7 @@ bool form::askHowToClose()
         return false;
     AppSettings::setValue(closePolicy::kNoRemindKey, question.isNoRemind());
     AppSettings::setValue(closePolicy::kQuitKey, question.closeType());
-    m_appSettingsPage->setCloseTypeChecked(question.closeType());
+    settingsPage()->setCloseTypeChecked(question.closeType());
     return true;
 }
 

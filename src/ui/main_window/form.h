@@ -57,6 +57,8 @@ private:
     void onTarnixDeviceDeleted(const QString& serialNumber);
     void showPage(QWidget* page);
     void updateTitle();
+    /// Made when first needed, as making it takes a good part of the start.
+    ConfigPage* settingsPage();
     void openSettings();
     void openDocumentation();
     void onCloseButtonClicked();
