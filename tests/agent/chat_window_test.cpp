@@ -34,8 +34,9 @@ TEST(ChatWindow, DetachesAndFitsItsTextsInBothLanguages)
     for (const QString language : {"zh_CN", "en_US"}) {
         setInterfaceLanguage(language);
         // The new texts take some rounds of layout, and a busy window manager may resize in between.
-        if (!waitUntil([&] { return clippedTexts(chat).isEmpty(); }))
+        if (!waitUntil([&] { return clippedTexts(chat).isEmpty(); })) {
             EXPECT_EQ(clippedTexts(chat), QStringList()) << qPrintable(language);
+        }
     }
 
     const QSignalSpy hidden(&chat, &TarnVaneChatWidget::sigHideRequested);
