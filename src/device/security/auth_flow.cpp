@@ -11,6 +11,8 @@
 #include <QDebug>
 #include <QScopeGuard>
 
+#include <utility>
+
 using Outcome = AuthSession::Outcome;
 
 namespace {
@@ -61,8 +63,8 @@ auto AuthFlow::ask(Prompt prompt)
 bool AuthFlow::checkBound()
 {
     // Behind an open prompt waits a conversation whose keys a new handshake would destroy.
-    if (!m_promptOpen && isBound())
-        m_session->authenticateHost(overUsb());
+    m_hostJustAccepted
+        = !m_promptOpen && isBound() && m_session->authenticateHost(overUsb()) == Outcome::Accepted;
     return isBound();
 }
 
@@ -74,10 +76,13 @@ bool AuthFlow::isBound()
 bool AuthFlow::startAuthFlow()
 {
     const auto keepAlive = sharedFromThis();
+    const bool hostJustAccepted = std::exchange(m_hostJustAccepted, false);
     if (!readyToPrompt())
         return false;
 
-    Outcome outcome = isBound() ? m_session->authenticateHost(overUsb()) : Outcome::Refused;
+    Outcome outcome = Outcome::Accepted;
+    if (!hostJustAccepted)
+        outcome = isBound() ? m_session->authenticateHost(overUsb()) : Outcome::Refused;
     if (outcome == Outcome::Accepted) {
         emit signalHostBindComplete();
     } else if (outcome == Outcome::Refused) {

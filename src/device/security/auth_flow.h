@@ -41,7 +41,8 @@ public:
     AuthFlow(QSharedPointer<UsbIo> usbIo, ConfigManager* config, std::shared_ptr<AuthPrompts> prompts);
     ~AuthFlow() override;
 
-    /// Authenticates as host if a binding is stored, then returns `isBound`.
+    /// Authenticates as host if a binding is stored, then returns `isBound`. A `startAuthFlow` right after
+    /// it goes on from that authentication.
     bool checkBound();
     /// True while a binding is stored that the stick has not refused. A silent stick has refused nothing.
     bool isBound();
@@ -105,6 +106,7 @@ private:
     const std::unique_ptr<AuthSession> m_session;
     std::atomic_bool m_ended = false; ///< `signalDelete` was emitted
     std::atomic_bool m_promptOpen = false;
+    bool m_hostJustAccepted = false; ///< by `checkBound`, for the `startAuthFlow` that follows
 };
 
 /// Deletes the host key and the binding of a stick. False, with a log line, when that fails.

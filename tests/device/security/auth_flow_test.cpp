@@ -222,6 +222,18 @@ TEST(AuthFlow, AuthenticatesWithoutPromptsAfterBothSidesRestarted)
     EXPECT_TRUE(comesUp(stick));
 }
 
+TEST(AuthFlow, AuthenticatesOnceWhenTheUserEnters)
+{
+    const SimulatedStick stick(QJsonObject{{"password", "2580"}});
+    bindToThisHost(stick);
+    Host host(stick);
+
+    EXPECT_TRUE(host.flow->checkBound());
+    ASSERT_TRUE(host.flow->startAuthFlow());
+    EXPECT_EQ(received(stick), "RPLG HSTA HST3 RTC1 STAT APV1 PWDA");
+    EXPECT_EQ(host.enter("2580"), "boot");
+}
+
 TEST(AuthFlow, UnlocksWithEveryKindOfPasswordInEveryVersion)
 {
     const std::tuple<int, QString, PasswordType, QString, QString> cases[] = {

@@ -163,6 +163,20 @@ TEST(Deletion, ReportsAKeyThatCannotBeDeleted)
     EXPECT_EQ(notices.size(), 1);
 }
 
+TEST(Deletion, ShutsDownARunningStickWhoseWindowNeverOpened)
+{
+    const SimulatedStick stick(QJsonObject{{"mode", "os"}});
+    bindToThisHost(stick);
+    const SessionHost host(true);
+    const auto device = host.awaitDevice(stick, DeviceKind::OsMode);
+    ASSERT_TRUE(awaitRequest(stick, command::ResetServer));
+
+    ScriptedUser user;
+    user.confirms();
+    device->deleteDevice();
+    EXPECT_TRUE(waitUntil([&] { return stick.mode() == "off"; }));
+}
+
 TEST(Deletion, TheQuestionGoesWithAnUnboundStickThatIsPulled)
 {
     const SimulatedStick stick;
