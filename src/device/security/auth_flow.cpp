@@ -9,7 +9,11 @@
 #include "device/security/protocol_errors.h"
 
 #include <QDebug>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QPromise>
 #include <QScopeGuard>
+#include <QThread>
 
 using Outcome = AuthSession::Outcome;
 
@@ -126,17 +130,24 @@ int AuthFlow::deviceState() const
     return m_session->deviceState();
 }
 
-void AuthFlow::preparePasswordAuth()
-{
-    askPassword();
-}
-
 void AuthFlow::enterComplete(safe_bytes password)
 {
-    if (m_session->unlockAndBoot(overUsb(), std::move(password)))
+    using Attempt = AuthSession::UnlockAttempt;
+    const auto [result, request] = m_session->unlockAndBoot(overUsb(), std::move(password));
+    switch (result) {
+    case Attempt::Booting:
         emit signalStartDeviceBoot();
-    else
+        break;
+    case Attempt::Postponed:
+        emit displayAuthPage(request.type, request.throttle);
+        break;
+    case Attempt::TooCostly:
+        emit passwordCostRefused();
+        break;
+    case Attempt::Refused:
         emit isWrongPassword();
+        break;
+    }
 }
 
 AuthFlow::Exchange AuthFlow::overUsb()
@@ -160,6 +171,36 @@ AuthFlow::Exchange AuthFlow::guarded(Exchange exchange)
             throw TransportError("no reply");
         return reply;
     };
+}
+
+/// Runs `work` on the flow's own thread while the GUI goes on serving its events, since the stick sets how
+/// long some work takes. Empty when the thread ended before it ran.
+template <typename Work>
+auto AuthFlow::offTheGuiThread(Work work) -> std::optional<decltype(work())>
+{
+    using Result = decltype(work());
+    if (thread() == QThread::currentThread())
+        return work();
+
+    // The promise lives in the queued call alone: should the thread end without serving it, its
+    // destruction cancels the future, and the wait ends too.
+    auto promise = std::make_shared<QPromise<Result>>();
+    const QFuture<Result> future = promise->future();
+    QFutureWatcher<Result> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    promise->start();
+    QMetaObject::invokeMethod(
+        this,
+        [promise = std::move(promise), work = std::move(work)] {
+            promise->addResult(work());
+            promise->finish();
+        },
+        Qt::QueuedConnection);
+    if (!future.isFinished())
+        loop.exec();
+    return future.resultCount() > 0 ? std::optional(future.result()) : std::nullopt;
 }
 
 bool AuthFlow::readyToPrompt()
@@ -220,9 +261,17 @@ bool AuthFlow::proveAddKey()
         if (!key)
             return false;
 
-        const Outcome outcome = m_session->proveAddKey(overUsb(), *key);
+        // The stick chooses the cost of hashing the key before it has proved anything.
+        const Outcome outcome
+            = ask([&] {
+                  return offTheGuiThread([&] { return m_session->proveAddKey(overUsb(), *key); });
+              }).value_or(Outcome::Failed);
         if (outcome == Outcome::Accepted)
             return true;
+        if (outcome == Outcome::TooCostly) {
+            tell(tr("设备要求的添加密码校验运算量超出了本机的限制，无法在这台电脑上添加此设备"));
+            return false;
+        }
         if (deviceState() != StickStateAddKeyIssued) {
             tell(tr("添加密码已失效，请重新获取"));
             return false;
@@ -264,12 +313,15 @@ bool AuthFlow::bootOrAskPassword()
 
 bool AuthFlow::askPassword()
 {
-    const auto [type, throttle] = m_session->queryPassword(overUsb());
+    const auto [type, throttle, affordable] = m_session->queryPassword(overUsb());
     if (!isValidPasswordType(type)) {
         qWarning("%s", type == PasswordType::None ? "could not get password type" : "Unknown password type");
         return false;
     }
-    emit displayAuthPage(type, throttle);
+    if (affordable)
+        emit displayAuthPage(type, throttle);
+    else
+        emit passwordCostRefused();
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AuthPrompts;
 class AuthSession;
@@ -62,9 +63,8 @@ public:
     int deviceState() const;
 
 public slots:
-    /// Reads the password kind and the lockout, and emits `displayAuthPage`.
-    void preparePasswordAuth();
-    /// Unlocks and boots the stick, or emits `isWrongPassword`.
+    /// Unlocks and boots the stick. Otherwise answers with one of `isWrongPassword`, `displayAuthPage` (a
+    /// lockout, or another kind of password) and `passwordCostRefused`.
     void enterComplete(safe_bytes password);
 
 signals:
@@ -73,6 +73,8 @@ signals:
     /// `passwordThrottle`: seconds since the epoch until which attempts are refused, 0 for none.
     void displayAuthPage(PasswordType type, uint64_t passwordThrottle);
     void isWrongPassword();
+    /// The stick asks for a password hash that this host will not compute, so it cannot be unlocked here.
+    void passwordCostRefused();
 
     /// Emitted by the owner when the stick goes away: closes the open prompt and ends the flow for good.
     void signalDelete();
@@ -93,6 +95,8 @@ private:
 
     template <typename Prompt>
     auto ask(Prompt prompt);
+    template <typename Work>
+    auto offTheGuiThread(Work work) -> std::optional<decltype(work())>;
     void tell(const QString& text);
     void tellUnreachable();
     static QString describeUnusableKey(int seedResult);
