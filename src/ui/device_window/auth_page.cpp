@@ -51,6 +51,7 @@ AuthPage::AuthPage(QWidget* parent)
     resize(616, 716);
     m_info->setMinimumHeight(60);
     m_info->setWordWrap(true);
+    m_info->setContentsMargins(40, 0, 40, 0);
     m_info->setAlignment(Qt::AlignCenter);
     buildInputPages();
 
@@ -156,7 +157,7 @@ void AuthPage::retranslateUI()
         m_info->setText(tr("请在%1秒钟后重试").arg(lockoutSecondsLeft()));
         break;
     case State::Unaffordable:
-        m_info->setText(tr("设备要求的密码校验运算量超出了本机的限制，无法在这台电脑上解锁"));
+        m_info->setText(tr("设备要求的密码校验运算量超出了本机的限制，\n无法在这台电脑上解锁"));
         break;
     }
 }
@@ -215,7 +216,9 @@ void AuthPage::setState(State state)
 
     const bool takesInput = state == State::Entering || state == State::Refused;
     currentInput()->setEnabled(takesInput);
+    // Without an input below it, the text stays where the prompt stood.
     m_inputPages->setVisible(state != State::Unaffordable);
+    m_info->setAlignment(state == State::Unaffordable ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignCenter);
     if (takesInput && isVisible())
         currentInput()->setFocus(Qt::OtherFocusReason);
     retranslateUI();

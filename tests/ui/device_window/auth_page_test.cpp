@@ -95,7 +95,10 @@ TEST_F(UnlockPage, PutsTheInputAwayWhenTheDeviceCannotBeUnlockedHere)
     EXPECT_FALSE(child("passwordStack")->isVisible());
     EXPECT_EQ(info(), "The device asks for a password check that needs more computing than this computer "
                       "allows. It cannot be unlocked here.");
-    EXPECT_TRUE(waitUntil([&] { return clippedTexts(*window).isEmpty(); })) << qPrintable(info());
+    for (const QString language : {"zh_CN", "en_US"}) {
+        setInterfaceLanguage(language);
+        EXPECT_TRUE(waitUntil([&] { return clippedTexts(*window).isEmpty(); })) << qPrintable(info());
+    }
 }
 
 TEST_F(UnlockPage, CountsALockoutDown)
