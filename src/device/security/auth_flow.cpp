@@ -65,7 +65,7 @@ auto AuthFlow::ask(Prompt prompt)
 bool AuthFlow::checkBound()
 {
     // Behind an open prompt waits a conversation whose keys a new handshake would destroy.
-    if (!m_promptOpen && isBound())
+    if (!isBusy() && isBound())
         m_session->authenticateHost(overUsb());
     return isBound();
 }
@@ -110,7 +110,7 @@ int AuthFlow::doFactoryReset()
 bool AuthFlow::osCheckBound(const Exchange& exchange)
 {
     const auto keepAlive = sharedFromThis();
-    return !m_promptOpen && isBound() && m_session->authenticateHost(guarded(exchange)) == Outcome::Accepted;
+    return !isBusy() && isBound() && m_session->authenticateHost(guarded(exchange)) == Outcome::Accepted;
 }
 
 bool AuthFlow::osInitAuth(const Exchange& exchange, const QString& serialNumber)
@@ -181,6 +181,8 @@ auto AuthFlow::offTheGuiThread(Work work) -> std::optional<decltype(work())>
     using Result = decltype(work());
     if (thread() == QThread::currentThread())
         return work();
+    m_waiting = true;
+    const auto done = qScopeGuard([this] { m_waiting = false; });
 
     // The promise lives in the queued call alone: should the thread end without serving it, its
     // destruction cancels the future, and the wait ends too.
@@ -205,7 +207,7 @@ auto AuthFlow::offTheGuiThread(Work work) -> std::optional<decltype(work())>
 
 bool AuthFlow::readyToPrompt()
 {
-    if (m_promptOpen)
+    if (isBusy())
         return false;
     const QString error = m_session->configurationError();
     if (!error.isEmpty())
@@ -262,10 +264,9 @@ bool AuthFlow::proveAddKey()
             return false;
 
         // The stick chooses the cost of hashing the key before it has proved anything.
-        const Outcome outcome
-            = ask([&] {
-                  return offTheGuiThread([&] { return m_session->proveAddKey(overUsb(), *key); });
-              }).value_or(Outcome::Failed);
+        const Outcome outcome = offTheGuiThread([&] {
+                                    return m_session->proveAddKey(overUsb(), *key);
+                                }).value_or(Outcome::Failed);
         if (outcome == Outcome::Accepted)
             return true;
         if (outcome == Outcome::TooCostly) {

@@ -85,6 +85,9 @@ private:
     Exchange overUsb();
     Exchange guarded(Exchange exchange);
     bool readyToPrompt();
+    /// While a prompt is open or the GUI waits for our thread, a conversation is under way that a new one
+    /// would break.
+    bool isBusy() const { return m_promptOpen || m_waiting; }
 
     bool bindHost();
     bool proveProductKey(const Exchange& exchange, const ProductKeyRequest& request);
@@ -109,6 +112,7 @@ private:
     const std::unique_ptr<AuthSession> m_session;
     std::atomic_bool m_ended = false; ///< `signalDelete` was emitted
     std::atomic_bool m_promptOpen = false;
+    std::atomic_bool m_waiting = false; ///< the GUI thread serves its events until our thread has done a task
 };
 
 /// Deletes the host key and the binding of a stick. False, with a log line, when that fails.

@@ -193,6 +193,30 @@ TEST(AuthFlow, HashesTheAddKeyWhileTheWindowsGoOn)
     EXPECT_TRUE(received(stick).contains("BNDA BND3 BND5 ADD1"));
 }
 
+TEST(AuthFlow, EndsQuietlyWhenTheStickIsPulledWhileTheAddKeyIsHashed)
+{
+    const SimulatedStick stick(
+        QJsonObject{{"password", "2580"}, {"addKey", "012345"}, {"scryptN", kCostlyHash}});
+    Host host(stick);
+    host.user->addKeys = {"012345"};
+    bool pulled = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        if (!pulled && received(stick).endsWith("BNDA")) {
+            pulled = true;
+            EXPECT_FALSE(host.flow->startAuthFlow()) << "one conversation at a time";
+            stick.pull();
+            host.letGo();
+        }
+    });
+    tick.start(1);
+
+    EXPECT_FALSE(host.flow->startAuthFlow());
+    EXPECT_TRUE(pulled);
+    EXPECT_THAT(host.user->seen, ElementsAre("add key"));
+    EXPECT_FALSE(hasBinding(stick));
+}
+
 TEST(AuthFlow, StopsAskingForAnAddKeyThatExpiredOrWasWrongTooOften)
 {
     const std::tuple<int, int, QString> cases[]
