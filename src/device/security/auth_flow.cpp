@@ -173,8 +173,8 @@ AuthFlow::Exchange AuthFlow::guarded(Exchange exchange)
     };
 }
 
-/// Runs `work` on the flow's own thread while the GUI goes on serving its events, since the stick sets how
-/// long some work takes. Empty when the thread ended before it ran.
+/// Runs `work` on the flow's own thread while the GUI goes on painting and serving the other devices, since
+/// the stick sets how long some work takes. Empty when the thread ended before it ran.
 template <typename Work>
 auto AuthFlow::offTheGuiThread(Work work) -> std::optional<decltype(work())>
 {
@@ -200,8 +200,9 @@ auto AuthFlow::offTheGuiThread(Work work) -> std::optional<decltype(work())>
             promise->finish();
         },
         Qt::QueuedConnection);
+    // Input waits, as it does behind a prompt, so that no click begins another conversation meanwhile.
     if (!future.isFinished())
-        loop.exec();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     return future.resultCount() > 0 ? std::optional(future.result()) : std::nullopt;
 }
 
