@@ -29,7 +29,7 @@ public:
 
 public slots:
     void onPasswordError();
-    /// Puts the input away for good: the device cannot be unlocked on this computer.
+    /// Puts the input away: the device cannot be unlocked on this computer.
     void onPasswordCostRefused();
     void displayAuthPage(PasswordType type, uint64_t passwordThrottle);
     void onTimeTick();
