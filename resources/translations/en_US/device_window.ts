@@ -21,6 +21,11 @@ Try again.</translation>
         <translation>Max retries exceeded
 please try again after %1 seconds</translation>
     </message>
+    <message>
+        <source>设备要求的密码校验运算量超出了本机的限制，
+无法在这台电脑上解锁</source>
+        <translation>The device asks for a password check that needs more computing than this computer allows. It cannot be unlocked here.</translation>
+    </message>
 </context>
 <context>
     <name>DismissDialog</name>

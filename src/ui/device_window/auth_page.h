@@ -29,6 +29,8 @@ public:
 
 public slots:
     void onPasswordError();
+    /// Puts the input away: the device cannot be unlocked on this computer.
+    void onPasswordCostRefused();
     void displayAuthPage(PasswordType type, uint64_t passwordThrottle);
     void onTimeTick();
     void onComplete(safe_bytes secret);
@@ -38,8 +40,6 @@ signals:
     void enterPasswordComplete(safe_bytes secret);
     void signalAuthInputCanceled();
     void signalAuthPageReady();
-    /// Asks the flow for the password kind and the lockout that apply after a wrong password.
-    void nextAttemptRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,7 +47,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    enum class State { Waiting, Entering, Verifying, Refused, LockedOut };
+    enum class State { Waiting, Entering, Verifying, Refused, LockedOut, Unaffordable };
 
     void buildInputPages();
     void switchTo(PasswordType type);

@@ -100,6 +100,20 @@ TEST_P(DeviceRemoval, AFactoryResetBringsTheStickBackAsANewOne)
     EXPECT_TRUE(stick.control("security")["hosts"].toArray().isEmpty());
 }
 
+TEST_P(DeviceRemoval, KeepsTheStickWhenItDoesNotSayThatItIsErased)
+{
+    // Its state reply, after the bound check of a running stick, the initial authentication and CLER.
+    const int stateReply = isRunning() ? 9 : 4;
+    stick.fault({{"code", int(command::Security)}, {"skip", stateReply}, {"corruptAt", 100}});
+    user.confirms().entersProductKey(stick);
+    device->factoryReset();
+
+    ASSERT_TRUE(waitUntil([] { return openDialog("ConfirmDialog"); }));
+    EXPECT_TRUE(showsText(openDialog("ConfirmDialog"), "恢复失败"));
+    expectStillBound();
+    EXPECT_TRUE(flowDialogs.isEmpty());
+}
+
 TEST_P(DeviceRemoval, DecliningOrCancellingChangesNothing)
 {
     user.clicks("NmDialog", "cancelButton");
