@@ -192,6 +192,8 @@ void VBinder::handleRequest(const BinderResponsePack& request, const QWeakPointe
     QCborArray result;
     try {
         result = invoke(target.toStrongRef().data(), request.map);
+    } catch (const AllowanceExceeded&) {
+        context.ok = false; // logged when the allowance ran out
     } catch (const std::exception& error) {
         qCritical() << "Device call host request failed:" << error.what();
         context.ok = false;
