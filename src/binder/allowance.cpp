@@ -5,6 +5,12 @@
 #include <QDebug>
 
 struct Allowance::State {
+    State(QString what, size_t limit)
+        : what(std::move(what))
+        , limit(limit)
+    {
+    }
+
     const QString what;
     const size_t limit;
     std::mutex mutex; ///< Guards the members below.

@@ -59,7 +59,7 @@ bool IBlobIterator::openNextShard()
 
     Allowance::Share share = binder()->openFiles().take();
     try {
-        m_reading.emplace(m_repository.folder.openListing(m_shard), std::move(share));
+        m_reading = Reading{m_repository.folder.openListing(m_shard), std::move(share)};
     } catch (const std::system_error& error) {
         if (!platform::isMissing(error))
             throw;

@@ -3,7 +3,6 @@
 #include <QDebug>
 
 #include <map>
-#include <ranges>
 
 using platform::ConfinedFolder;
 using platform::ConfinedPath;
@@ -86,7 +85,7 @@ void HandleParseData::finish()
     std::map<QString, ConfinedPath> folders;
     for (const Created& entry : m_created)
         folders.emplace(entry.path.parent().toString(), entry.path.parent());
-    for (const ConfinedPath& folder : std::views::values(folders)) {
+    for (const auto& [name, folder] : folders) {
         try {
             m_root.syncFolder(folder);
         } catch (const std::system_error& error) {

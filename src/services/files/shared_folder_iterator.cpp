@@ -27,7 +27,7 @@ void ISharedFolderIterator::rewind()
     m_reading.reset(); // its place among the open files is free for the next listing
     Allowance::Share share = binder()->openFiles().take();
     try {
-        m_reading.emplace(m_root.openListing(m_folder), std::move(share));
+        m_reading = Reading{m_root.openListing(m_folder), std::move(share)};
     } catch (const std::system_error& error) {
         if (!platform::isMissing(error))
             throw;
