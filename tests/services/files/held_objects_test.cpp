@@ -11,6 +11,12 @@
 
 namespace {
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kFreedMemoryIsReturned = false; // the sanitizer holds it back, to catch late uses
+#else
+constexpr bool kFreedMemoryIsReturned = true;
+#endif
+
 /// What this process, the host, has in use.
 struct Footprint {
     Footprint()
@@ -54,7 +60,8 @@ TEST(HeldObjects, AStickThatLetsGoOfNothingGetsNoMoreThanItsShare)
     EXPECT_THAT(held["refusal"].toString().toStdString(), testing::HasSubstr("must release some first"));
     // Beyond them, only the event queues of the binder's threads.
     EXPECT_LE(after.descriptors - before.descriptors, qsizetype(VBinder::kMaxOpenFiles) + 64);
-    EXPECT_LE(after.residentKiB - before.residentKiB, 64 * 1024) << "KiB";
+    if (kFreedMemoryIsReturned)
+        EXPECT_LE(after.residentKiB - before.residentKiB, 64 * 1024) << "KiB";
 
     const QByteArray upload = noise(100'000, 1);
     const QByteArray download = noise(100'000, 2);
