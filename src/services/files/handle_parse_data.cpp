@@ -89,6 +89,8 @@ void HandleParseData::finish()
         try {
             m_root.syncFolder(folder);
         } catch (const std::system_error& error) {
+            if (platform::isMissing(error))
+                continue; // the user has removed it, and what it held with it
             qCritical() << "Received folder did not reach the disk:" << m_root.hostPath(folder)
                         << error.what();
             throw;
