@@ -45,6 +45,7 @@ protected:
         QObject::connect(player, &AacPlayer::signalUpdataFormat, decoder,
                          &AacDecoder::onAudioDeviceFormatRecv);
         QObject::connect(&monitor, &WindowsAudioSessionMonitor::audioEndpointInvalidated, &monitor, [this] {
+            ++invalidations;
             monitor.refresh();
             QMetaObject::invokeMethod(player, &AacPlayer::reinitializeAudioOutput);
         });
@@ -85,6 +86,7 @@ protected:
     AacPlayer* player = new AacPlayer;
     AacDecoder* decoder = new AacDecoder;
     WindowsAudioSessionMonitor monitor;
+    int invalidations = 0;
     QTimer device;
 };
 
@@ -115,6 +117,26 @@ TEST_F(Playback, FollowsTheDefaultOutput)
     pactl("unload-module " + headset);
     SinkListener next(pactl("get-default-sink"));
     EXPECT_TRUE(waitUntil([&] { return next.hears(kPitch); }));
+}
+
+// Qt takes a few seconds to reach a restarted server, and the monitor has to find it again by itself.
+TEST_F(Playback, ComesBackWithTheSoundServerAndStillFollowsTheDefaultOutput)
+{
+    {
+        SinkListener speakers("speakers");
+        ASSERT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
+    }
+    SoundServerOutage outage;
+    ASSERT_TRUE(waitUntil([&] { return invalidations == 1; })); // and found no server to watch
+    outage.end();
+
+    SinkListener speakers("speakers");
+    ASSERT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
+    const int before = invalidations;
+    SinkListener headphones("headphones");
+    pactl("set-default-sink headphones");
+    EXPECT_TRUE(waitUntil(
+        [&] { return invalidations > before && headphones.hears(kPitch) && !speakers.hears(kPitch); }));
 }
 
 // A session can end just after the computer's default output changed.
