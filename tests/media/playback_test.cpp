@@ -9,6 +9,10 @@
 #include <QThread>
 #include <QTimer>
 
+extern "C" {
+#include <libavutil/mem.h>
+}
+
 #include <atomic>
 #include <climits>
 
@@ -230,6 +234,24 @@ TEST(AacDecoding, ConvertsToThePlayersFormatAndSurvivesBadInput)
         decode(decoder, frame);
     EXPECT_NEAR(pcm.size() / sizeof(float), 40 * 1024 * 22050 / 48000, 100);
     EXPECT_GT(toneLevel(pcm, kPitch, 22050), 0.3);
+}
+
+TEST(AacDecoding, SaysWhyItCannotStartAndCanBeStartedAgain)
+{
+    const LogCapture log;
+    AacDecoder decoder;
+    QSignalSpy ready(&decoder, &AacDecoder::singalInitFinish);
+    QSignalSpy failures(&decoder, &AacDecoder::initializationFailed);
+    av_max_alloc(1);
+    decoder.initialize();
+    av_max_alloc(INT_MAX);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0][0].toString(), "start audio decoder failed: Cannot allocate memory");
+    EXPECT_TRUE(log.contains("Cannot start the AAC decoder: Cannot allocate memory"));
+    EXPECT_TRUE(ready.isEmpty());
+
+    decoder.initialize();
+    EXPECT_EQ(ready.size(), 1);
 }
 
 TEST(AudioQueue, DropsTheOldestChunksWhole)
