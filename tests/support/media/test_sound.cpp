@@ -73,8 +73,9 @@ QByteArray decodeAac(const QByteArray& adts)
 
 SinkListener::SinkListener(const QString& sink)
 {
-    m_recorder.start("parec", {"--device=" + sink + ".monitor", "--format=float32le", "--rate=44100",
-                               "--channels=1", "--latency-msec=30"});
+    // PipeWire moves a stream that listens to the default output to the next default, unless told not to.
+    m_recorder.start("parec", {"--device=" + sink + ".monitor", "--property=node.dont-reconnect=true",
+                               "--format=float32le", "--rate=44100", "--channels=1", "--latency-msec=30"});
 }
 
 SinkListener::~SinkListener()
@@ -137,13 +138,15 @@ void SoundServerOutage::end()
 }
 
 RoomTone::RoomTone(int frequency)
-    : m_module(
-        run("pactl", {"load-module", "module-sine", "sink=room", QString("frequency=%1").arg(frequency)})
-            .output.trimmed())
 {
+    // At half of full scale, in real time, to the server's "room" sink.
+    m_player.start("ffmpeg", {"-v", "error", "-re", "-f", "lavfi", "-i",
+                              QString("sine=frequency=%1:sample_rate=44100").arg(frequency), "-af",
+                              "volume=4", "-f", "pulse", "-device", "room", "room tone"});
 }
 
 RoomTone::~RoomTone()
 {
-    run("pactl", {"unload-module", m_module});
+    m_player.kill();
+    m_player.waitForFinished();
 }

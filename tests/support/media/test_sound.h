@@ -54,5 +54,5 @@ public:
     ~RoomTone();
 
 private:
-    QByteArray m_module;
+    QProcess m_player;
 };
