@@ -239,7 +239,8 @@ void TarnixTransferWorker::startTransfer(const TransferChooser& transferChooser)
         return;
     }
 
-    m_audio = std::make_unique<AudioPipeline>(m_channel->audio);
+    m_audio = std::make_unique<AudioPipeline>(m_channel->audio,
+                                              [this](const QString& reason) { m_screenStart->fail(reason); });
     m_channel->receiver.startReading();
     if (m_recordState)
         m_channel->statusPoller.startReading();
