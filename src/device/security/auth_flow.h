@@ -113,7 +113,7 @@ private:
     const std::unique_ptr<AuthSession> m_session;
     std::atomic_bool m_ended = false; ///< `signalDelete` was emitted
     std::atomic_bool m_promptOpen = false;
-    bool m_hostJustAccepted = false; ///< by `checkBound`, for the `startAuthFlow` that follows
+    bool m_hostJustAccepted = false;    ///< by `checkBound`, for the `startAuthFlow` that follows
     std::atomic_bool m_waiting = false; ///< the GUI thread serves its events until our thread has done a task
 };
 
