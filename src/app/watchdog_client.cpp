@@ -7,6 +7,7 @@
 #include "platform/crash_handler.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/signal_stacks/signal_stacks.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -62,6 +63,8 @@ WatchdogClient::WatchdogClient(QObject* parent)
 
 void WatchdogClient::reportCrashes()
 {
+    // Before any thread starts: a stack overflow on a worker must be reported too.
+    platform::giveEveryNewThreadASignalStack();
     platform::installCrashHandler({.folder = crashDumpDir(),
                                    .programName = kApplicationName,
                                    .socketPath = localSocketPath(watchdog::kControlSocket),

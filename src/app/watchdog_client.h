@@ -9,7 +9,8 @@ class WatchdogClient : public QObject {
 public:
     explicit WatchdogClient(QObject* parent = nullptr);
 
-    /// Has a fatal signal write a crash report and tell the watchdog. Needs no application object.
+    /// Has a fatal signal on any thread write a crash report and tell the watchdog. Needs no application
+    /// object.
     static void reportCrashes();
 
     /// Starts or finds the watchdog, and tells it a second later which program to start again.
