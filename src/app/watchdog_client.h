@@ -13,10 +13,14 @@ public:
     /// object.
     static void reportCrashes();
 
-    /// Starts or finds the watchdog, and tells it a second later which program to start again.
+    /// Starts or finds the watchdog, and tells it which program to start again as soon as it listens.
     void start();
     /// Has the watchdog end too. Blocks for a few seconds at most.
     void reportNormalExit();
+
+signals:
+    /// Once, when the watchdog has been told, or has not answered for so long that it is given up on.
+    void settled();
 
 private:
     void registerApplication();

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "support/desktop.h"
+#include "support/stick/simulated_stick.h"
 #include "support/support.h"
 
 #include <QDir>
@@ -146,6 +147,29 @@ TEST_F(Supervision, AStackOverflowOnAnyThreadIsReportedAndRestarted)
         EXPECT_TRUE(readFile(QString("/proc/%1/cmdline").arg(restarted.first())).contains("RESTART"));
         running = restarted.first();
     }
+}
+
+TEST_F(Supervision, ACrashWhileTheFirstStickIsOpenedComesBackThoughTheWatchdogIsSlowToListen)
+{
+    // As after a normal exit, no watchdog runs; the one that Tarnix starts listens only after three seconds.
+    QDir().mkpath(folder + "/slow");
+    ASSERT_TRUE(QFile::rename(folder + "/tarnix_service", folder + "/slow/tarnix_service"));
+    writeFile(folder + "/tarnix_service",
+              "#!/bin/sh\nsleep 3\nexec \"$(dirname \"$0\")/slow/tarnix_service\"\n");
+    QFile::setPermissions(folder + "/tarnix_service", QFile::ReadOwner | QFile::ExeOwner);
+
+    const SimulatedStick stick;
+    tarnix.setProcessEnvironment(SimulatedStick::hostEnvironment());
+    tarnix.start(appPath);
+    ASSERT_TRUE(waitUntil([] { return readFile(logDir() + "/log.log").contains("New TarnixDev"); }));
+    ::kill(pid_t(tarnix.processId()), SIGSEGV);
+
+    ASSERT_TRUE(watchdogLogs("start restarting the startup process."));
+    EXPECT_TRUE(waitUntil([] {
+        const QList<qint64> running = platform::findProcesses("Tarnix");
+        return running.size() == 1
+               && readFile(QString("/proc/%1/cmdline").arg(running.first())).contains("RESTART");
+    }));
 }
 
 TEST_F(Supervision, ATerminationSignalEndsBothPrograms)
