@@ -166,9 +166,10 @@ void UpdateDialog::onDownloadFinished(bool ok)
     emit downloadComplete();
 
     if (!ok)
-        return showUpdateFailed("download failed");
+        return showUpdateFailed("download failed", ConfirmDialog::DownloadFailed);
+    // The package came whole, as far as the network can tell, so a fresh download would bring the same.
     if (!extractPackage())
-        return showUpdateFailed("extract failed");
+        return showUpdateFailed("extract failed", ConfirmDialog::UpdateUnverified);
     showProgress(m_progressBar->maximum());
     showInstallReady();
 }
@@ -195,10 +196,10 @@ void UpdateDialog::showInstallReady()
     connect(m_confirmButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void UpdateDialog::showUpdateFailed(const char* reason)
+void UpdateDialog::showUpdateFailed(const char* reason, int notice)
 {
     qWarning() << "update failed:" << reason;
-    ConfirmDialog(ConfirmDialog::DownloadFailed).exec();
+    ConfirmDialog(notice).exec();
     reject();
 }
 

@@ -77,6 +77,14 @@ again</translation>
         <source>确定</source>
         <translation>Confirm</translation>
     </message>
+    <message>
+        <source>更新失败</source>
+        <translation>Update Failed</translation>
+    </message>
+    <message>
+        <source>无法验证此更新，因此未安装</source>
+        <translation>The update could not be verified, so it was not installed</translation>
+    </message>
 </context>
 <context>
     <name>NmDialog</name>
