@@ -6,8 +6,8 @@
 #include "core/application_info.h"
 #include "ui/common/confirm_dialog.h"
 #include "ui/common/styling.h"
+#include "ui/common/web_links.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
@@ -92,9 +92,10 @@ void UpdateDialog::buildNotes()
 
     // Left to itself, the browser would show any local file that the notes link to.
     m_notesBrowser->setOpenLinks(false);
-    connect(m_notesBrowser, &QTextBrowser::anchorClicked, this, [](const QUrl& link) {
+    connect(m_notesBrowser, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+        // The dialog has no room for a tip; the log says why a link did not open.
         if (link.scheme() == "https" || link.scheme() == "http")
-            QDesktopServices::openUrl(link);
+            openInBrowser(link, this, [](const QString&) {});
     });
 }
 

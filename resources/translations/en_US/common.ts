@@ -125,5 +125,9 @@ again</translation>
         <source>无法在浏览器中打开 %1</source>
         <translation>Cannot open %1 in a browser</translation>
     </message>
+    <message>
+        <source>无法在文件管理器中打开 %1</source>
+        <translation>Cannot open %1 in a file manager</translation>
+    </message>
 </context>
 </TS>
