@@ -1,7 +1,9 @@
 #include "support/desktop.h"
 
+#include "support/files.h"
 #include "support/run.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -45,4 +47,23 @@ void clickOn(const QWidget* widget, Qt::MouseButton button)
 QImage grabScreen()
 {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+RecordingBrowser::RecordingBrowser()
+    : m_folder(makeTempFolder())
+{
+    const QString program = m_folder + "/browser";
+    writeFile(program, "#!/bin/sh\necho \"$1\" >>\"$0.log\"\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+    qputenv("BROWSER", QFile::encodeName(program));
+}
+
+RecordingBrowser::~RecordingBrowser()
+{
+    qunsetenv("BROWSER");
+}
+
+QStringList RecordingBrowser::opened() const
+{
+    return QString::fromUtf8(readFile(m_folder + "/browser.log")).split('\n', Qt::SkipEmptyParts);
 }
