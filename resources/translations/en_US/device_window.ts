@@ -26,6 +26,11 @@ please try again after %1 seconds</translation>
 无法在这台电脑上解锁</source>
         <translation>The device asks for a password check that needs more computing than this computer allows. It cannot be unlocked here.</translation>
     </message>
+    <message>
+        <source>设备没有应答，请重试</source>
+        <translation>The device did not answer
+Try again.</translation>
+    </message>
 </context>
 <context>
     <name>DismissDialog</name>

@@ -152,6 +152,9 @@ void AuthFlow::enterComplete(safe_bytes password)
     case Attempt::Refused:
         emit isWrongPassword();
         break;
+    case Attempt::Unanswered:
+        emit passwordUnanswered();
+        break;
     }
 }
 

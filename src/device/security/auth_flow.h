@@ -65,7 +65,7 @@ public:
 
 public slots:
     /// Unlocks and boots the stick. Otherwise answers with one of `isWrongPassword`, `displayAuthPage` (a
-    /// lockout, or another kind of password) and `passwordCostRefused`.
+    /// lockout, or another kind of password), `passwordCostRefused` and `passwordUnanswered`.
     void enterComplete(safe_bytes password);
 
 signals:
@@ -76,6 +76,8 @@ signals:
     void isWrongPassword();
     /// The stick asks for a password hash that this host will not compute, so it cannot be unlocked here.
     void passwordCostRefused();
+    /// The stick did not answer the attempt, so the password was neither accepted nor refused.
+    void passwordUnanswered();
 
     /// Emitted by the owner when the stick goes away: closes the open prompt and ends the flow for good.
     void signalDelete();

@@ -208,11 +208,16 @@ AuthSession::UnlockAttempt AuthSession::unlockAndBoot(const Exchange& exchange, 
         if (m_passwordRequest.throttle != 0 || m_passwordRequest.type != typed)
             return {UnlockAttempt::Postponed, m_passwordRequest};
         runPasswordExchange(exchange, std::move(password));
+    } catch (const TransportError& error) {
+        qWarning("AuthFlow: PasswordAuth unanswered: %s", error.what());
+        return {UnlockAttempt::Unanswered, m_passwordRequest};
     } catch (const std::exception& error) {
         qWarning("AuthFlow: PasswordAuth Fail: %s", error.what());
         return {UnlockAttempt::Refused, m_passwordRequest};
     }
-    return {bootDevice(exchange, false) ? UnlockAttempt::Booting : UnlockAttempt::Refused, m_passwordRequest};
+    // The stick has confirmed the password by now: a boot that fails is not the user's mistake.
+    return {bootDevice(exchange, false) ? UnlockAttempt::Booting : UnlockAttempt::Unanswered,
+            m_passwordRequest};
 }
 
 bool AuthSession::replug(const Exchange& exchange)

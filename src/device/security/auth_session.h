@@ -39,9 +39,10 @@ public:
     struct UnlockAttempt {
         enum Result {
             Booting,
-            Refused,   ///< a wrong password, or the exchange failed
+            Refused,   ///< a wrong password, or the stick's answer could not be read
             Postponed, ///< locked out, or the stick now asks for another kind of password
             TooCostly,
+            Unanswered, ///< a message or its reply was lost, so the password was not checked
         };
         Result result = Refused;
         PasswordRequest request; ///< what the stick asked for at this attempt

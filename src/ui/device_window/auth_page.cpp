@@ -88,6 +88,7 @@ void AuthPage::setAuthFlow(AuthFlow* flow)
     connect(flow, &AuthFlow::isWrongPassword, this, &AuthPage::onPasswordError, Qt::QueuedConnection);
     connect(flow, &AuthFlow::passwordCostRefused, this, &AuthPage::onPasswordCostRefused,
             Qt::QueuedConnection);
+    connect(flow, &AuthFlow::passwordUnanswered, this, &AuthPage::onPasswordUnanswered, Qt::QueuedConnection);
     connect(this, &AuthPage::enterPasswordComplete, flow, &AuthFlow::enterComplete, Qt::QueuedConnection);
 }
 
@@ -101,6 +102,12 @@ void AuthPage::onPasswordError()
 {
     wipeInputs();
     setState(State::Refused);
+}
+
+void AuthPage::onPasswordUnanswered()
+{
+    wipeInputs();
+    setState(State::Unanswered);
 }
 
 void AuthPage::onPasswordCostRefused()
@@ -118,8 +125,9 @@ void AuthPage::displayAuthPage(PasswordType type, uint64_t passwordThrottle)
     }
     // The same request again changes nothing: the error stays up, and an attempt under way keeps the input
     // until its answer comes. A lockout, or another kind of password, is the answer to that attempt.
-    const bool asksAgain = (m_state == State::Refused || m_state == State::Verifying) && type == m_type
-                           && passwordThrottle == 0;
+    const bool asksAgain
+        = (m_state == State::Refused || m_state == State::Unanswered || m_state == State::Verifying)
+          && type == m_type && passwordThrottle == 0;
     if (!asksAgain) {
         switchTo(type);
         setThrottle(passwordThrottle);
@@ -152,6 +160,9 @@ void AuthPage::retranslateUI()
         break;
     case State::Refused:
         m_info->setText(tr("密码错误,请重试"));
+        break;
+    case State::Unanswered:
+        m_info->setText(tr("设备没有应答，请重试"));
         break;
     case State::LockedOut:
         m_info->setText(tr("请在%1秒钟后重试").arg(lockoutSecondsLeft()));
@@ -214,7 +225,7 @@ void AuthPage::setState(State state)
     else if (!m_countdown.isActive())
         m_countdown.start();
 
-    const bool takesInput = state == State::Entering || state == State::Refused;
+    const bool takesInput = state == State::Entering || state == State::Refused || state == State::Unanswered;
     currentInput()->setEnabled(takesInput);
     // Without an input below it, the text stays where the prompt stood.
     m_inputPages->setVisible(state != State::Unaffordable);

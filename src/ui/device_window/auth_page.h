@@ -30,6 +30,7 @@ public:
 public slots:
     void onPasswordError();
     /// Puts the input away: the device cannot be unlocked on this computer.
+    void onPasswordUnanswered();
     void onPasswordCostRefused();
     void displayAuthPage(PasswordType type, uint64_t passwordThrottle);
     void onTimeTick();
@@ -47,7 +48,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    enum class State { Waiting, Entering, Verifying, Refused, LockedOut, Unaffordable };
+    enum class State { Waiting, Entering, Verifying, Refused, Unanswered, LockedOut, Unaffordable };
 
     void buildInputPages();
     void switchTo(PasswordType type);

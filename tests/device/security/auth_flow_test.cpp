@@ -49,6 +49,7 @@ public:
         connect(flow.get(), &AuthFlow::signalStartDeviceBoot, this, [this] { signalled += "boot"; });
         connect(flow.get(), &AuthFlow::isWrongPassword, this, [this] { signalled += "wrong"; });
         connect(flow.get(), &AuthFlow::passwordCostRefused, this, [this] { signalled += "too costly"; });
+        connect(flow.get(), &AuthFlow::passwordUnanswered, this, [this] { signalled += "unanswered"; });
         connect(flow.get(), &AuthFlow::displayAuthPage, this, [this](PasswordType type, uint64_t throttle) {
             signalled += "page";
             passwordType = type;
@@ -310,6 +311,21 @@ TEST(AuthFlow, AsksForTheVersionAgainAfterItsReplyWasLost)
     ASSERT_TRUE(host.flow->startAuthFlow());
     EXPECT_EQ(host.enter("2580"), "boot");
     EXPECT_EQ(received(stick), "RPLG HSTA HST3 RTC1 STAT APV1 PWDA APV1 PWDA PWE3 PWE5 SUBK BOOT");
+}
+
+TEST(AuthFlow, SaysThatTheStickDidNotAnswerRatherThanThatThePasswordIsWrong)
+{
+    // Counted from the first message: the replies to the password share and to the boot are lost.
+    for (const int lost : {7, 10}) {
+        const SimulatedStick stick(QJsonObject{{"password", "2580"}});
+        bindToThisHost(stick);
+        Host host(stick);
+        spoilReply(stick, lost, {{"fail", true}});
+
+        ASSERT_TRUE(host.flow->startAuthFlow());
+        EXPECT_EQ(host.enter("2580"), "unanswered") << lost;
+        EXPECT_EQ(host.enter("2580"), "boot") << lost;
+    }
 }
 
 TEST(AuthFlow, BeginsEachAttemptWithTheSticksPresentLockoutWhenThePasswordIsSubmitted)

@@ -87,6 +87,21 @@ TEST_F(UnlockPage, StaysBusyUntilTheAttemptUnderWayHasItsAnswer)
     EXPECT_THAT(secrets, ElementsAre("1111", "2222"));
 }
 
+TEST_F(UnlockPage, TakesTheSamePasswordAgainWhenTheDeviceDidNotAnswer)
+{
+    page->displayAuthPage(PasswordType::Pin, 0);
+    enter("2580");
+    page->onPasswordUnanswered();
+    EXPECT_EQ(info(), "The device did not answer\nTry again.");
+    EXPECT_TRUE(child("pinWidget")->isEnabled());
+    for (const QString language : {"zh_CN", "en_US"}) {
+        setInterfaceLanguage(language);
+        EXPECT_TRUE(waitUntil([&] { return clippedTexts(*window).isEmpty(); })) << qPrintable(info());
+    }
+    enter("2580");
+    EXPECT_THAT(secrets, ElementsAre("2580", "2580"));
+}
+
 TEST_F(UnlockPage, PutsTheInputAwayWhenTheDeviceCannotBeUnlockedHere)
 {
     page->displayAuthPage(PasswordType::Pin, 0);
