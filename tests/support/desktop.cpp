@@ -1,7 +1,9 @@
 #include "support/desktop.h"
 
 #include "support/run.h"
+#include "support/wait.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -45,4 +47,50 @@ void clickOn(const QWidget* widget, Qt::MouseButton button)
 QImage grabScreen()
 {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+QString activeWindow()
+{
+    return xdotool({"getactivewindow"});
+}
+
+bool wantsAttention(const QWidget* window)
+{
+    const RunResult state = run("xprop", {"-id", QString::number(window->winId()), "_NET_WM_STATE"});
+    return state.succeeded() && state.output.contains("_NET_WM_STATE_DEMANDS_ATTENTION");
+}
+
+OtherProgram::OtherProgram()
+    : m_process(std::make_unique<QProcess>())
+{
+    const QString name = QString("other-program-%1").arg(QCoreApplication::applicationPid());
+    m_process->start("xev", {"-name", name, "-event", "keyboard"});
+    QString window;
+    if (!waitUntil([&] { return !(window = xdotool({"search", "--name", "^" + name + "$"})).isEmpty(); }))
+        return;
+    xdotool({"windowactivate", window});
+    if (waitUntil([&] { return activeWindow() == window; }))
+        m_window = window;
+}
+
+OtherProgram::~OtherProgram()
+{
+    m_process->kill();
+    m_process->waitForFinished();
+}
+
+bool OtherProgram::hasTheKeyboard() const
+{
+    return isReady() && activeWindow() == m_window;
+}
+
+QStringList OtherProgram::typed()
+{
+    m_events += m_process->readAllStandardOutput();
+    static const QRegularExpression press(R"(KeyPress event.*?\(keysym 0x[0-9a-f]+, ([^)]+)\))",
+                                          QRegularExpression::DotMatchesEverythingOption);
+    QStringList keys;
+    for (const QRegularExpressionMatch& match : press.globalMatch(QString::fromUtf8(m_events)))
+        keys << match.captured(1);
+    return keys;
 }

@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QStringList>
 
+#include <memory>
+
+class QProcess;
 class QWidget;
 
 // The real screen, mouse and keyboard of a test that NEEDS display.
@@ -17,3 +20,30 @@ void clickAt(QPoint screenPoint, Qt::MouseButton button = Qt::LeftButton);
 void clickOn(const QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
 
 QImage grabScreen();
+
+/// The active window as the X server has it, in decimal as xdotool prints it; empty when there is none.
+QString activeWindow();
+
+/// Whether the window manager has marked the window as wanting the user's attention.
+bool wantsAttention(const QWidget* window);
+
+/// A window of another program, with the keyboard once it is made, that records the keys it gets.
+class OtherProgram {
+public:
+    OtherProgram();
+    ~OtherProgram();
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    /// False when its window did not come up, or did not get the keyboard.
+    bool isReady() const { return !m_window.isEmpty(); }
+    bool hasTheKeyboard() const;
+    QString window() const { return m_window; }
+    /// The keys pressed in it so far, by their names: "s", "a", "Return".
+    QStringList typed();
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QString m_window;
+    QByteArray m_events;
+};

@@ -12,4 +12,11 @@ void bringToFront(QWidget* window);
 /// wish. Qt heeds `Qt::WA_ShowWithoutActivating` only when it first creates the native window.
 void showWithoutActivating(QWidget* window);
 
+/// True while a window of another program has the keyboard. False where nothing has it, where one of this
+/// program's windows has it, and where the window system does not say.
+bool anotherProgramHasTheKeyboard();
+
+/// Marks a shown or minimised window as wanting the user, which a task bar shows, until it is activated.
+void askForAttention(QWidget* window);
+
 } // namespace platform

@@ -181,17 +181,19 @@ void os_form::showWindow()
 void os_form::showUnasked()
 {
     const QWidget* active = QApplication::activeWindow();
-    if (!active || active == this) {
+    const bool typedElsewhere = active ? active != this : platform::anotherProgramHasTheKeyboard();
+    if (!typedElsewhere) {
         showWindow();
         return;
     }
-    if (isMinimized())
-        return;
-    const bool wasHidden = !isVisible();
-    platform::showWithoutActivating(this);
-    if (wasHidden)
-        setNotificationEnabled(false);
-    m_pages->bridgeWindowShowing();
+    if (!isMinimized()) {
+        const bool wasHidden = !isVisible();
+        platform::showWithoutActivating(this);
+        if (wasHidden)
+            setNotificationEnabled(false);
+        m_pages->bridgeWindowShowing();
+    }
+    platform::askForAttention(this);
 }
 
 void os_form::displayConfirmDialog(int confirmType)

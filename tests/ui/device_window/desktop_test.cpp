@@ -312,6 +312,39 @@ TEST_F(WindowOnDesktop, ShowsItsOwnPagesWithoutTakingTheKeyboardFromAnotherWindo
     EXPECT_TRUE(waitUntil([&] { return other.text() == "safe"; })) << qPrintable(other.text());
     EXPECT_TRUE(keys.empty());
     EXPECT_TRUE(other.isActiveWindow());
+    EXPECT_TRUE(waitUntil([this] { return wantsAttention(window.get()); }));
+}
+
+// As when the stick has booted, or asks for its password, while the user types one into a browser.
+TEST_F(WindowOnDesktop, ShowsItsOwnPagesWithoutTakingTheKeyboardFromAnotherProgram)
+{
+    window->hide();
+    OtherProgram other;
+    ASSERT_TRUE(other.isReady());
+
+    window->showSplashPage(true);
+    window->showUnasked();
+    ASSERT_TRUE(waitUntil([this] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+    EXPECT_TRUE(waitUntil([this] { return wantsAttention(window.get()); }));
+    window->showVideoPage();
+    showPicture();
+    window->showUnasked();
+    xdotool({"type", "safe"});
+    EXPECT_TRUE(waitUntil([&] {
+        return other.typed() == QStringList({"s", "a", "f", "e"});
+    })) << qPrintable(other.typed().join(' '));
+    EXPECT_TRUE(keys.empty());
+    EXPECT_TRUE(other.hasTheKeyboard());
+
+    // Once the user has looked, the next page that comes by itself asks again.
+    xdotool({"windowactivate", QString::number(window->winId())});
+    ASSERT_TRUE(waitUntil([this] { return window->isActiveWindow() && !wantsAttention(window.get()); }));
+    xdotool({"windowactivate", other.window()});
+    ASSERT_TRUE(waitUntil([&] { return other.hasTheKeyboard() && !window->isActiveWindow(); }));
+    window->showAuthPage();
+    window->showUnasked();
+    EXPECT_TRUE(waitUntil([this] { return wantsAttention(window.get()); }));
+    EXPECT_TRUE(other.hasTheKeyboard());
 }
 
 TEST_F(WindowOnDesktop, TheKeyboardGoesFromTheUnlockPageToTheDevice)
