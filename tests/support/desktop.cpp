@@ -1,5 +1,6 @@
 #include "support/desktop.h"
 
+#include "support/locations.h"
 #include "support/run.h"
 #include "support/wait.h"
 
@@ -63,14 +64,17 @@ bool wantsAttention(const QWidget* window)
 OtherProgram::OtherProgram()
     : m_process(std::make_unique<QProcess>())
 {
-    const QString name = QString("other-program-%1").arg(QCoreApplication::applicationPid());
-    m_process->start("xev", {"-name", name, "-event", "keyboard"});
+    static int made = 0;
+    const QString title = QString("other-program-%1-%2").arg(QCoreApplication::applicationPid()).arg(++made);
+    m_process->start(programPath("tarnix-typist"), {title});
     QString window;
-    if (!waitUntil([&] { return !(window = xdotool({"search", "--name", "^" + name + "$"})).isEmpty(); }))
+    if (!waitUntil([&] { return !(window = xdotool({"search", "--name", "^" + title + "$"})).isEmpty(); }))
         return;
     xdotool({"windowactivate", window});
-    if (waitUntil([&] { return activeWindow() == window; }))
-        m_window = window;
+    if (!waitUntil([&] { return activeWindow() == window; }))
+        return;
+    m_window = window;
+    click();
 }
 
 OtherProgram::~OtherProgram()
@@ -84,13 +88,16 @@ bool OtherProgram::hasTheKeyboard() const
     return isReady() && activeWindow() == m_window;
 }
 
-QStringList OtherProgram::typed()
+void OtherProgram::click() const
 {
-    m_events += m_process->readAllStandardOutput();
-    static const QRegularExpression press(R"(KeyPress event.*?\(keysym 0x[0-9a-f]+, ([^)]+)\))",
-                                          QRegularExpression::DotMatchesEverythingOption);
-    QStringList keys;
-    for (const QRegularExpressionMatch& match : press.globalMatch(QString::fromUtf8(m_events)))
-        keys << match.captured(1);
-    return keys;
+    xdotool({"mousemove", "--window", m_window, "20", "20", "click", "1"});
+}
+
+QString OtherProgram::text()
+{
+    const QStringList lines
+        = QString::fromUtf8(m_process->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    if (!lines.isEmpty())
+        m_text = lines.back();
+    return m_text;
 }

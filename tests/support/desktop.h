@@ -27,7 +27,8 @@ QString activeWindow();
 /// Whether the window manager has marked the window as wanting the user's attention.
 bool wantsAttention(const QWidget* window);
 
-/// A window of another program, with the keyboard once it is made, that records the keys it gets.
+/// A window of another program, with the keyboard once it is made, that shows what is typed into it. It runs
+/// `tarnix-typist`, which a test that uses it names in USES.
 class OtherProgram {
 public:
     OtherProgram();
@@ -37,13 +38,14 @@ public:
 
     /// False when its window did not come up, or did not get the keyboard.
     bool isReady() const { return !m_window.isEmpty(); }
-    bool hasTheKeyboard() const;
     QString window() const { return m_window; }
-    /// The keys pressed in it so far, by their names: "s", "a", "Return".
-    QStringList typed();
+    bool hasTheKeyboard() const;
+    /// Clicks into it, as the user would before typing.
+    void click() const;
+    QString text();
 
 private:
     std::unique_ptr<QProcess> m_process;
     QString m_window;
-    QByteArray m_events;
+    QString m_text;
 };

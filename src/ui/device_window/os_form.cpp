@@ -171,8 +171,7 @@ void os_form::showWindow()
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
-    raise();
-    activateWindow();
+    platform::bringToFront(this); // asked for in another program too, such as a notification
     if (wasHidden)
         setNotificationEnabled(false);
     m_pages->bridgeWindowShowing();

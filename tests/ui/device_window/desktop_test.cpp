@@ -330,9 +330,7 @@ TEST_F(WindowOnDesktop, ShowsItsOwnPagesWithoutTakingTheKeyboardFromAnotherProgr
     showPicture();
     window->showUnasked();
     xdotool({"type", "safe"});
-    EXPECT_TRUE(waitUntil([&] {
-        return other.typed() == QStringList({"s", "a", "f", "e"});
-    })) << qPrintable(other.typed().join(' '));
+    EXPECT_TRUE(waitUntil([&] { return other.text() == "safe"; })) << qPrintable(other.text());
     EXPECT_TRUE(keys.empty());
     EXPECT_TRUE(other.hasTheKeyboard());
 
