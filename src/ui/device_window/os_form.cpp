@@ -206,12 +206,14 @@ void os_form::fullScreenDisplay()
     m_popups->hideAll();
     m_input->keyboard().clearPressedKeys();
     m_fullScreen->enter();
+    m_frame->layOutBorder();
 }
 
 void os_form::recoverDisplay()
 {
     m_input->keyboard().clearPressedKeys();
     m_fullScreen->leave();
+    m_frame->layOutBorder();
 }
 
 void os_form::switchFullScreenDisplay()

@@ -86,6 +86,21 @@ protected:
     }
 };
 
+/// The middle of each edge of the screen where it shows neither the picture nor the black bars beside it.
+QStringList straysAtTheScreensEdges()
+{
+    const QImage shot = grabScreen();
+    const QPoint middle = shot.rect().center();
+    QStringList strays;
+    for (const QPoint edge : {QPoint(middle.x(), 0), QPoint(middle.x(), shot.height() - 1),
+                              QPoint(0, middle.y()), QPoint(shot.width() - 1, middle.y())}) {
+        const QColor seen = shot.pixelColor(edge);
+        if (seen != QColor(Qt::darkGreen) && seen != QColor(Qt::black))
+            strays << QString("%1 at %2,%3").arg(seen.name()).arg(edge.x()).arg(edge.y());
+    }
+    return strays;
+}
+
 MATCHER_P2(IsAt, x, y, "")
 {
     *result_listener << "at " << arg.x << ", " << arg.y;
@@ -210,6 +225,9 @@ TEST_F(WindowOnDesktop, FullScreenIsAllPictureUntilTheShortcut)
     ASSERT_TRUE(settlesAt(screen));
     EXPECT_EQ(player()->size(), screen.size());
     EXPECT_TRUE(child<TextToolTip>("fullScreenHint")->isShowing());
+    QStringList strays;
+    EXPECT_TRUE(waitUntil([&] { return (strays = straysAtTheScreensEdges()).isEmpty(); }))
+        << qPrintable(strays.join(", "));
 
     clickAt({3, screen.center().y()});
     ASSERT_TRUE(touchEnded());
