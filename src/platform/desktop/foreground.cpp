@@ -140,6 +140,27 @@ void askForAttention(QWidget* window)
     }
 }
 
+QPoint learnWindowPosition(QWidget* window)
+{
+    xcb_connection_t* connection = x11::connection();
+    const xcb_window_t root = connection ? rootWindow(connection) : xcb_window_t{XCB_WINDOW_NONE};
+    QWindow* native = window->windowHandle();
+    if (root == XCB_WINDOW_NONE || !window->isWindow() || !native)
+        return {};
+    const auto origin = x11::owned(xcb_translate_coordinates_reply(
+        connection,
+        xcb_translate_coordinates(connection, static_cast<xcb_window_t>(window->winId()), root, 0, 0),
+        nullptr));
+    if (!origin)
+        return {};
+    const QPoint actual = (QPointF(origin->dst_x, origin->dst_y) / native->devicePixelRatio()).toPoint();
+    const QPoint error = actual - native->position();
+    // The widget may know the place while its native window does not, and popups follow the native window.
+    if (!error.isNull())
+        native->setPosition(actual); // where it is already, so that only Qt learns something
+    return error;
+}
+
 bool anotherProgramHasTheKeyboard()
 {
     xcb_connection_t* connection = x11::connection();
