@@ -117,6 +117,30 @@ TEST_F(Transfer, WhatDoesNotReachTheDiskFailsTheClose)
     EXPECT_EQ(treeOf(root), treeOf(base + "/source"));
 }
 
+// A device that is refused a chunk may open a new stream and send the rest whole.
+TEST_F(Transfer, AStreamThatDidNotReachTheDiskFailsTheCloseThoughALaterOneIsWhole)
+{
+    using Fault = std::function<std::shared_ptr<void>()>;
+    const Fault faults[] = {
+        [this] { return std::make_shared<FailingDisk>(FailingDisk::Call::Sync, root + "/a"); },
+        [] { return std::make_shared<FullDisk>(1000); },
+    };
+    for (const Fault& fault : faults) {
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        const auto [session, first] = beginExport();
+        {
+            const std::shared_ptr<void> failing = fault();
+            EXPECT_FALSE(
+                first.call(transfer::Write, 0, fileRecords("/a", noise(2000)) + fileRecords("/b", "2")).ok());
+        }
+        const StickBinder second = session.open(transfer::ExportStream, streamType("tar"));
+        EXPECT_TRUE(second.call(transfer::Write, 0, fileRecords("/c", "3") + endRecord()).ok());
+        EXPECT_TRUE(second.call(transfer::CloseStream).ok());
+        EXPECT_FALSE(session.call(transfer::Close).ok());
+    }
+}
+
 TEST_F(Transfer, ACancelThatLeavesSomethingBehindFails)
 {
     const auto [session, stream] = beginExport();
