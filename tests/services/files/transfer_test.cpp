@@ -141,6 +141,27 @@ TEST_F(Transfer, AStreamThatDidNotReachTheDiskFailsTheCloseThoughALaterOneIsWhol
     }
 }
 
+TEST_F(Transfer, EachStreamCountsAmongTheObjectsThatTheDeviceHasTheHostHold)
+{
+    const auto [session, first] = beginExport();
+    // The rest of the allowance is taken here, but for one stream.
+    Allowance& allowance = host.session.binder->childObjects();
+    std::vector<Allowance::Share> others;
+    while (allowance.held() + 1 < allowance.limit())
+        others.push_back(allowance.take());
+
+    EXPECT_TRUE(session.call(transfer::ExportStream, streamType("tar")).ok());
+    const HostReply refused = session.call(transfer::ExportStream, streamType("tar"));
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.map[3][2].toString().contains("must release some first"))
+        << qPrintable(refused.map[3][2].toString());
+
+    EXPECT_TRUE(session.call(transfer::Cancel).ok());
+    const Export next = beginExport();
+    EXPECT_TRUE(next.stream.call(transfer::Write, 0, fileRecords("/a", "1") + endRecord()).ok());
+    EXPECT_TRUE(next.session.call(transfer::Close).ok());
+}
+
 TEST_F(Transfer, ACancelThatLeavesSomethingBehindFails)
 {
     const auto [session, stream] = beginExport();
