@@ -78,10 +78,14 @@ public:
 
     void click(Qt::MouseButton button) const
     {
-        if (isStatusNotifier())
-            clickAt(waitForArea().center(), button);
-        else
-            m_tarnix.clickTrayIcon(button);
+        // Not by way of waiting for the pointer to rest on it, as that may open the list over it. The icon
+        // takes a click only once the pointer has come in, and a pointer that is there already causes no
+        // event.
+        const QPoint centre = waitForArea().center();
+        const QString x = QString::number(centre.x()), y = QString::number(centre.y());
+        const char* number = button == Qt::LeftButton ? "1" : button == Qt::MiddleButton ? "2" : "3";
+        xdotool({"mousemove", x, QString::number(centre.y() + 1), "mousemove", x, y, "sleep", "0.2", "click",
+                 number});
     }
 
     /// The entries that the menu shows, in their order.
@@ -256,9 +260,11 @@ TEST(Tray, ShowsTheIconItsMenuAndTheUnreadMessagesAndItsExitWaitsForTheDevices)
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         EXPECT_EQ(list.bottomRight(), available.bottomRight());
     } else {
-        tarnix.pointAt("QSystemTrayIconSys");
+        // The list opens over the icon's upper edge, so the pointer only has to come to rest there.
+        const QPoint icon = tarnix.waitFor("QSystemTrayIconSys").area().center();
+        xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y())});
     }
-    EXPECT_TRUE(showsCount(tarnix.picture("MessageWidget")));
+    tarnix.await("the count", [&] { return showsCount(tarnix.picture("MessageWidget")); });
     keepScreenshot("tray-messages");
     tarnix.click("MessageWidget");
     tarnix.waitFor("os_form");
