@@ -24,6 +24,22 @@ function(tarnix_add_library name)
     tarnix_moc_new_sources(${name})
 endfunction()
 
+# tarnix_add_module(<name> <library>...)
+#
+# Makes the current folder a library that the programs load when they first need it, from beside
+# themselves. It links none of the project's own libraries, and offers only what it marks for export.
+function(tarnix_add_module name)
+    tarnix_folder_sources(sources)
+    add_library(${name} MODULE ${sources})
+    set_target_properties(${name} PROPERTIES
+        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PRIVATE ${ARGN})
+    tarnix_moc_new_sources(${name})
+endfunction()
+
 # tarnix_add_program(<name> <library>...)
 #
 # Makes the current folder a program.

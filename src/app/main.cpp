@@ -85,6 +85,9 @@ int runMainWindow(const SingleApplication& guard, ApplicationQuitCoordinator& qu
 
     // After a crash or at login, a stick that is running gets its window back unasked.
     devices->scheduleFirstScan(!isUnattendedStart());
+    // A crash while a stick is being opened comes back only once the watchdog knows the program.
+    devices->holdScans();
+    QObject::connect(&watchdog, &WatchdogClient::settled, devices, &TarnixDeviceManage::resumeScans);
     // Neither needs to hold back the window's first picture.
     runAfterFirstPaint(window, [&window, &watchdog] {
         watchdog.start();

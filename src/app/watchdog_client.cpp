@@ -7,6 +7,7 @@
 #include "platform/crash_handler.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/signal_stacks/signal_stacks.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,20 +19,24 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kRegistrationDelay = 1000ms;
-constexpr int kMaxRegistrationAttempts = 10;
+constexpr auto kRegistrationInterval = 100ms; // a watchdog that has just been started needs a moment
+constexpr int kMaxRegistrationAttempts = 100;
+constexpr int kAttemptsBetweenStarts = 10;
 constexpr auto kSocketTimeout = 500ms;
 constexpr auto kAcknowledgementTimeout = 1500ms;
 constexpr auto kExitPollInterval = 100ms;
 constexpr auto kExitPollTimeout = 2000ms;
 
-void ensureWatchdogRuns()
+/// False when there is none and none can be started.
+bool ensureWatchdogRuns()
 {
     if (isProcessRunning(watchdog::kProgramName))
-        return;
+        return true;
     const QString program = QCoreApplication::applicationDirPath() + '/' + watchdog::kProgramName;
-    if (!platform::startDetached(program))
-        qWarning() << "cannot start the watchdog" << program << "error" << platform::lastErrorCode();
+    if (platform::startDetached(program))
+        return true;
+    qWarning() << "cannot start the watchdog" << program << "error" << platform::lastErrorCode();
+    return false;
 }
 
 void writePidFile()
@@ -62,6 +67,8 @@ WatchdogClient::WatchdogClient(QObject* parent)
 
 void WatchdogClient::reportCrashes()
 {
+    // Before any thread starts: a stack overflow on a worker must be reported too.
+    platform::giveEveryNewThreadASignalStack();
     platform::installCrashHandler({.folder = crashDumpDir(),
                                    .programName = kApplicationName,
                                    .socketPath = localSocketPath(watchdog::kControlSocket),
@@ -70,21 +77,27 @@ void WatchdogClient::reportCrashes()
 
 void WatchdogClient::start()
 {
-    ensureWatchdogRuns();
-    m_registrationTimer.start(kRegistrationDelay);
+    if (!ensureWatchdogRuns()) {
+        emit settled();
+        return;
+    }
+    writePidFile();
+    m_registrationTimer.start(kRegistrationInterval);
+    registerApplication(); // a watchdog that runs already is told at once
 }
 
 void WatchdogClient::registerApplication()
 {
-    writePidFile();
     const QByteArray path = QCoreApplication::applicationFilePath().toUtf8();
     if (sendLocalMessage(watchdog::kControlSocket, path, kSocketTimeout)) {
         m_registrationTimer.stop();
-    } else if (++m_failedRegistrations < kMaxRegistrationAttempts) {
-        ensureWatchdogRuns(); // the one that was found may have been on its way out
-    } else {
+        emit settled();
+    } else if (++m_failedRegistrations == kMaxRegistrationAttempts) {
         m_registrationTimer.stop();
         qWarning("the watchdog does not answer; Tarnix will not come back after a crash");
+        emit settled();
+    } else if (m_failedRegistrations % kAttemptsBetweenStarts == 0) {
+        ensureWatchdogRuns(); // the one that was found may have been on its way out
     }
 }
 

@@ -9,13 +9,18 @@ class WatchdogClient : public QObject {
 public:
     explicit WatchdogClient(QObject* parent = nullptr);
 
-    /// Has a fatal signal write a crash report and tell the watchdog. Needs no application object.
+    /// Has a fatal signal on any thread write a crash report and tell the watchdog. Needs no application
+    /// object.
     static void reportCrashes();
 
-    /// Starts or finds the watchdog, and tells it a second later which program to start again.
+    /// Starts or finds the watchdog, and tells it which program to start again as soon as it listens.
     void start();
     /// Has the watchdog end too. Blocks for a few seconds at most.
     void reportNormalExit();
+
+signals:
+    /// Once, when the watchdog has been told, or has not answered for so long that it is given up on.
+    void settled();
 
 private:
     void registerApplication();

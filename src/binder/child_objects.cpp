@@ -22,15 +22,20 @@ QList<QSharedPointer<BinderHostObject>> ChildObjects::takeAll()
     const std::lock_guard lock(m_table->mutex);
     for (const auto& [id, child] : std::exchange(m_table->children, {})) {
         m_binder->releaseObject(id, true);
-        taken.append(child);
+        taken.append(child.object);
     }
     return taken;
 }
 
-void ChildObjects::keep(const QSharedPointer<BinderHostObject>& child)
+Allowance::Share ChildObjects::takeShare() const
+{
+    return m_binder->childObjects().take();
+}
+
+void ChildObjects::keep(const QSharedPointer<BinderHostObject>& child, Allowance::Share share)
 {
     const std::lock_guard lock(m_table->mutex);
-    m_table->children.emplace(child->objectId(), child);
+    m_table->children.emplace(child->objectId(), Child{child, std::move(share)});
 }
 
 void ChildObjects::Table::cancelObject(qint64 id)
@@ -39,13 +44,13 @@ void ChildObjects::Table::cancelObject(qint64 id)
     const auto entry = children.find(id);
     if (entry == children.end())
         return;
-    const QSharedPointer<BinderHostObject> child = entry->second;
+    const QSharedPointer<BinderHostObject> child = entry->second.object;
     lock.unlock();
 
     // The release runs beside the child's queue, where writes that were sent before it may still wait.
     child->finishQueuedCalls();
 
     lock.lock();
-    children.erase(id);
+    const auto released = children.extract(id);
     lock.unlock(); // the child's destructor may take its time
 }

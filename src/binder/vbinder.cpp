@@ -178,8 +178,20 @@ void VBinder::queueRequest(const BinderResponsePack& request, qsizetype packetSi
     const ObjectRegistry::Target target
         = m_objects.findObject(decodeInteger(request.map[binder_key::ObjectId]).value_or(kBootstrapObjectId));
     const auto run = [this, request, object = target.object] { handleRequest(request, object); };
-    if (!m_executor.start(run, packetSize, target.sequence))
-        throw std::runtime_error("too many device calls are waiting");
+    if (m_executor.start(run, packetSize, target.sequence))
+        return;
+
+    const QString reason = QStringLiteral("too many device calls are waiting");
+    // Answered here, since none of the pool's threads may be free; sending waits only while the
+    // link's own queue is full.
+    if (request.flag == BinderResponsePack::Flag::Call) {
+        using namespace binder_key;
+        sendReply(false, request.callId, {},
+                  {{ClassName, QStringLiteral("java.lang.IllegalStateException")},
+                   {Message, reason},
+                   {Detail, QCborArray()}});
+    }
+    throw std::runtime_error(reason.toStdString());
 }
 
 void VBinder::handleRequest(const BinderResponsePack& request, const QWeakPointer<BinderHostObject>& target)
@@ -192,6 +204,8 @@ void VBinder::handleRequest(const BinderResponsePack& request, const QWeakPointe
     QCborArray result;
     try {
         result = invoke(target.toStrongRef().data(), request.map);
+    } catch (const AllowanceExceeded&) {
+        context.ok = false; // logged when the allowance ran out
     } catch (const std::exception& error) {
         qCritical() << "Device call host request failed:" << error.what();
         context.ok = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "binder/allowance.h"
 #include "binder/binder_packet.h"
 #include "binder/call_executor.h"
 #include "binder/object_registry.h"
@@ -24,6 +25,10 @@ class VBinder : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds kCallTimeout{5000};
+    /// Host objects that functions have returned to the device and that it has not released.
+    static constexpr size_t kMaxChildObjects = 4096;
+    /// Files and folder listings that such objects keep open for the device.
+    static constexpr size_t kMaxOpenFiles = 512;
 
     /// The last reference may drop on any thread.
     static QSharedPointer<VBinder> create(std::chrono::milliseconds callTimeout = kCallTimeout);
@@ -45,6 +50,9 @@ public:
     /// Takes an id away from the device. The object lives on for as long as its owner keeps it.
     void releaseObject(qint64 id, bool quiet);
     ObjectRegistry& objects() { return m_objects; }
+    /// What the device may have the host hold for it in this session.
+    Allowance& childObjects() { return m_childObjects; }
+    Allowance& openFiles() { return m_openFiles; }
 
     /// 0 until the device has told it.
     int businessVersion() const { return m_businessVersion; }
@@ -88,6 +96,8 @@ private:
     std::stop_source m_stop;
     std::shared_mutex m_sending; ///< Shared while a packet is sent, so that close() can wait for that.
     ObjectRegistry m_objects;
+    Allowance m_childObjects{QStringLiteral("objects"), kMaxChildObjects};
+    Allowance m_openFiles{QStringLiteral("open files"), kMaxOpenFiles};
     PendingCalls m_pendingCalls;
     CallExecutor m_executor;
 };

@@ -6,8 +6,8 @@
 #include "core/application_info.h"
 #include "ui/common/confirm_dialog.h"
 #include "ui/common/styling.h"
+#include "ui/common/web_links.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
@@ -92,9 +92,10 @@ void UpdateDialog::buildNotes()
 
     // Left to itself, the browser would show any local file that the notes link to.
     m_notesBrowser->setOpenLinks(false);
-    connect(m_notesBrowser, &QTextBrowser::anchorClicked, this, [](const QUrl& link) {
+    connect(m_notesBrowser, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+        // The dialog has no room for a tip; the log says why a link did not open.
         if (link.scheme() == "https" || link.scheme() == "http")
-            QDesktopServices::openUrl(link);
+            openInBrowser(link, this, [](const QString&) {});
     });
 }
 
@@ -166,9 +167,10 @@ void UpdateDialog::onDownloadFinished(bool ok)
     emit downloadComplete();
 
     if (!ok)
-        return showUpdateFailed("download failed");
+        return showUpdateFailed("download failed", ConfirmDialog::DownloadFailed);
+    // The package came whole, as far as the network can tell, so a fresh download would bring the same.
     if (!extractPackage())
-        return showUpdateFailed("extract failed");
+        return showUpdateFailed("extract failed", ConfirmDialog::UpdateUnverified);
     showProgress(m_progressBar->maximum());
     showInstallReady();
 }
@@ -195,10 +197,10 @@ void UpdateDialog::showInstallReady()
     connect(m_confirmButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void UpdateDialog::showUpdateFailed(const char* reason)
+void UpdateDialog::showUpdateFailed(const char* reason, int notice)
 {
     qWarning() << "update failed:" << reason;
-    ConfirmDialog(ConfirmDialog::DownloadFailed).exec();
+    ConfirmDialog(notice).exec();
     reject();
 }
 

@@ -47,7 +47,7 @@ private:
     void onDownloadFinished(bool ok);
     bool extractPackage();
     void showInstallReady();
-    void showUpdateFailed(const char* reason);
+    void showUpdateFailed(const char* reason, int notice);
 
     QLabel* m_titleLabel;
     QTextBrowser* m_notesBrowser;

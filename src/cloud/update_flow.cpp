@@ -125,6 +125,6 @@ bool UpdateFlow::installUpdate(const QDir& folder, const QString& language, cons
         emit updaterStarted();
         return true;
     }
-    ConfirmDialog(ConfirmDialog::DownloadFailed).exec();
+    ConfirmDialog(ConfirmDialog::UpdateUnverified).exec();
     return false;
 }

@@ -2,7 +2,6 @@
 
 #include "core/paths.h"
 
-#include <QDebug>
 #include <QDir>
 
 #include <quazip.h>
@@ -39,50 +38,50 @@ public:
         if (--m_left.maxEntries < 0)
             fail("too many entries");
         QuaZipFileInfo64 info;
-        if (!m_zip.getCurrentFileInfo(&info)) {
-            qWarning() << "Failed to get current file info:" << m_zip.getZipError();
-            return;
-        }
+        if (!m_zip.getCurrentFileInfo(&info))
+            fail("Failed to get current file info:" + QString::number(m_zip.getZipError()));
         if (!staysInside(info.name) || info.isSymbolicLink())
             fail("unsafe entry: " + info.name);
 
-        if (info.name.endsWith('/'))
-            QDir().mkpath(m_folder + '/' + info.name);
-        else
+        if (!info.name.endsWith('/'))
             extractFile(info.name);
+        else if (!QDir().mkpath(m_folder + '/' + info.name))
+            fail("Failed to create folder:" + info.name);
     }
 
 private:
     void extractFile(const QString& name)
     {
         QuaZipFile entry(&m_zip);
-        if (!entry.open(QIODevice::ReadOnly)) {
-            qWarning() << "Failed to open file inside zip:" << name << entry.getZipError();
-            return;
-        }
+        if (!entry.open(QIODevice::ReadOnly))
+            fail("Failed to open file inside zip:" + name + ' ' + QString::number(entry.getZipError()));
         QFile target(m_folder + '/' + name);
         QDir().mkpath(QFileInfo(target).path());
         // Never over an existing file: the archive itself may lie in the folder.
-        if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            qWarning() << "Failed to open output file:" << target.fileName();
-            qCritical() << target.errorString() << "Error code:" << static_cast<int>(target.error());
-            return;
-        }
-        if (!copy(entry, target))
-            qWarning() << "Failed to write to output file:" << target.fileName();
+        if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            fail("Failed to open output file:" + target.fileName() + ' ' + target.errorString());
+        copy(entry, target);
+        // Only closing the entry compares what came out with the checksum that the archive gives.
+        entry.close();
+        if (entry.getZipError() != UNZ_OK)
+            fail("Failed to read file inside zip:" + name + ' ' + QString::number(entry.getZipError()));
     }
 
     /// Counts what comes out, since the sizes that an archive states may lie.
-    bool copy(QIODevice& entry, QFile& target)
+    void copy(QuaZipFile& entry, QFile& target)
     {
         for (QByteArray chunk; !(chunk = entry.read(kChunkBytes)).isEmpty();) {
             m_left.maxBytes -= chunk.size();
             if (m_left.maxBytes < 0)
                 fail("unpacked size too large");
             if (target.write(chunk) != chunk.size())
-                return false;
+                fail("Failed to write to output file:" + target.fileName() + ' ' + target.errorString());
         }
-        return target.flush();
+        if (entry.getZipError() != UNZ_OK)
+            fail("Failed to read file inside zip:" + target.fileName() + ' '
+                 + QString::number(entry.getZipError()));
+        if (!target.flush())
+            fail("Failed to write to output file:" + target.fileName() + ' ' + target.errorString());
     }
 
     QuaZip& m_zip;
@@ -114,4 +113,7 @@ void extractPackage(const QString& packagePath, const QString& folder, const Pac
     Extraction extraction(zip, folder, limits);
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile())
         extraction.extractCurrentEntry();
+    // The end of the entries and a damaged directory look alike but for the error.
+    if (zip.getZipError() != UNZ_OK)
+        fail("Failed to read the zip directory:" + QString::number(zip.getZipError()));
 }

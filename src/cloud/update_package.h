@@ -13,6 +13,6 @@ QString updateTempDir();
 void removeUpdateTempDir();
 
 /// Unpacks a zip archive into plain files and folders, none of them executable. Throws std::runtime_error
-/// for an unreadable archive, a link, a name that leaves the folder, and beyond the limits. An entry that
-/// merely cannot be read or written is logged, and missed by the verifier later.
+/// for an archive that cannot be read whole, an entry that cannot be written, a link, a name that leaves
+/// the folder, and beyond the limits.
 void extractPackage(const QString& packagePath, const QString& folder, const PackageLimits& limits = {});

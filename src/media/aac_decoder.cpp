@@ -8,6 +8,8 @@ extern "C" {
 
 #include <atomic>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr AVRational kMicroseconds{1, 1'000'000};
@@ -42,21 +44,32 @@ void AacDecoder::initialize()
 {
     if (m_codec)
         return;
+    if (const QString failure = openCodec(); !failure.isEmpty()) {
+        m_codec.reset();
+        qWarning().noquote() << "Cannot start the AAC decoder:" << failure;
+        emit initializationFailed(u"start audio decoder failed: %1"_s.arg(failure));
+        return;
+    }
+    emit singalInitFinish();
+}
 
+QString AacDecoder::openCodec()
+{
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
+    if (!codec)
+        return u"the library has no AAC decoder"_s;
     m_packet.reset(av_packet_alloc());
     m_frame.reset(av_frame_alloc());
     m_codec = m_packet && m_frame ? allocateCodecContext(codec) : nullptr;
     if (!m_codec)
-        return;
+        return avErrorString(AVERROR(ENOMEM));
 
     m_codec->flags |= AV_CODEC_FLAG_LOW_DELAY;
     m_codec->flags2 |= AV_CODEC_FLAG2_FAST;
     m_codec->pkt_timebase = kMicroseconds;
     m_codec->time_base = {1, kNominalSampleRate};
-    // A codec that did not open says so with every packet.
-    avcodec_open2(m_codec.get(), codec, nullptr);
-    emit singalInitFinish();
+    const int code = avcodec_open2(m_codec.get(), codec, nullptr);
+    return code < 0 ? avErrorString(code) : QString();
 }
 
 void AacDecoder::onAudioAacFrameRecv(QSharedPointer<bytes> msg, int offset, int len, uint64_t timestamp)

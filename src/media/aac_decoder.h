@@ -17,7 +17,8 @@ public:
     explicit AacDecoder(QObject* parent = nullptr);
     ~AacDecoder() override;
 
-    /// Opens the codec. Call on the decoder's thread.
+    /// Opens the codec, and then emits `singalInitFinish`, or `initializationFailed`. Call on the decoder's
+    /// thread.
     void initialize();
 
 public slots:
@@ -27,6 +28,8 @@ public slots:
 
 signals:
     void singalInitFinish();
+    /// The decoder cannot take any sound; `reason` says why.
+    void initializationFailed(const QString& reason);
     /// Interleaved samples in the player's format.
     void signalPcmReady(QSharedPointer<QByteArray> pcm);
 
@@ -43,6 +46,8 @@ private:
         void operator()(SwrContext* resampler) const;
     };
 
+    /// Empty on success, else the reason.
+    QString openCodec();
     void decodeFrame(const uint8_t* data, int len, uint64_t timestamp);
     bool prepareResampler();
     int rebuildResampler();

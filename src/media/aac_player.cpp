@@ -15,6 +15,10 @@ namespace {
 constexpr int kSampleRate = 44100;
 constexpr int kChannelCount = 2;
 constexpr qsizetype kSinkBufferBytes = 48 * 1024; // 139 ms of the format above
+// Qt reconnects to a sound server that has restarted a few seconds after it went, and until then every
+// sink fails. A failed opening is therefore tried again after these delays, doubling up to the last.
+constexpr std::chrono::milliseconds kFirstRetryDelay{500};
+constexpr std::chrono::milliseconds kLastRetryDelay{4000};
 
 AVSampleFormat toAvSampleFormat(QAudioFormat::SampleFormat format)
 {
@@ -45,10 +49,14 @@ void logRanges(const QAudioDevice& device)
 
 AacPlayer::AacPlayer(QObject* parent)
     : QObject(parent)
+    , m_retryTimer(this) // moves with the player to its thread
 {
     m_format.setSampleRate(kSampleRate);
     m_format.setChannelCount(kChannelCount);
     m_format.setSampleFormat(QAudioFormat::Float);
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this,
+            [this] { reopenOrRetry(m_retryTimer.intervalAsDuration() * 2); });
 }
 
 AacPlayer::~AacPlayer()
@@ -64,19 +72,31 @@ void AacPlayer::initialize()
 {
     if (std::exchange(m_initialized, true))
         return;
-    if (!reopenAudioOutput())
+    if (!reopenAudioOutput()) {
         qWarning() << "Initial audio output initialization failed";
+        m_retryTimer.start(kFirstRetryDelay);
+    }
     emit signalInitFinish();
 }
 
 void AacPlayer::reinitializeAudioOutput()
 {
+    reopenOrRetry(kFirstRetryDelay);
+}
+
+void AacPlayer::reopenOrRetry(std::chrono::milliseconds retryDelay)
+{
     if (!m_initialized || m_reopening)
         return;
-    if (reopenAudioOutput())
+    m_retryTimer.stop();
+    if (reopenAudioOutput()) {
         qInfo() << "Audio output reinitialized successfully";
-    else
+    } else if (retryDelay <= kLastRetryDelay) {
         qWarning() << "Audio output reinitialization failed";
+        m_retryTimer.start(retryDelay);
+    } else {
+        qWarning() << "Audio output reinitialization failed; it stays closed until the output changes";
+    }
 }
 
 void AacPlayer::playPcm(QSharedPointer<QByteArray> pcm)

@@ -3,11 +3,13 @@
 #include <QAudioFormat>
 #include <QObject>
 #include <QSharedPointer>
+#include <QTimer>
 
 extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include <chrono>
 #include <memory>
 
 class AudioIODevice;
@@ -24,7 +26,8 @@ public:
 
     /// Opens the output. Call on the player's thread, once `signalUpdataFormat` is connected.
     void initialize();
-    /// Moves to whichever output is now the default. Sound still queued is dropped.
+    /// Moves to whichever output is now the default. Sound still queued is dropped. An output that cannot
+    /// be opened is tried again for a few seconds.
     void reinitializeAudioOutput();
     /// Dropped while no output is open.
     void playPcm(QSharedPointer<QByteArray> pcm);
@@ -35,6 +38,7 @@ signals:
     void signalUpdataFormat(int channelCnt, AVSampleFormat sampleFormat, int sampleRate);
 
 private:
+    void reopenOrRetry(std::chrono::milliseconds retryDelay);
     bool reopenAudioOutput();
     bool openAudioOutput();
     bool chooseFormat(const QAudioDevice& device);
@@ -42,6 +46,7 @@ private:
 
     bool m_initialized = false;
     bool m_reopening = false;
+    QTimer m_retryTimer;
     QAudioFormat m_format;
     std::unique_ptr<AudioIODevice> m_ioDevice;
     std::unique_ptr<QAudioSink> m_sink;

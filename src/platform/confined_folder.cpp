@@ -23,10 +23,6 @@ constexpr mode_t kFolderMode = 0777;
 // The kernel asks for another try when a rename elsewhere races with a link that holds "..".
 constexpr int kResolveAttempts = 8;
 
-struct FolderCloser {
-    void operator()(DIR* folder) const { ::closedir(folder); }
-};
-
 QByteArray nativeName(const ConfinedPath& path)
 {
     return QFile::encodeName(path.name());
@@ -64,6 +60,41 @@ int renameUnlessTaken(int fromFolder, const char* from, int toFolder, const char
 
 } // namespace
 
+struct FolderListing::Stream {
+    explicit Stream(DIR* folder)
+        : folder(folder)
+    {
+    }
+    ~Stream() { ::closedir(folder); }
+    Q_DISABLE_COPY_MOVE(Stream)
+
+    DIR* const folder;
+};
+
+FolderListing::FolderListing(std::unique_ptr<Stream> stream)
+    : m_stream(std::move(stream))
+{
+}
+
+FolderListing::FolderListing(FolderListing&& other) noexcept = default;
+FolderListing& FolderListing::operator=(FolderListing&& other) noexcept = default;
+FolderListing::~FolderListing() = default;
+
+std::optional<QString> FolderListing::next()
+{
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(m_stream->folder);
+        if (!entry) {
+            if (errno != 0)
+                throwSystemError(errno);
+            return std::nullopt;
+        }
+        if (QString name = QFile::decodeName(entry->d_name); ConfinedPath::isValidName(name))
+            return name;
+    }
+}
+
 ConfinedFolder::ConfinedFolder(QString root)
     : m_root(std::move(root))
 {
@@ -85,22 +116,21 @@ std::optional<EntryInfo> ConfinedFolder::tryInfo(const ConfinedPath& path) const
 
 QStringList ConfinedFolder::list(const ConfinedPath& folder) const
 {
+    FolderListing listing = openListing(folder);
+    QStringList names;
+    while (std::optional<QString> name = listing.next())
+        names.append(*std::move(name));
+    return names;
+}
+
+FolderListing ConfinedFolder::openListing(const ConfinedPath& folder) const
+{
     FileDescriptor descriptor = open(folder, O_RDONLY | O_DIRECTORY);
-    const std::unique_ptr<DIR, FolderCloser> stream(::fdopendir(descriptor.get()));
+    DIR* stream = ::fdopendir(descriptor.get());
     if (!stream)
         throwSystemError(errno);
     descriptor.release();
-
-    QStringList names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(stream.get())) {
-        if (const QString name = QFile::decodeName(entry->d_name); ConfinedPath::isValidName(name))
-            names.append(name);
-        errno = 0;
-    }
-    if (errno != 0)
-        throwSystemError(errno);
-    return names;
+    return FolderListing(std::make_unique<FolderListing::Stream>(stream));
 }
 
 QStringList ConfinedFolder::listIfPresent(const ConfinedPath& folder) const

@@ -3,10 +3,31 @@
 #include "platform/confined_path.h"
 #include "platform/regular_file.h"
 
+#include <memory>
 #include <optional>
 #include <system_error>
 
 namespace platform {
+
+/// The names in one folder, hidden ones too, in the order of the file system, read a few at a time.
+/// It holds the folder open, and sees some of the changes made meanwhile.
+class FolderListing {
+public:
+    FolderListing(FolderListing&& other) noexcept;
+    FolderListing& operator=(FolderListing&& other) noexcept;
+    ~FolderListing();
+
+    /// Nothing at the end. Throws std::system_error when the folder cannot be read.
+    std::optional<QString> next();
+
+private:
+    friend class ConfinedFolder;
+    struct Stream;
+
+    explicit FolderListing(std::unique_ptr<Stream> stream);
+
+    std::unique_ptr<Stream> m_stream;
+};
 
 /// A folder that is lent to somebody who must not get out of it.
 ///
@@ -36,6 +57,7 @@ public:
     std::optional<EntryInfo> tryInfo(const ConfinedPath& path) const;
     /// The names in a folder, hidden ones too, in the order of the file system.
     QStringList list(const ConfinedPath& folder) const;
+    FolderListing openListing(const ConfinedPath& folder) const;
     /// The same, but a folder that does not exist is empty.
     QStringList listIfPresent(const ConfinedPath& folder) const;
     RegularFile openFile(const ConfinedPath& path, Open how) const;

@@ -27,7 +27,12 @@ public:
     explicit operator bool() const { return m_descriptor >= 0; }
 
     int release() { return std::exchange(m_descriptor, -1); }
+    /// Closes the one it holds without saying whether that went well: for paths that have
+    /// nothing to report it to.
     void reset(int descriptor = -1);
+    /// Closes the one it holds, and throws std::system_error when the system reports a failure,
+    /// which for some file systems is the first word of a write that never reached the disk.
+    void close();
 
 private:
     int m_descriptor = -1;

@@ -93,4 +93,10 @@ void RegularFile::sync()
     checked([&] { return ::fsync(m_descriptor.get()); });
 }
 
+void RegularFile::syncAndClose()
+{
+    sync();
+    m_descriptor.close();
+}
+
 } // namespace platform

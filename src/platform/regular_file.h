@@ -35,6 +35,8 @@ public:
     void resize(qint64 size);
     /// Returns when the content has reached the disk.
     void sync();
+    /// Syncs and closes it, so that a failure of either is heard. Nothing else works afterwards.
+    void syncAndClose();
 
 private:
     FileDescriptor m_descriptor;

@@ -7,6 +7,7 @@
 #include "support/support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QScopeGuard>
 #include <QUrl>
 
@@ -17,6 +18,8 @@ constexpr char kPage[] = "TarnVaneChatWidget #webView";
 constexpr char kTaskTip[] = "#tarnVaneChatTaskTip";
 constexpr char kTakeoverTip[] = "#tarnVaneTaskTakeoverTip";
 enum Callback { Login = 3, Logout = 4 };
+constexpr char kBrowserEngine[] = "libQt6WebEngineCore.so";
+constexpr char kQrDetector[] = "libopencv_wechat_qrcode.so";
 
 /// The real program with the chat open, on the page that a stick serves from its own network.
 class Agent : public testing::Test {
@@ -30,6 +33,7 @@ protected:
         enterRunningDevice(*tarnix);
         if (const QString failure = awaitNetwork(); !failure.isEmpty())
             GTEST_SKIP() << qPrintable(failure);
+        engineBeforeAgent = hasLoaded(kBrowserEngine);
         announcePage();
         tarnix->click("#tarnVaneChatButton");
         awaitChat();
@@ -95,7 +99,14 @@ protected:
             grabScreen().save(folder + "/agent-" + name + ".png");
     }
 
+    bool hasLoaded(const QString& library) const
+    {
+        QFile maps(QString("/proc/%1/maps").arg(tarnix->pid()));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library.toUtf8());
+    }
+
     FakeLoginManager login;
+    bool engineBeforeAgent = true;
     const SimulatedStick stick{{{"mode", "os"}, {"agent", true}}};
     const StickBinder callback{stick, "tarnvaneService"};
     std::optional<RunningTarnix> tarnix;
@@ -133,6 +144,13 @@ TEST_F(AgentWithoutOpenGl, DrawsThePageInSoftware)
     EXPECT_TRUE(showsText(tarnix->picture(kPage)));
     ASSERT_TRUE(tarnix->quit());
     EXPECT_TRUE(QDir(crashDumpDir()).isEmpty());
+}
+
+TEST_F(Agent, LoadsTheBrowserEngineOnlyOnceTheStickAnnouncesItsAgent)
+{
+    EXPECT_FALSE(engineBeforeAgent);
+    EXPECT_TRUE(hasLoaded(kBrowserEngine));
+    EXPECT_FALSE(hasLoaded(kQrDetector));
 }
 
 TEST_F(Agent, LogoutLocksThePageUntilLogin)

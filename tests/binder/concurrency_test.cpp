@@ -137,6 +137,12 @@ TEST_F(BinderConcurrency, ABacklogAsksTheLinkToPauseAndIsBounded)
         EXPECT_EQ(congested, call >= CallExecutor::kCongestedBytes >> 20);
         device.sendOneWay(stream->objectId(), Probe::Run, megabyte);
     }
+    EXPECT_FALSE(device.hasPacket()) << "a one-way call goes unanswered, refused or not";
+    device.send(stream->objectId(), Probe::Run, megabyte);
+    const HostPacket refusal = device.takePacket();
+    EXPECT_FALSE(refusal.isCall);
+    EXPECT_FALSE(refusal.succeeded());
+    EXPECT_EQ(refusal.body[3][1], "java.lang.IllegalStateException");
     gate.open();
     binder->close();
     EXPECT_FALSE(congested);

@@ -1,5 +1,8 @@
+#include "binder/init_service.h"
 #include "probe.h"
 #include "scripted_device.h"
+
+#include <gmock/gmock.h>
 
 #include <limits>
 
@@ -130,4 +133,25 @@ TEST_F(BinderDispatch, ADamagedRecordLosesOnlyWhatFollowsItAndIsNotLogged)
     EXPECT_TRUE(log.contains("recevice data size < 13"));
     binder->close();
     EXPECT_EQ(probe->calls, std::ssize(cases));
+}
+
+TEST_F(BinderDispatch, AChildPastTheDevicesAllowanceIsRefusedUntilItLetsGoOfOne)
+{
+    const auto bootstrap = makeBinderObject<InitService>(binder);
+    qint64 firstChild = 0;
+    for (size_t count = 0; count < VBinder::kMaxChildObjects; ++count) {
+        const HostPacket made = device.call(id, Probe::MakeChild);
+        ASSERT_TRUE(made.succeeded()) << count;
+        firstChild = firstChild ? firstChild : made.result()[2].toInteger();
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const HostPacket refused = device.call(id, Probe::MakeChild);
+        EXPECT_FALSE(refused.succeeded());
+        EXPECT_EQ(refused.body[3][1], "java.lang.IllegalStateException");
+        EXPECT_THAT(refused.body[3][2].toString().toStdString(), testing::HasSubstr("4096 objects"));
+    }
+    EXPECT_EQ(log.count("Refusing the device's calls"), 1);
+
+    device.sendOneWay(kBootstrapObjectId, 1, {QCborValue(longArg(firstChild))});
+    EXPECT_TRUE(waitUntil([&] { return device.call(id, Probe::MakeChild).succeeded(); }));
 }

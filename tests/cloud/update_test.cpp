@@ -10,12 +10,19 @@
 #include "support/widgets/widget_checks.h"
 #include "ui/common/confirm_dialog.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
 
 #include <sys/stat.h>
 
 namespace {
+
+QByteArray flipped(QByteArray data, qsizetype at)
+{
+    data[at] = char(data[at] ^ 1);
+    return data;
+}
 
 QString verdict(const QString& folder, const bytes& key)
 {
@@ -77,7 +84,10 @@ protected:
         QWidget* dialog = QApplication::activeModalWidget();
         auto* button = dialog ? child<QPushButton>(*dialog, "confirmButton") : nullptr;
         if (button && button->isVisible()) {
-            failureNotices += dialog->inherits("ConfirmDialog");
+            if (dialog->inherits("ConfirmDialog")) {
+                notices << child<QLabel>(*dialog, "infoLabel")->text().simplified();
+                EXPECT_EQ(clippedTexts(*dialog), QStringList());
+            }
             button->click();
         }
     }
@@ -89,8 +99,11 @@ protected:
     QTimer user;
     QStringList tips;
     int starts = 0;
-    int failureNotices = 0;
+    QStringList notices; ///< of failures, in English
 };
+
+const QString kCannotDownload = "Failed to download update file. Check your network and try again";
+const QString kCannotVerify = "The update could not be verified, so it was not installed";
 
 TEST_F(Update, ACheckWithoutAnOfferSaysWhyUnlessItIsSilent)
 {
@@ -161,8 +174,11 @@ TEST_F(Update, ABadPackageStartsNothingAndLeavesNothing)
         {"no archive", "Failed to open zip file for unzip:"},
         {zipPackage(signPackage({{"a", "no updater"}})), "failed to start the updater"},
         {zipPackage(signPackage({{"updater.exe", "no program"}})), "failed to start the updater"},
+        {zipPackage(good).chopped(10), "extract ZIP failed:"},
+        {flipped(zipPackage(good), 100'000), "extract ZIP failed:"},
     };
 
+    setInterfaceLanguage("en_US");
     user.start(5ms);
     for (const auto& [package, reason] : cases) {
         SCOPED_TRACE(qPrintable(reason));
@@ -170,7 +186,8 @@ TEST_F(Update, ABadPackageStartsNothingAndLeavesNothing)
         cloud.offer(package);
         flow.checkVersionUpdate(true);
         EXPECT_TRUE(log.contains(reason));
-        EXPECT_EQ(std::exchange(failureNotices, 0), 1);
+        EXPECT_FALSE(log.contains("extract ZIP Complete") && reason.startsWith("extract"));
+        EXPECT_EQ(std::exchange(notices, {}), QStringList{kCannotVerify});
         EXPECT_EQ(starts, 0);
         EXPECT_FALSE(QFile::exists(updateTempDir()) || QFile::exists(escaped) || QFile::exists(record));
     }
@@ -185,6 +202,7 @@ TEST_F(Update, ABadPackageStartsNothingAndLeavesNothing)
 TEST_F(Update, ADownloadThatFailsOrStandsStillShowsTheNotice)
 {
     cloud.offer(zipPackage(content));
+    setInterfaceLanguage("en_US");
     user.start(5ms);
     for (const auto& [fault, url] : {std::pair<QByteArray, QUrl>{"stall", cloud.packageUrl()},
                                      {"error", cloud.packageUrl()},
@@ -194,7 +212,8 @@ TEST_F(Update, ADownloadThatFailsOrStandsStillShowsTheNotice)
         UpdateDialog dialog(nullptr, 300ms);
         dialog.setDownloadUrl(url);
         EXPECT_EQ(dialog.exec(), QDialog::Rejected);
-        EXPECT_EQ(std::exchange(failureNotices, 0), 1) << fault.constData() << qPrintable(url.toString());
+        EXPECT_EQ(std::exchange(notices, {}), QStringList{kCannotDownload})
+            << fault.constData() << qPrintable(url.toString());
     }
 }
 

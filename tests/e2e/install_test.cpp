@@ -26,6 +26,7 @@ TEST(Installation, HoldsTheProgramsAndNoTestEquipment)
     files.sort();
 
     EXPECT_EQ(files, (QStringList{"bin/tarnix", "lib/tarnix/Tarnix", "lib/tarnix/assets/product.example.ini",
+                                  "lib/tarnix/libtarnix_browser.so", "lib/tarnix/libtarnix_qr_detector.so",
                                   "lib/tarnix/tarnix_service", "lib/udev/rules.d/70-tarnix.rules",
                                   "share/applications/tarnix.desktop",
                                   "share/icons/hicolor/scalable/apps/tarnix.svg"}));

@@ -9,6 +9,10 @@
 #include <QThread>
 #include <QTimer>
 
+extern "C" {
+#include <libavutil/mem.h>
+}
+
 #include <atomic>
 #include <climits>
 
@@ -45,6 +49,7 @@ protected:
         QObject::connect(player, &AacPlayer::signalUpdataFormat, decoder,
                          &AacDecoder::onAudioDeviceFormatRecv);
         QObject::connect(&monitor, &WindowsAudioSessionMonitor::audioEndpointInvalidated, &monitor, [this] {
+            ++invalidations;
             monitor.refresh();
             QMetaObject::invokeMethod(player, &AacPlayer::reinitializeAudioOutput);
         });
@@ -85,6 +90,7 @@ protected:
     AacPlayer* player = new AacPlayer;
     AacDecoder* decoder = new AacDecoder;
     WindowsAudioSessionMonitor monitor;
+    int invalidations = 0;
     QTimer device;
 };
 
@@ -115,6 +121,26 @@ TEST_F(Playback, FollowsTheDefaultOutput)
     pactl("unload-module " + headset);
     SinkListener next(pactl("get-default-sink"));
     EXPECT_TRUE(waitUntil([&] { return next.hears(kPitch); }));
+}
+
+// Qt takes a few seconds to reach a restarted server, and the monitor has to find it again by itself.
+TEST_F(Playback, ComesBackWithTheSoundServerAndStillFollowsTheDefaultOutput)
+{
+    {
+        SinkListener speakers("speakers");
+        ASSERT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
+    }
+    SoundServerOutage outage;
+    ASSERT_TRUE(waitUntil([&] { return invalidations == 1; })); // and found no server to watch
+    outage.end();
+
+    SinkListener speakers("speakers");
+    ASSERT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
+    const int before = invalidations;
+    SinkListener headphones("headphones");
+    pactl("set-default-sink headphones");
+    EXPECT_TRUE(waitUntil(
+        [&] { return invalidations > before && headphones.hears(kPitch) && !speakers.hears(kPitch); }));
 }
 
 // A session can end just after the computer's default output changed.
@@ -208,6 +234,24 @@ TEST(AacDecoding, ConvertsToThePlayersFormatAndSurvivesBadInput)
         decode(decoder, frame);
     EXPECT_NEAR(pcm.size() / sizeof(float), 40 * 1024 * 22050 / 48000, 100);
     EXPECT_GT(toneLevel(pcm, kPitch, 22050), 0.3);
+}
+
+TEST(AacDecoding, SaysWhyItCannotStartAndCanBeStartedAgain)
+{
+    const LogCapture log;
+    AacDecoder decoder;
+    QSignalSpy ready(&decoder, &AacDecoder::singalInitFinish);
+    QSignalSpy failures(&decoder, &AacDecoder::initializationFailed);
+    av_max_alloc(1);
+    decoder.initialize();
+    av_max_alloc(INT_MAX);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0][0].toString(), "start audio decoder failed: Cannot allocate memory");
+    EXPECT_TRUE(log.contains("Cannot start the AAC decoder: Cannot allocate memory"));
+    EXPECT_TRUE(ready.isEmpty());
+
+    decoder.initialize();
+    EXPECT_EQ(ready.size(), 1);
 }
 
 TEST(AudioQueue, DropsTheOldestChunksWhole)

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "support/desktop.h"
+#include "support/stick/simulated_stick.h"
 #include "support/support.h"
 
 #include <QDir>
@@ -35,6 +36,24 @@ QByteArray watchdogLog()
 void report(const QByteArray& message)
 {
     ASSERT_TRUE(sendLocalMessage(watchdog::kControlSocket, message, kPatience));
+}
+
+/// Has tools/stack_overflow make a thread of the process overflow its stack.
+void overflowAThread(qint64 pid, const QByteArray& thread)
+{
+    QLocalSocket socket;
+    const QString path = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/overflow-" + QString::number(pid);
+    ASSERT_TRUE(waitUntil([&] {
+        socket.connectToServer(path);
+        return socket.waitForConnected(100);
+    }));
+    socket.write(thread);
+    ASSERT_TRUE(socket.waitForBytesWritten());
+}
+
+QFileInfoList crashReports()
+{
+    return QDir(crashDumpDir()).entryInfoList(QDir::Files, QDir::Time | QDir::Reversed);
 }
 
 /// Both programs, in a folder of the test's own whose name has blanks.
@@ -99,6 +118,58 @@ TEST_F(Supervision, ACrashedTarnixLeavesOneReportAndComesBack)
         QRegularExpression(QString(R"(^Tarnix_20\d{6}_\d{6}_%1_\d+\.dmp$)").arg(crashed))));
     const QByteArray text = readFile(reports.first().filePath());
     EXPECT_TRUE(text.contains("SIGSEGV") && text.contains("Tarnix(")) << text.toStdString();
+}
+
+TEST_F(Supervision, AStackOverflowOnAnyThreadIsReportedAndRestarted)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_PLUGIN_PATH", QFileInfo(programPath("Tarnix")).path() + "/plugins");
+    environment.insert("QT_QPA_GENERIC_PLUGINS", "overflow");
+    tarnix.setProcessEnvironment(environment);
+    ASSERT_NO_FATAL_FAILURE(startTarnix());
+
+    qint64 running = tarnix.processId();
+    int crashes = 0;
+    for (const QByteArray thread : {"pool", "thread"}) {
+        SCOPED_TRACE(thread.constData());
+        ASSERT_NO_FATAL_FAILURE(overflowAThread(running, thread));
+        ASSERT_TRUE(watchdogLogs("app path:", ++crashes + 1));
+
+        const QFileInfoList reports = crashReports();
+        ASSERT_EQ(reports.size(), crashes);
+        const QStringList name = reports.last().completeBaseName().split('_');
+        EXPECT_EQ(name.value(3), QString::number(running));
+        EXPECT_NE(name.value(4), name.value(3)) << "the report is of a worker thread";
+        EXPECT_TRUE(readFile(reports.last().filePath()).contains("SIGSEGV"));
+
+        const QList<qint64> restarted = platform::findProcesses("Tarnix");
+        ASSERT_EQ(restarted.size(), 1);
+        EXPECT_TRUE(readFile(QString("/proc/%1/cmdline").arg(restarted.first())).contains("RESTART"));
+        running = restarted.first();
+    }
+}
+
+TEST_F(Supervision, ACrashWhileTheFirstStickIsOpenedComesBackThoughTheWatchdogIsSlowToListen)
+{
+    // As after a normal exit, no watchdog runs; the one that Tarnix starts listens only after three seconds.
+    QDir().mkpath(folder + "/slow");
+    ASSERT_TRUE(QFile::rename(folder + "/tarnix_service", folder + "/slow/tarnix_service"));
+    writeFile(folder + "/tarnix_service",
+              "#!/bin/sh\nsleep 3\nexec \"$(dirname \"$0\")/slow/tarnix_service\"\n");
+    QFile::setPermissions(folder + "/tarnix_service", QFile::ReadOwner | QFile::ExeOwner);
+
+    const SimulatedStick stick;
+    tarnix.setProcessEnvironment(SimulatedStick::hostEnvironment());
+    tarnix.start(appPath);
+    ASSERT_TRUE(waitUntil([] { return readFile(logDir() + "/log.log").contains("New TarnixDev"); }));
+    ::kill(pid_t(tarnix.processId()), SIGSEGV);
+
+    ASSERT_TRUE(watchdogLogs("start restarting the startup process."));
+    EXPECT_TRUE(waitUntil([] {
+        const QList<qint64> running = platform::findProcesses("Tarnix");
+        return running.size() == 1
+               && readFile(QString("/proc/%1/cmdline").arg(running.first())).contains("RESTART");
+    }));
 }
 
 TEST_F(Supervision, ATerminationSignalEndsBothPrograms)

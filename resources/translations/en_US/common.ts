@@ -77,6 +77,14 @@ again</translation>
         <source>确定</source>
         <translation>Confirm</translation>
     </message>
+    <message>
+        <source>更新失败</source>
+        <translation>Update Failed</translation>
+    </message>
+    <message>
+        <source>无法验证此更新，因此未安装</source>
+        <translation>The update could not be verified, so it was not installed</translation>
+    </message>
 </context>
 <context>
     <name>NmDialog</name>
@@ -116,6 +124,10 @@ again</translation>
     <message>
         <source>无法在浏览器中打开 %1</source>
         <translation>Cannot open %1 in a browser</translation>
+    </message>
+    <message>
+        <source>无法在文件管理器中打开 %1</source>
+        <translation>Cannot open %1 in a file manager</translation>
     </message>
 </context>
 </TS>

@@ -55,7 +55,7 @@
     </message>
     <message>
         <source>请为设备设置一个名称</source>
-        <translation>Name your  device</translation>
+        <translation>Name your device</translation>
     </message>
     <message>
         <source>取消</source>

@@ -21,6 +21,16 @@ Try again.</translation>
         <translation>Max retries exceeded
 please try again after %1 seconds</translation>
     </message>
+    <message>
+        <source>设备要求的密码校验运算量超出了本机的限制，
+无法在这台电脑上解锁</source>
+        <translation>The device asks for a password check that needs more computing than this computer allows. It cannot be unlocked here.</translation>
+    </message>
+    <message>
+        <source>设备没有应答，请重试</source>
+        <translation>The device did not answer
+Try again.</translation>
+    </message>
 </context>
 <context>
     <name>DismissDialog</name>

@@ -65,5 +65,9 @@
         <source>请扫描二维码或输入产品密钥以确认</source>
         <translation>Scan the QR code or enter the product key to confirm</translation>
     </message>
+    <message>
+        <source>设备要求的添加密码校验运算量超出了本机的限制，无法在这台电脑上添加此设备</source>
+        <translation>The device asks for an add-key check that needs more computing than this computer allows. It cannot be added here.</translation>
+    </message>
 </context>
 </TS>

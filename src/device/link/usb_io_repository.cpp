@@ -60,6 +60,18 @@ void UsbIoRepository::requestRescan()
     scheduleScan(m_delays.arrival);
 }
 
+void UsbIoRepository::holdScans()
+{
+    m_scansHeld = true;
+}
+
+void UsbIoRepository::resumeScans()
+{
+    m_scansHeld = false;
+    if (std::exchange(m_scanWaits, false))
+        scheduleScan(0ms);
+}
+
 void UsbIoRepository::startHotplugMonitoring()
 {
     if (m_notifier || m_ids.isEmpty())
@@ -103,6 +115,10 @@ void UsbIoRepository::scan()
 {
     if (!m_notifier)
         return;
+    if (m_scansHeld) {
+        m_scanWaits = true;
+        return;
+    }
     std::vector<UsbDevice> attached;
     try {
         attached = m_context->findDevices(m_ids);

@@ -34,6 +34,9 @@ public:
     /// Finds the sticks that were attached before the program started; `quiet` goes to their hook.
     void scheduleFirstScan(bool quiet);
     void requestRescan();
+    /// Until `resumeScans`, a scan that falls due waits; then it runs.
+    void holdScans();
+    void resumeScans();
     void startHotplugMonitoring();
     /// Reports every stick as removed. None arrives until monitoring is started again.
     void stopHotplugMonitoring();
@@ -72,6 +75,8 @@ private:
     std::map<UsbLocation, Entry> m_entries;
     quint64 m_scans = 0;
     bool m_nextScanIsQuiet = false;
+    bool m_scansHeld = false;
+    bool m_scanWaits = false;
     QTimer m_scanTimer{this};
     QThreadPool m_opener;
 };

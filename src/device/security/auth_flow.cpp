@@ -9,7 +9,13 @@
 #include "device/security/protocol_errors.h"
 
 #include <QDebug>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QPromise>
 #include <QScopeGuard>
+#include <QThread>
+
+#include <utility>
 
 using Outcome = AuthSession::Outcome;
 
@@ -61,8 +67,8 @@ auto AuthFlow::ask(Prompt prompt)
 bool AuthFlow::checkBound()
 {
     // Behind an open prompt waits a conversation whose keys a new handshake would destroy.
-    if (!m_promptOpen && isBound())
-        m_session->authenticateHost(overUsb());
+    m_hostJustAccepted
+        = !isBusy() && isBound() && m_session->authenticateHost(overUsb()) == Outcome::Accepted;
     return isBound();
 }
 
@@ -74,10 +80,13 @@ bool AuthFlow::isBound()
 bool AuthFlow::startAuthFlow()
 {
     const auto keepAlive = sharedFromThis();
+    const bool hostJustAccepted = std::exchange(m_hostJustAccepted, false);
     if (!readyToPrompt())
         return false;
 
-    Outcome outcome = isBound() ? m_session->authenticateHost(overUsb()) : Outcome::Refused;
+    Outcome outcome = Outcome::Accepted;
+    if (!hostJustAccepted)
+        outcome = isBound() ? m_session->authenticateHost(overUsb()) : Outcome::Refused;
     if (outcome == Outcome::Accepted) {
         emit signalHostBindComplete();
     } else if (outcome == Outcome::Refused) {
@@ -106,7 +115,7 @@ int AuthFlow::doFactoryReset()
 bool AuthFlow::osCheckBound(const Exchange& exchange)
 {
     const auto keepAlive = sharedFromThis();
-    return !m_promptOpen && isBound() && m_session->authenticateHost(guarded(exchange)) == Outcome::Accepted;
+    return !isBusy() && isBound() && m_session->authenticateHost(guarded(exchange)) == Outcome::Accepted;
 }
 
 bool AuthFlow::osInitAuth(const Exchange& exchange, const QString& serialNumber)
@@ -126,17 +135,27 @@ int AuthFlow::deviceState() const
     return m_session->deviceState();
 }
 
-void AuthFlow::preparePasswordAuth()
-{
-    askPassword();
-}
-
 void AuthFlow::enterComplete(safe_bytes password)
 {
-    if (m_session->unlockAndBoot(overUsb(), std::move(password)))
+    using Attempt = AuthSession::UnlockAttempt;
+    const auto [result, request] = m_session->unlockAndBoot(overUsb(), std::move(password));
+    switch (result) {
+    case Attempt::Booting:
         emit signalStartDeviceBoot();
-    else
+        break;
+    case Attempt::Postponed:
+        emit displayAuthPage(request.type, request.throttle);
+        break;
+    case Attempt::TooCostly:
+        emit passwordCostRefused();
+        break;
+    case Attempt::Refused:
         emit isWrongPassword();
+        break;
+    case Attempt::Unanswered:
+        emit passwordUnanswered();
+        break;
+    }
 }
 
 AuthFlow::Exchange AuthFlow::overUsb()
@@ -162,9 +181,42 @@ AuthFlow::Exchange AuthFlow::guarded(Exchange exchange)
     };
 }
 
+/// Runs `work` on the flow's own thread while the GUI goes on painting and serving the other devices, since
+/// the stick sets how long some work takes. Empty when the thread ended before it ran.
+template <typename Work>
+auto AuthFlow::offTheGuiThread(Work work) -> std::optional<decltype(work())>
+{
+    using Result = decltype(work());
+    if (thread() == QThread::currentThread())
+        return work();
+    m_waiting = true;
+    const auto done = qScopeGuard([this] { m_waiting = false; });
+
+    // The promise lives in the queued call alone: should the thread end without serving it, its
+    // destruction cancels the future, and the wait ends too.
+    auto promise = std::make_shared<QPromise<Result>>();
+    const QFuture<Result> future = promise->future();
+    QFutureWatcher<Result> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    promise->start();
+    QMetaObject::invokeMethod(
+        this,
+        [promise = std::move(promise), work = std::move(work)] {
+            promise->addResult(work());
+            promise->finish();
+        },
+        Qt::QueuedConnection);
+    // Input waits, as it does behind a prompt, so that no click begins another conversation meanwhile.
+    if (!future.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return future.resultCount() > 0 ? std::optional(future.result()) : std::nullopt;
+}
+
 bool AuthFlow::readyToPrompt()
 {
-    if (m_promptOpen)
+    if (isBusy())
         return false;
     const QString error = m_session->configurationError();
     if (!error.isEmpty())
@@ -220,9 +272,16 @@ bool AuthFlow::proveAddKey()
         if (!key)
             return false;
 
-        const Outcome outcome = m_session->proveAddKey(overUsb(), *key);
+        // The stick chooses the cost of hashing the key before it has proved anything.
+        const Outcome outcome = offTheGuiThread([&] {
+                                    return m_session->proveAddKey(overUsb(), *key);
+                                }).value_or(Outcome::Failed);
         if (outcome == Outcome::Accepted)
             return true;
+        if (outcome == Outcome::TooCostly) {
+            tell(tr("设备要求的添加密码校验运算量超出了本机的限制，无法在这台电脑上添加此设备"));
+            return false;
+        }
         if (deviceState() != StickStateAddKeyIssued) {
             tell(tr("添加密码已失效，请重新获取"));
             return false;
@@ -264,12 +323,15 @@ bool AuthFlow::bootOrAskPassword()
 
 bool AuthFlow::askPassword()
 {
-    const auto [type, throttle] = m_session->queryPassword(overUsb());
+    const auto [type, throttle, affordable] = m_session->queryPassword(overUsb());
     if (!isValidPasswordType(type)) {
         qWarning("%s", type == PasswordType::None ? "could not get password type" : "Unknown password type");
         return false;
     }
-    emit displayAuthPage(type, throttle);
+    if (affordable)
+        emit displayAuthPage(type, throttle);
+    else
+        emit passwordCostRefused();
     return true;
 }
 

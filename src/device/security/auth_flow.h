@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AuthPrompts;
 class AuthSession;
@@ -41,7 +42,8 @@ public:
     AuthFlow(QSharedPointer<UsbIo> usbIo, ConfigManager* config, std::shared_ptr<AuthPrompts> prompts);
     ~AuthFlow() override;
 
-    /// Authenticates as host if a binding is stored, then returns `isBound`.
+    /// Authenticates as host if a binding is stored, then returns `isBound`. A `startAuthFlow` right after
+    /// it goes on from that authentication.
     bool checkBound();
     /// True while a binding is stored that the stick has not refused. A silent stick has refused nothing.
     bool isBound();
@@ -62,9 +64,8 @@ public:
     int deviceState() const;
 
 public slots:
-    /// Reads the password kind and the lockout, and emits `displayAuthPage`.
-    void preparePasswordAuth();
-    /// Unlocks and boots the stick, or emits `isWrongPassword`.
+    /// Unlocks and boots the stick. Otherwise answers with one of `isWrongPassword`, `displayAuthPage` (a
+    /// lockout, or another kind of password), `passwordCostRefused` and `passwordUnanswered`.
     void enterComplete(safe_bytes password);
 
 signals:
@@ -73,6 +74,10 @@ signals:
     /// `passwordThrottle`: seconds since the epoch until which attempts are refused, 0 for none.
     void displayAuthPage(PasswordType type, uint64_t passwordThrottle);
     void isWrongPassword();
+    /// The stick asks for a password hash that this host will not compute, so it cannot be unlocked here.
+    void passwordCostRefused();
+    /// The stick did not answer the attempt, so the password was neither accepted nor refused.
+    void passwordUnanswered();
 
     /// Emitted by the owner when the stick goes away: closes the open prompt and ends the flow for good.
     void signalDelete();
@@ -83,6 +88,9 @@ private:
     Exchange overUsb();
     Exchange guarded(Exchange exchange);
     bool readyToPrompt();
+    /// While a prompt is open or the GUI waits for our thread, a conversation is under way that a new one
+    /// would break.
+    bool isBusy() const { return m_promptOpen || m_waiting; }
 
     bool bindHost();
     bool proveProductKey(const Exchange& exchange, const ProductKeyRequest& request);
@@ -93,6 +101,8 @@ private:
 
     template <typename Prompt>
     auto ask(Prompt prompt);
+    template <typename Work>
+    auto offTheGuiThread(Work work) -> std::optional<decltype(work())>;
     void tell(const QString& text);
     void tellUnreachable();
     static QString describeUnusableKey(int seedResult);
@@ -105,6 +115,8 @@ private:
     const std::unique_ptr<AuthSession> m_session;
     std::atomic_bool m_ended = false; ///< `signalDelete` was emitted
     std::atomic_bool m_promptOpen = false;
+    bool m_hostJustAccepted = false;    ///< by `checkBound`, for the `startAuthFlow` that follows
+    std::atomic_bool m_waiting = false; ///< the GUI thread serves its events until our thread has done a task
 };
 
 /// Deletes the host key and the binding of a stick. False, with a log line, when that fails.

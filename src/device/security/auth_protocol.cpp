@@ -60,21 +60,22 @@ bytes AuthProtocol::seal(std::string_view tag, KeySet& keys, std::initializer_li
     return writer.finish();
 }
 
-bytes AuthProtocol::openSealedMessage(const bytes& reply, MbedtlsCipher& decryptCipher, std::string_view tag)
+safe_bytes AuthProtocol::openSealedMessage(const bytes& reply, MbedtlsCipher& decryptCipher,
+                                           std::string_view tag)
 {
     m_messageCounter |= 1;
-    const bytes plaintext = decryptSealedMessage(reply, decryptCipher);
+    const safe_bytes plaintext = decryptSealedMessage(reply, decryptCipher);
     requireInput(plaintext.size() >= kMessageHeaderSize);
 
     BorrowedMemoryInputStream input(plaintext);
     requireInput(constantTimeEqual(input.readBytes(kMessageTagSize), asBytes(tag)));
     requireAuthentic(input.readUInt32() == m_messageCounter);
-    return input.readBytes(plaintext.size() - kMessageHeaderSize);
+    return safe_bytes(ByteView(plaintext).subspan(kMessageHeaderSize));
 }
 
 ReplyReader AuthProtocol::open(const bytes& reply, std::string_view tag, KeySet& keys)
 {
-    bytes payload = openSealedMessage(reply, keys.decryptCipher, tag);
+    safe_bytes payload = openSealedMessage(reply, keys.decryptCipher, tag);
     return {tag, m_messageCounter, std::move(payload), keys.mac};
 }
 
@@ -111,7 +112,7 @@ void AuthProtocol::readAddHostReply(const bytes& reply, bool afterInitAuth)
     ReplyReader reader = open(reply, "TARNADD2", registrationKeys(afterInitAuth));
     reader.expectFields(kEncodedPointSize + kBindingRandomSize);
     const bytes stickPoint = reader.read(kEncodedPointSize);
-    const bytes stickRandom = reader.read(kBindingRandomSize);
+    const safe_bytes stickRandom = reader.readSecret(kBindingRandomSize);
     reader.verifyMac();
     m_bindingStore.completeBinding(stickPoint, stickRandom);
 }

@@ -38,7 +38,7 @@ public:
                  AuthEnvironment environment = AuthEnvironment::standard());
 
     /// Checks the GCM tag, the message tag and the counter, and returns what follows them, padding included.
-    bytes openSealedMessage(const bytes& reply, MbedtlsCipher& decryptCipher, std::string_view tag);
+    safe_bytes openSealedMessage(const bytes& reply, MbedtlsCipher& decryptCipher, std::string_view tag);
     /// Forgets all handshakes and the device password, but not the binding exchange.
     void resetChannels();
 

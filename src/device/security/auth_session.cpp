@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 #include "device/security/auth_protocol.h"
+#include "device/security/crypto/scrypt.h"
 #include "device/security/protocol_errors.h"
 
 #include <QDebug>
@@ -10,6 +11,20 @@
 namespace {
 
 constexpr uint32_t kNewestPasswordVersion = 2;
+
+bool isAffordable(const PasswordExchange& exchange)
+{
+    const auto& [salt, N, r, p] = exchange.scryptParameters();
+    try {
+        checkScryptCost(N, r, p);
+        return true;
+    } catch (const std::invalid_argument& refused) {
+        qWarning("AuthFlow: the device asks for a password hash that this host will not compute (N %u, r %u, "
+                 "p %u: %s)",
+                 N, r, p, refused.what());
+        return false;
+    }
+}
 
 QByteArray hostName()
 {
@@ -113,6 +128,8 @@ AuthSession::Outcome AuthSession::proveAddKey(const Exchange& exchange, const sa
     Outcome outcome = Outcome::Failed;
     try {
         protocol().readBindInfo(exchange(protocol().makeBindQuery()));
+        if (!isAffordable(protocol().bindExchange()))
+            return Outcome::TooCostly;
         protocol().readBindShare(exchange(protocol().makeBindShare(addKey)));
         protocol().readBindConfirm(exchange(protocol().makeBindConfirm()));
         if (protocol().bindExchange().isConfirmed())
@@ -149,9 +166,11 @@ bool AuthSession::clearDevice(const Exchange& exchange)
         qWarning("AuthFlow: Factory Reset fail: %s", error.what());
         return false;
     }
-    // A stick that acknowledged and then fell silent is restarting.
-    if (!refreshDeviceState(exchange) || m_deviceState == StickStateNew
-        || m_deviceState == StickStateResetPending)
+    // Only the stick's word that it is erased lets the host forget it: a stick that acknowledged and then
+    // fell silent may not have been reset at all.
+    if (!refreshDeviceState(exchange))
+        return false;
+    if (m_deviceState == StickStateNew || m_deviceState == StickStateResetPending)
         return true;
     qWarning("AuthFlow: Factory Reset finished with unexpected device state: %d", deviceState());
     return false;
@@ -174,20 +193,31 @@ AuthSession::PasswordRequest AuthSession::queryPassword(const Exchange& exchange
     return m_passwordRequest;
 }
 
-bool AuthSession::unlockAndBoot(const Exchange& exchange, safe_bytes password)
+AuthSession::UnlockAttempt AuthSession::unlockAndBoot(const Exchange& exchange, safe_bytes password)
 {
     const std::lock_guard turn(m_turn);
-    if (!isValidPasswordType(m_passwordRequest.type)) {
+    const PasswordType typed = m_passwordRequest.type;
+    if (!isValidPasswordType(typed)) {
         qWarning("AuthFlow: enterComplete invalid password type");
-        return false;
+        return {UnlockAttempt::Refused, m_passwordRequest};
     }
     try {
+        runPasswordQuery(exchange);
+        if (!m_passwordRequest.affordable)
+            return {UnlockAttempt::TooCostly, m_passwordRequest};
+        if (m_passwordRequest.throttle != 0 || m_passwordRequest.type != typed)
+            return {UnlockAttempt::Postponed, m_passwordRequest};
         runPasswordExchange(exchange, std::move(password));
+    } catch (const TransportError& error) {
+        qWarning("AuthFlow: PasswordAuth unanswered: %s", error.what());
+        return {UnlockAttempt::Unanswered, m_passwordRequest};
     } catch (const std::exception& error) {
         qWarning("AuthFlow: PasswordAuth Fail: %s", error.what());
-        return false;
+        return {UnlockAttempt::Refused, m_passwordRequest};
     }
-    return bootDevice(exchange, false);
+    // The stick has confirmed the password by now: a boot that fails is not the user's mistake.
+    return {bootDevice(exchange, false) ? UnlockAttempt::Booting : UnlockAttempt::Unanswered,
+            m_passwordRequest};
 }
 
 bool AuthSession::replug(const Exchange& exchange)
@@ -221,13 +251,11 @@ void AuthSession::runPasswordQuery(const Exchange& exchange)
         return;
     protocol().readPasswordInfo(exchange(protocol().makePasswordQuery(static_cast<int>(version))));
     const PasswordExchange& answer = protocol().devicePasswordExchange();
-    m_passwordRequest = {answer.passwordType(), answer.passwordThrottle()};
+    m_passwordRequest = {answer.passwordType(), answer.passwordThrottle(), isAffordable(answer)};
 }
 
 void AuthSession::runPasswordExchange(const Exchange& exchange, safe_bytes password)
 {
-    if (protocol().devicePasswordExchange().state() != PasswordExchange::State::ParametersKnown)
-        runPasswordQuery(exchange);
     protocol().bindPassword(withTypePrefix(m_passwordRequest.type, password));
     password.clear();
 
@@ -270,14 +298,16 @@ bool AuthSession::refreshDeviceState(const Exchange& exchange)
     }
 }
 
+/// Only an answer is kept: after a lost one, the next attempt asks again.
 uint32_t AuthSession::authProtocolVersion(const Exchange& exchange)
 {
+    if (m_version)
+        return *m_version;
     try {
-        if (!m_version)
-            m_version = protocol().readVersionReply(exchange(protocol().makeVersionRequest()));
+        m_version = protocol().readVersionReply(exchange(protocol().makeVersionRequest()));
+        return *m_version;
     } catch (const std::exception& error) {
         qInfo("get version fail: %s", error.what());
-        m_version = 1;
+        return 1;
     }
-    return *m_version;
 }

@@ -25,13 +25,27 @@ public:
 
     enum class Outcome {
         Accepted,
-        Refused, ///< the stick answered, and the key or binding is not the right one
-        Failed,  ///< nothing is known about the key or binding
+        Refused,   ///< the stick answered, and the key or binding is not the right one
+        Failed,    ///< nothing is known about the key or binding
+        TooCostly, ///< the stick asks for a hash of the key that this host will not compute
     };
 
     struct PasswordRequest {
         PasswordType type = PasswordType::None;
-        uint64_t throttle = 0; ///< the second since the epoch at which a lockout ends
+        uint64_t throttle = 0;  ///< the second since the epoch at which a lockout ends
+        bool affordable = true; ///< false when the stick asks for a hash that this host will not compute
+    };
+
+    struct UnlockAttempt {
+        enum Result {
+            Booting,
+            Refused,   ///< a wrong password, or the stick's answer could not be read
+            Postponed, ///< locked out, or the stick now asks for another kind of password
+            TooCostly,
+            Unanswered, ///< a message or its reply was lost, so the password was not checked
+        };
+        Result result = Refused;
+        PasswordRequest request; ///< what the stick asked for at this attempt
     };
 
     explicit AuthSession(QString serial);
@@ -58,7 +72,9 @@ public:
     bool bootByHost(const Exchange& exchange);
     /// The last known answer when the stick gives none.
     PasswordRequest queryPassword(const Exchange& exchange);
-    bool unlockAndBoot(const Exchange& exchange, safe_bytes password);
+    /// Asks for the password kind, the salt and the lockout again, since a stick may renew them at each
+    /// attempt, and goes on only if the password typed still fits them.
+    UnlockAttempt unlockAndBoot(const Exchange& exchange, safe_bytes password);
 
 private:
     AuthProtocol& protocol();

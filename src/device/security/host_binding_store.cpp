@@ -11,8 +11,8 @@
 
 namespace {
 
-// The file: the magic, the host random, the registration random, the binding key, the stick's point, and the
-// SHA-256 of the serial followed by all of those.
+// The file: the magic, the host random, the registration random, the binding key and the stick's point, then
+// the SHA-256 of the serial's bytes and all that comes before it in the file.
 constexpr std::string_view kMagic = "TXBIND01";
 constexpr size_t kBindingKeySize = 32;
 constexpr size_t kContentSize = kMagic.size() + 2 * kBindingRandomSize + kBindingKeySize + kEncodedPointSize;

@@ -34,6 +34,7 @@ public:
     bool isConfirmed() const { return state() == State::Confirmed; }
     KeySet& sharedKeys();
 
+    const Spake2PlusContext::ScryptParameters& scryptParameters() const { return m_spake.parameters(); }
     PasswordType passwordType() const { return m_passwordType; }
     uint64_t passwordThrottle() const { return m_passwordThrottle; }
     const safe_bytes& passwordToken() const { return m_passwordToken; }

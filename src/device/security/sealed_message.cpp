@@ -39,7 +39,7 @@ bytes SealedMessageWriter::finishWithoutMac()
     return m_message.take();
 }
 
-ReplyReader::ReplyReader(std::string_view tag, uint32_t counter, bytes payload, HmacSha256& mac)
+ReplyReader::ReplyReader(std::string_view tag, uint32_t counter, safe_bytes payload, HmacSha256& mac)
     : m_payload(std::move(payload))
     , m_input(m_payload)
     , m_mac(mac)
@@ -60,6 +60,14 @@ bytes ReplyReader::read(size_t size)
     return field;
 }
 
+safe_bytes ReplyReader::readSecret(size_t size)
+{
+    safe_bytes field(size);
+    m_input.readExactly(std::span(field.data(), field.size()));
+    cover(field);
+    return field;
+}
+
 ReplyReader& ReplyReader::cover(ByteView known)
 {
     m_mac.update(known);
@@ -71,12 +79,12 @@ void ReplyReader::verifyMac()
     requireAuthentic(m_mac.finishAndCompare(m_input.readBytes(kMacSize)));
 }
 
-bytes decryptSealedMessage(ByteView message, MbedtlsCipher& cipher)
+safe_bytes decryptSealedMessage(ByteView message, MbedtlsCipher& cipher)
 {
     constexpr size_t kOverhead = MbedtlsCipher::kIvSize + MbedtlsCipher::kTagSize;
     requireInput(message.size() >= kOverhead);
 
-    MemoryOutputStream plaintext;
+    SecureMemoryOutputStream plaintext;
     cipher.start(message.first(MbedtlsCipher::kIvSize));
     cipher.update(message.subspan(MbedtlsCipher::kIvSize, message.size() - kOverhead), plaintext);
     cipher.finish(plaintext);

@@ -39,23 +39,25 @@ private:
 /// Reads the fields of an opened reply and checks the MAC that follows them.
 class ReplyReader {
 public:
-    ReplyReader(std::string_view tag, uint32_t counter, bytes payload, HmacSha256& mac);
+    ReplyReader(std::string_view tag, uint32_t counter, safe_bytes payload, HmacSha256& mac);
     ReplyReader(const ReplyReader&) = delete;
 
     /// Throws `std::invalid_argument` "invalid input" unless fields of this size and a MAC are there.
     ReplyReader& expectFields(size_t size);
     /// Throws `std::overflow_error` "eof" at the end of the payload.
     bytes read(size_t size);
+    /// As `read`, for a field that must leave no copy behind.
+    safe_bytes readSecret(size_t size);
     /// Adds bytes that both sides know to the MAC.
     ReplyReader& cover(ByteView known);
     /// Nothing that was read may be trusted before this has returned.
     void verifyMac();
 
 private:
-    bytes m_payload;
+    safe_bytes m_payload;
     BorrowedMemoryInputStream m_input;
     HmacSha256& m_mac;
 };
 
-/// Decrypts a message of any length and returns its plaintext.
-bytes decryptSealedMessage(ByteView message, MbedtlsCipher& cipher);
+/// Decrypts a message of any length and returns its plaintext, which may hold secrets of the peer.
+safe_bytes decryptSealedMessage(ByteView message, MbedtlsCipher& cipher);

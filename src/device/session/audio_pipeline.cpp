@@ -4,10 +4,12 @@
 #include "media/aac_decoder.h"
 #include "media/aac_player.h"
 
-AudioPipeline::AudioPipeline(const ReadAudioCmdHandler* source)
+AudioPipeline::AudioPipeline(const ReadAudioCmdHandler* source,
+                             std::function<void(const QString&)> decoderFailed)
     : m_player(m_playerThread.create<AacPlayer>())
 {
     auto* decoder = m_decoderThread.create<AacDecoder>();
+    QObject::connect(decoder, &AacDecoder::initializationFailed, &m_receiver, std::move(decoderFailed));
     QObject::connect(decoder, &AacDecoder::signalPcmReady, m_player, &AacPlayer::playPcm);
     QObject::connect(m_player, &AacPlayer::signalUpdataFormat, decoder, &AacDecoder::onAudioDeviceFormatRecv);
     QObject::connect(decoder, &AacDecoder::singalInitFinish, decoder, [source, decoder] {

@@ -8,6 +8,8 @@
 
 #include <QDebug>
 
+#include <utility>
+
 BinderLink::BinderLink(CommandChannel& channel)
     : m_channel(channel)
     , m_endpoint(VBinder::create())
@@ -38,7 +40,18 @@ void BinderLink::refresh()
 {
     m_channel.restartBinderRead();
     releaseBootstrap();
+}
 
+const IServiceManager* BinderLink::serviceManager()
+{
+    bootstrap();
+    return m_serviceManager.data();
+}
+
+void BinderLink::bootstrap()
+{
+    if (std::exchange(m_bootstrapped, true))
+        return;
     m_initService = makeBinderObject<InitService>(m_endpoint);
     m_serviceManager = m_initService->getServiceManager();
     if (!m_serviceManager) {
@@ -66,6 +79,7 @@ void BinderLink::shutdownDevice()
 
 void BinderLink::requestPowerAction(void (IPowerService::*action)() const)
 {
+    bootstrap();
     if (!m_power)
         return;
     std::invoke(action, *m_power);
@@ -78,4 +92,5 @@ void BinderLink::releaseBootstrap()
     m_power.reset();
     m_serviceManager.reset();
     m_initService.reset();
+    m_bootstrapped = false;
 }

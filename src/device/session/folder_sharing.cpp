@@ -33,7 +33,8 @@ void FolderSharing::setShareFolder(bool shared)
         m_provider->ensureRegistered();
         qInfo() << "provider new id : " << m_provider->objectId();
         m_service->setProvider(m_provider.data());
-    } else {
+        m_offered = true;
+    } else if (m_offered) { // else the device has nothing to give back, and would only be held up
         qInfo() << "provider null";
         m_provider->onSharedFolderClosing();
         m_service->setProvider(nullptr);

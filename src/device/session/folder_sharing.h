@@ -14,6 +14,7 @@ public:
     FolderSharing(QSharedPointer<ISharedFolderService> service, const ConfigManager* config);
     ~FolderSharing() override;
 
+    /// Offers the folder, or takes it back once it has been offered in this session.
     void setShareFolder(bool shared);
 
 private:
@@ -23,4 +24,5 @@ private:
     const QSharedPointer<ISharedFolderService> m_service;
     const QSharedPointer<ISharedFolderProvider> m_provider;
     QTimer m_reshareTimer;
+    bool m_offered = false; ///< Once in this session, so that there may be something to take back.
 };

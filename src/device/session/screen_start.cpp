@@ -27,6 +27,12 @@ void ScreenStart::cancel()
     m_channel.protocol.cancelPendingRequest();
 }
 
+void ScreenStart::fail(const QString& reason)
+{
+    if (m_stage != Stage::Idle)
+        emit failed(m_stage, reason);
+}
+
 UsbCmdHandler::Completion ScreenStart::await(Stage stage, void (ScreenStart::*next)())
 {
     m_stage = stage;

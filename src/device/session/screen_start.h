@@ -30,6 +30,9 @@ public:
     void continueAfterVideoViewInitialization(bool successful, const QString& reason);
     /// Back to `Idle`, whatever is still unanswered.
     void cancel();
+    /// Fails the start in the stage where it is, for a part of the session that starts beside the
+    /// stages. Does nothing once the start has been cancelled.
+    void fail(const QString& reason);
 
 signals:
     void videoViewNeeded();

@@ -135,7 +135,8 @@ bytes TarnixTransferWorker::secureExchange(const bytes& request)
     return SecurityProtocolHandler(m_channel->usbIo, m_channel->router).exchange(request);
 }
 
-/// The binder's bootstrap follows a reset, and could use up the time that an exchange has for its reply.
+/// A message goes out only once a pending reset of the device's server has been answered, so that the
+/// reset cannot cut into the conversation.
 void TarnixTransferWorker::awaitServerReset()
 {
     if (!m_channel || !m_channel->resetServer.isWaitingResp())
@@ -153,7 +154,8 @@ void TarnixTransferWorker::createVBinder()
         m_binder = std::make_unique<BinderLink>(*m_channel);
 }
 
-/// After a reset the device's server knows no binder object, so a success also rebuilds the bootstrap.
+/// After a reset the device's server knows no binder object, so a success also restarts the binder read
+/// and forgets the bootstrap.
 void TarnixTransferWorker::resetServer(UsbCmdHandler::Completion completion)
 {
     m_binderRefreshPending = true;
@@ -237,7 +239,8 @@ void TarnixTransferWorker::startTransfer(const TransferChooser& transferChooser)
         return;
     }
 
-    m_audio = std::make_unique<AudioPipeline>(m_channel->audio);
+    m_audio = std::make_unique<AudioPipeline>(m_channel->audio,
+                                              [this](const QString& reason) { m_screenStart->fail(reason); });
     m_channel->receiver.startReading();
     if (m_recordState)
         m_channel->statusPoller.startReading();

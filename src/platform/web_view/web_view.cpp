@@ -1,5 +1,7 @@
 #include "platform/web_view/web_view.h"
 
+#include "platform/process.h"
+#include "platform/program_module.h"
 #include "platform/web_view/browser.h"
 
 #include <QApplication>
@@ -7,7 +9,6 @@
 #include <QJsonDocument>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
-#include <QQuickWindow>
 #include <QThread>
 
 #include <condition_variable>
@@ -61,12 +62,14 @@ bool windowSystemHasOpenGl()
     return hasOpenGl;
 }
 
-/// Before each browser is made. The browser draws through Qt Quick, which takes OpenGL for granted unless
-/// told otherwise; without OpenGL, its first picture would crash the program.
-void chooseHowBrowsersDraw()
+/// Null, and the reason logged, when the browser engine cannot be loaded.
+MakeBrowser* browserMaker()
 {
-    if (!windowSystemHasOpenGl())
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    static const ProgramModule engine(kBrowserEngineModule);
+    // The engine refuses to start its sandbox as root.
+    if (isAdministrator())
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return engine.function<MakeBrowser>(kMakeBrowserFunction);
 }
 
 } // namespace
@@ -112,7 +115,9 @@ struct WebView::Shared {
     std::condition_variable changed;
     std::deque<Task> tasks;
     bool ended = false;
-    QPointer<Browser> browser; // GUI thread only
+    // GUI thread only. The widget owns the browser, which lives as long as it.
+    QPointer<QWidget> widget;
+    Browser* browser = nullptr;
 };
 
 void prepareWebViewHost(QWidget* host)
@@ -134,22 +139,23 @@ std::string whyThreadCannotRunWebView()
 
 std::unique_ptr<WebView> WebView::create(const WebViewHost& host)
 {
-    return std::unique_ptr<WebView>(hasWidgets() ? new WebView(host) : nullptr);
+    MakeBrowser* const makeBrowser = hasWidgets() ? browserMaker() : nullptr;
+    return std::unique_ptr<WebView>(makeBrowser ? new WebView(host, makeBrowser) : nullptr);
 }
 
-WebView::WebView(const WebViewHost& host)
+WebView::WebView(const WebViewHost& host, MakeBrowser* makeBrowser)
     : m_shared(std::make_shared<Shared>())
 {
-    const auto createBrowser = [shared = m_shared, host] {
+    const auto createBrowser = [shared = m_shared, host, makeBrowser] {
         if (shared->hasEnded() || (host && host->isNull()))
             return shared->end();
         const auto onMessage = [shared](const QString& message) {
             shared->push([message](WebView& view) { view.onPageMessage(message); });
         };
-        chooseHowBrowsersDraw();
-        shared->browser = new Browser(host ? host->data() : nullptr, onMessage);
-        QObject::connect(shared->browser, &QObject::destroyed, qApp, [shared] { shared->end(); });
-        shared->browser->show();
+        shared->browser = makeBrowser(host ? host->data() : nullptr, onMessage, !windowSystemHasOpenGl());
+        shared->widget = shared->browser->widget();
+        QObject::connect(shared->widget, &QObject::destroyed, qApp, [shared] { shared->end(); });
+        shared->widget->show();
     };
     QMetaObject::invokeMethod(qApp, createBrowser, Qt::QueuedConnection);
 }
@@ -158,33 +164,34 @@ WebView::~WebView()
 {
     terminate();
     post([](Browser& browser) {
-        browser.hide();
-        browser.deleteLater(); // this may run in an event loop of the browser's own
+        browser.widget()->hide();
+        browser.widget()->deleteLater(); // this may run in an event loop of the browser's own
     });
 }
 
 WebViewResult WebView::setTitle(const std::string& title)
 {
-    return post([title](Browser& browser) { browser.setWindowTitle(QString::fromStdString(title)); });
+    return post(
+        [title](Browser& browser) { browser.widget()->setWindowTitle(QString::fromStdString(title)); });
 }
 
 WebViewResult WebView::setSize(int width, int height)
 {
     if (width < 1 || height < 1)
         return WebViewResult::InvalidArgument;
-    return post([width, height](Browser& browser) { browser.resize(width, height); });
+    return post([width, height](Browser& browser) { browser.widget()->resize(width, height); });
 }
 
 void WebView::showMaximized()
 {
-    post([](Browser& browser) { browser.showMaximized(); });
+    post([](Browser& browser) { browser.widget()->showMaximized(); });
 }
 
 void WebView::fitToHost()
 {
     post([](Browser& browser) {
-        if (const QWidget* host = browser.parentWidget())
-            browser.setGeometry(host->rect());
+        if (const QWidget* host = browser.widget()->parentWidget())
+            browser.widget()->setGeometry(host->rect());
     });
 }
 
@@ -245,7 +252,7 @@ void WebView::terminate()
 WebViewResult WebView::post(std::function<void(Browser&)> action)
 {
     const auto call = [shared = m_shared, action = std::move(action)] {
-        if (shared->browser)
+        if (shared->widget)
             action(*shared->browser);
     };
     return QMetaObject::invokeMethod(qApp, call, Qt::QueuedConnection) ? WebViewResult::Ok

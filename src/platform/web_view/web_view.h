@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/web_view/browser.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -11,8 +13,6 @@
 #include <vector>
 
 namespace platform {
-
-class Browser;
 
 /// Names the folder in which the browser keeps its data. Read when the first view is created.
 inline constexpr char kWebViewDataDirVariable[] = "TARNIX_WEBVIEW_DATA_DIR";
@@ -47,7 +47,7 @@ public:
     /// `arguments` is a JSON array. The page's promise stays open until `completeCall`.
     using Binding = std::function<void(const std::string& callId, const std::string& arguments)>;
 
-    /// Null when the program has no widgets.
+    /// Null when the program has no widgets, or the browser engine cannot be loaded.
     static std::unique_ptr<WebView> create(const WebViewHost& host);
     ~WebView();
     Q_DISABLE_COPY_MOVE(WebView)
@@ -77,7 +77,7 @@ public:
 private:
     struct Shared;
 
-    explicit WebView(const WebViewHost& host);
+    WebView(const WebViewHost& host, MakeBrowser* makeBrowser);
     WebViewResult post(std::function<void(Browser&)> action);
     WebViewResult installScripts();
     void onPageMessage(const QString& message);

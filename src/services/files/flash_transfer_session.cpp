@@ -33,11 +33,18 @@ IFlashTransferSession::~IFlashTransferSession()
 
 bool IFlashTransferSession::close()
 {
+    return end(Sending::Stop);
+}
+
+bool IFlashTransferSession::end(Sending sending)
+{
     m_ended.request_stop(); // before the lock, which the walk of a large folder may hold
 
     const std::lock_guard lock(m_mutex);
-    const bool received = m_streams.isEmpty() || m_streams.last()->finish();
-    const bool sent = !m_sender || m_sender->stop();
+    const bool received
+        = (m_streams.isEmpty() || m_streams.last()->finish() == IFlashTransferStream::Ending::Whole)
+          && !m_lostEarlierStream;
+    const bool sent = !m_sender || (sending == Sending::Finish ? m_sender->finish() : m_sender->stop());
     m_streams.clear();
     m_sender.reset();
     return received && sent;
@@ -51,8 +58,8 @@ QSharedPointer<IFlashTransferStream> IFlashTransferSession::exportStream(const S
     if (!isOpenFor(Mode::Receive) || !QFileInfo(m_chosenPaths.value(0)).isDir())
         return failCall(qCritical() << "exportStream failed");
 
-    if (!m_streams.isEmpty())
-        m_streams.last()->finish();
+    if (!m_streams.isEmpty() && m_streams.last()->finish() == IFlashTransferStream::Ending::Lost)
+        m_lostEarlierStream = true;
     m_streams.append(
         makeBinderObject<IFlashTransferStream>(binder(), platform::ConfinedFolder(m_chosenPaths.first())));
     return m_streams.last();
@@ -65,14 +72,17 @@ void IFlashTransferSession::cancel()
 
     const std::lock_guard lock(m_mutex);
     m_sender.reset();
+    bool removedAll = true;
     while (!m_streams.isEmpty())
-        m_streams.takeLast()->discard();
+        removedAll = m_streams.takeLast()->discard() && removedAll;
+    if (!removedAll)
+        throw std::runtime_error("some of what the transfer created could not be removed");
 }
 
 void IFlashTransferSession::doClose()
 {
     qInfo() << "=transfer do close=";
-    if (!close())
+    if (!end(Sending::Finish))
         throw std::runtime_error("the transfer is incomplete");
 }
 

@@ -21,12 +21,18 @@ public:
     ~IFlashTransferSession() override;
 
     /// Ends the transfer and any wait for the user, keeping what has arrived. False when that is
-    /// not the whole of it.
+    /// not the whole of it, or not all on the disk.
     bool close();
 
 private:
+    enum class Sending {
+        Stop,   ///< at once
+        Finish, ///< once the device has answered the chunks that are out, if the stream is whole
+    };
+
     static const InterfaceTable kTable;
 
+    bool end(Sending sending);
     QSharedPointer<IFlashTransferStream> exportStream(const StreamType& type);
     void cancel();
     void doClose();
@@ -45,5 +51,6 @@ private:
     QStringList m_chosenPaths;
     /// Only the last takes chunks; a cancel removes the files of all.
     QList<QSharedPointer<IFlashTransferStream>> m_streams;
+    bool m_lostEarlierStream = false; ///< Some of a stream that the device gave up did not reach the disk.
     std::unique_ptr<TransferSender> m_sender;
 };

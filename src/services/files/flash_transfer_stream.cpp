@@ -15,23 +15,28 @@ IFlashTransferStream::IFlashTransferStream(QSharedPointer<VBinder> binder,
 {
 }
 
-bool IFlashTransferStream::finish()
+IFlashTransferStream::Ending IFlashTransferStream::finish()
 {
     binder()->releaseObject(objectId(), false);
     finishQueuedCalls();
 
     const std::lock_guard lock(m_mutex);
-    m_handler.closeFile();
-    return std::exchange(m_state, State::Closed) == State::Receiving && m_parser.isTerminated();
+    const bool whole = std::exchange(m_state, State::Closed) == State::Receiving && m_parser.isTerminated();
+    try {
+        m_handler.finish();
+    } catch (const std::exception&) {
+        return Ending::Lost;
+    }
+    return whole ? Ending::Whole : Ending::Partial;
 }
 
-void IFlashTransferStream::discard()
+bool IFlashTransferStream::discard()
 {
     binder()->releaseObject(objectId(), false);
 
     const std::lock_guard lock(m_mutex);
     m_state = State::Closed;
-    m_handler.removeCreated();
+    return m_handler.removeCreated();
 }
 
 void IFlashTransferStream::write(int sequence, const QByteArray& chunk)

@@ -15,10 +15,16 @@ public:
 
     IFlashTransferStream(QSharedPointer<VBinder> binder, platform::ConfinedFolder destination);
 
-    /// Stores the chunks that have arrived and takes no more. True when the whole stream is stored.
-    bool finish();
-    /// Takes no more chunks, and removes what the stream created.
-    void discard();
+    enum class Ending {
+        Whole,   ///< All of the stream is on the disk.
+        Partial, ///< What has arrived is, but the device has not sent it all.
+        Lost,    ///< Some of what has arrived may not have reached the disk.
+    };
+
+    /// Takes no more chunks, and stores those that have arrived on the disk.
+    Ending finish();
+    /// Takes no more chunks, and removes what the stream created. False when some of it stays.
+    bool discard();
 
 private:
     enum class State { Receiving, Failed, Closed };

@@ -18,10 +18,12 @@ const InterfaceTable IFuseFile::kTable{
     },
 };
 
-IFuseFile::IFuseFile(QSharedPointer<VBinder> binder, platform::RegularFile file, bool writable)
+IFuseFile::IFuseFile(QSharedPointer<VBinder> binder, platform::RegularFile file, bool writable,
+                     Allowance::Share share)
     : BinderHostObject(std::move(binder), kTable)
     , m_writable(writable)
     , m_file(std::move(file))
+    , m_share(std::move(share))
 {
 }
 
@@ -64,7 +66,7 @@ int IFuseFile::onWrite(qint64 offset, const QByteArray& data)
         m_file->writeAt(offset, data);
         return static_cast<int>(data.size());
     } catch (const std::system_error& error) {
-        m_file.reset(); // later writes would leave a hole, and a sync would vouch for it
+        close(); // later writes would leave a hole, and a sync would vouch for it
         return failCall(qCritical() << "onWrite:write error==>" << error.what());
     }
 }
@@ -80,7 +82,7 @@ void IFuseFile::onRelease()
 {
     const std::lock_guard lock(m_mutex);
     qInfo() << "File Object close file";
-    m_file.reset();
+    close();
 }
 
 int IFuseFile::onTruncate(int size)
@@ -89,6 +91,12 @@ int IFuseFile::onTruncate(int size)
     qInfo() << "File Truncate";
     openFile().resize(size);
     return size;
+}
+
+void IFuseFile::close()
+{
+    m_file.reset();
+    m_share.reset();
 }
 
 platform::RegularFile& IFuseFile::openFile()

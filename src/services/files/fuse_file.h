@@ -1,5 +1,6 @@
 #pragma once
 
+#include "binder/allowance.h"
 #include "binder/binder_host_object.h"
 #include "platform/regular_file.h"
 
@@ -10,7 +11,9 @@ class IFuseFile : public BinderHostObject {
     Q_OBJECT
 
 public:
-    IFuseFile(QSharedPointer<VBinder> binder, platform::RegularFile file, bool writable);
+    /// `share` is its place among the session's open files.
+    IFuseFile(QSharedPointer<VBinder> binder, platform::RegularFile file, bool writable,
+              Allowance::Share share);
 
     /// Closes the file; every other call fails from then on.
     void onRelease();
@@ -25,8 +28,10 @@ private:
     int onTruncate(int size);
 
     platform::RegularFile& openFile();
+    void close();
 
     const bool m_writable;
-    std::mutex m_mutex; ///< Guards m_file.
+    std::mutex m_mutex; ///< Guards the two below.
     std::optional<platform::RegularFile> m_file;
+    std::optional<Allowance::Share> m_share; ///< While the file is open.
 };

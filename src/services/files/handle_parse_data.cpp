@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <map>
+
 using platform::ConfinedFolder;
 using platform::ConfinedPath;
 
@@ -64,9 +66,42 @@ void HandleParseData::onData(QByteArrayView data)
     m_offset += data.size();
 }
 
-void HandleParseData::removeCreated()
+void HandleParseData::closeFile()
+{
+    if (std::optional<platform::RegularFile> file = std::exchange(m_file, std::nullopt)) {
+        try {
+            file->syncAndClose();
+        } catch (const std::system_error& error) {
+            qCritical() << "Received file did not reach the disk:" << error.what();
+            throw;
+        }
+    }
+}
+
+void HandleParseData::finish()
 {
     closeFile();
+    // A new entry lasts only once the folder that holds its name has reached the disk too.
+    std::map<QString, ConfinedPath> folders;
+    for (const Created& entry : m_created)
+        folders.emplace(entry.path.parent().toString(), entry.path.parent());
+    for (const auto& [name, folder] : folders) {
+        try {
+            m_root.syncFolder(folder);
+        } catch (const std::system_error& error) {
+            if (platform::isMissing(error))
+                continue; // the user has removed it, and what it held with it
+            qCritical() << "Received folder did not reach the disk:" << m_root.hostPath(folder)
+                        << error.what();
+            throw;
+        }
+    }
+}
+
+bool HandleParseData::removeCreated()
+{
+    m_file.reset(); // nothing of it is kept, so it need not reach the disk
+    bool removedAll = true;
     for (; !m_created.empty(); m_created.pop_back()) {
         const auto& [path, identity] = m_created.back();
         const std::optional<platform::EntryInfo> entry = m_root.tryInfo(path);
@@ -78,9 +113,13 @@ void HandleParseData::removeCreated()
             else
                 m_root.removeFile(path);
         } catch (const std::system_error& error) {
+            // The user's own files keep a folder of the transfer, which is as it should be.
+            const bool keptForTheUser = entry->isFolder && error.code() == std::errc::directory_not_empty;
+            removedAll = removedAll && keptForTheUser;
             qWarning() << "Cancelled transfer leaves" << m_root.hostPath(path) << error.what();
         }
     }
+    return removedAll;
 }
 
 ConfinedPath HandleParseData::create(const ConfinedPath& source, EntryType type, const Creator& creator)

@@ -22,9 +22,14 @@ public:
     void onData(QByteArrayView data) override;
     void onTerminated() override { closeFile(); }
 
-    void closeFile() { m_file.reset(); }
-    /// Removes what it created, but no folder that somebody has put other things into.
-    void removeCreated();
+    /// Syncs and closes the file being written, if there is one. Throws when that fails.
+    void closeFile();
+    /// Returns when all that it created has reached the disk, names included. Throws when some
+    /// of it may not have.
+    void finish();
+    /// Removes what it created, but no folder that somebody has put other things into. False
+    /// when something that it created stays for another reason.
+    bool removeCreated();
 
 private:
     struct Created {

@@ -1,5 +1,7 @@
 #include "services/files/shared_folder_iterator.h"
 
+#include "binder/vbinder.h"
+
 const InterfaceTable ISharedFolderIterator::kTable{
     .descriptor = "com.varnel.vorda.sharedfolder.ISharedFolderIterator",
     .revision = kSharedFolderRevision,
@@ -22,14 +24,24 @@ ISharedFolderIterator::ISharedFolderIterator(QSharedPointer<VBinder> binder, pla
 
 void ISharedFolderIterator::rewind()
 {
-    m_remainingNames = m_root.listIfPresent(m_folder);
+    m_reading.reset(); // its place among the open files is free for the next listing
+    Allowance::Share share = binder()->openFiles().take();
+    try {
+        m_reading = Reading{m_root.openListing(m_folder), std::move(share)};
+    } catch (const std::system_error& error) {
+        if (!platform::isMissing(error))
+            throw;
+    }
 }
 
 DocumentsMetadata ISharedFolderIterator::nextBatch()
 {
     DocumentsMetadata batch;
-    while (batch.items.size() < kBatchSize && !m_remainingNames.isEmpty()) {
-        if (const auto document = DocumentMetadata::ofListed(m_root, m_folder / m_remainingNames.takeFirst()))
+    while (m_reading && batch.items.size() < kBatchSize) {
+        const std::optional<QString> name = m_reading->listing.next();
+        if (!name)
+            m_reading.reset();
+        else if (const auto document = DocumentMetadata::ofListed(m_root, m_folder / *name))
             batch.items.append(*document);
     }
     return batch;

@@ -102,9 +102,10 @@ QSharedPointer<IFuseFile> ISharedFolderProvider::openDocument(const QString& doc
     qInfo() << "create IFusefile object ==>" << documentId << "open mode" << mode;
     const std::lock_guard lock(m_openingMutex);
     const ConfinedFolder::Open access = accessFor(mode);
+    Allowance::Share share = binder()->openFiles().take();
     try {
         return m_children.create<IFuseFile>(sharedFolder().openFile(ConfinedPath::parse(documentId), access),
-                                            access != ConfinedFolder::Open::Read);
+                                            access != ConfinedFolder::Open::Read, std::move(share));
     } catch (const std::system_error& error) {
         return failCall(qWarning() << "CreateFileW failed, err:" << error.code().value());
     }

@@ -50,11 +50,11 @@ void TarFileWriter::skip(const QString& hostPath)
     m_hasSkippedEntries = true;
 }
 
-void TarFileWriter::startReading(const std::stop_token& stop)
+bool TarFileWriter::startReading(const std::stop_token& stop)
 {
     for (const auto& [hostPath, path, type] : m_entries) {
         if (stop.stop_requested())
-            return;
+            return false;
         writeRecord(RecordKey::Path, path.toUtf8());
         writeRecord(RecordKey::Type, QByteArray(1, static_cast<char>(type)));
         if (type == EntryType::Directory)
@@ -63,9 +63,11 @@ void TarFileWriter::startReading(const std::stop_token& stop)
             sendContent(hostPath, stop);
     }
     if (stop.stop_requested())
-        return;
+        return false;
+    m_hasSentAllEntries = true;
     writeRecord(RecordKey::End);
     m_chunker.finish();
+    return true;
 }
 
 void TarFileWriter::sendContent(const QString& hostPath, const std::stop_token& stop)

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <stop_token>
 #include <vector>
 
@@ -20,9 +21,12 @@ public:
     void prepare(const QStringList& paths, const std::stop_token& stop);
     qint64 total() const { return m_total; }
 
-    /// Sends the stream. When it is stopped, or a read or the sink throws, the stream gets no end
-    /// record, so that the receiver cannot take it for complete.
-    void startReading(const std::stop_token& stop);
+    /// Sends the stream, and says whether the end record has gone to the sink. When it is stopped,
+    /// or a read or the sink throws, the stream gets no end record, so that the receiver cannot
+    /// take it for complete.
+    bool startReading(const std::stop_token& stop);
+    /// Whether every entry has been sent, so that only the end record may be missing. Any thread.
+    bool hasSentAllEntries() const { return m_hasSentAllEntries; }
     /// Whether something chosen was passed over because it could not be opened.
     bool hasSkippedEntries() const { return m_hasSkippedEntries; }
 
@@ -43,4 +47,5 @@ private:
     std::vector<Entry> m_entries;
     qint64 m_total = 0;
     bool m_hasSkippedEntries = false;
+    std::atomic<bool> m_hasSentAllEntries = false;
 };

@@ -30,16 +30,26 @@ TransferSender::TransferSender(QSharedPointer<DeviceTransferStream> stream, cons
 bool TransferSender::stop()
 {
     m_thread = {}; // asks the thread to stop, and joins it
-    return !m_failed && !m_writer.hasSkippedEntries();
+    return m_delivered && !m_failed && !m_writer.hasSkippedEntries();
+}
+
+bool TransferSender::finish()
+{
+    // The wait ends, at the latest, at the stall time-out or at the end of the endpoint.
+    if (m_thread.joinable() && m_writer.hasSentAllEntries())
+        m_thread.join();
+    return stop();
 }
 
 void TransferSender::run(const std::stop_token& stop)
 {
     m_stop = stop;
     try {
-        m_writer.startReading(stop);
+        const bool ended = m_writer.startReading(stop);
         while (!m_unanswered.empty() && !stop.stop_requested())
             awaitOldestChunk();
+        // A chunk that the stop has held back never went out.
+        m_delivered = ended && m_unanswered.empty() && !stop.stop_requested();
     } catch (const std::exception& error) {
         qCritical() << "File transfer to the device failed:" << error.what();
         m_failed = true;

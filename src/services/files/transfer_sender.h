@@ -33,8 +33,12 @@ public:
                    const std::stop_token& stop);
 
     qint64 total() const { return m_writer.total(); }
-    /// Stops sending. False when a file could not be read or the device did not take a chunk.
+    /// Stops sending at once. True only when the device had taken all of the stream by then, and
+    /// every file chosen was read.
     bool stop();
+    /// The same, though once the end record is on its way it waits for the device to take the
+    /// chunks that are out, which a device that closes on the last chunk may not have been heard to.
+    bool finish();
 
 private:
     void run(const std::stop_token& stop);
@@ -47,5 +51,6 @@ private:
     std::stop_token m_stop;
     std::deque<PendingCall> m_unanswered;
     bool m_failed = false;
+    bool m_delivered = false; ///< The device has taken every chunk, the end record's too.
     std::jthread m_thread;
 };

@@ -21,6 +21,7 @@ public:
         ResetFailed = 4,
         ResetCancelled = 5,
         DownloadFailed = 6,
+        UpdateUnverified = 7,
         Deleting = 8,
         Restoring = 9,
         Deleted = 10,

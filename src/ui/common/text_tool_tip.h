@@ -11,6 +11,7 @@ class QPushButton;
 class TextToolTip : public QWidget {
     Q_OBJECT
     Q_PROPERTY(float opacity READ opacity WRITE setOpacity)
+    Q_PROPERTY(QString text READ text)
 
 public:
     explicit TextToolTip(QWidget* parent = nullptr, bool hasCloseButton = false);
@@ -20,6 +21,7 @@ public:
     void showTip(const QString& text, QPoint anchor, int fadeInMs, int displayMs,
                  const QString& highlight = {});
     bool isShowing() const { return m_showing; }
+    QString text() const { return m_text; }
 
     float opacity() const { return m_opacity; }
     void setOpacity(float opacity);

@@ -2,9 +2,10 @@
 
 #include "core/language_manager.h"
 #include "core/product_settings.h"
+#include "platform/desktop/opener.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QDir>
 
 namespace {
 
@@ -36,15 +37,29 @@ QUrl webAddress(WebPage page)
     return site + (chinese ? "/zh" : "") + pathOf(page);
 }
 
-QString openWebPage(WebPage page)
+void openWebPage(WebPage page, QObject* context, OpenProblem problem)
 {
     const QUrl address = webAddress(page);
     if (address.isEmpty())
-        return QCoreApplication::translate("WebLinks", "product.ini 中未设置网站地址");
-    if (!QDesktopServices::openUrl(address))
-        return QCoreApplication::translate("WebLinks", "无法在浏览器中打开 %1")
-            .arg(address.toDisplayString());
-    return {};
+        problem(QCoreApplication::translate("WebLinks", "product.ini 中未设置网站地址"));
+    else
+        openInBrowser(address, context, std::move(problem));
+}
+
+void openInBrowser(const QUrl& address, QObject* context, OpenProblem problem)
+{
+    platform::openExternally(address, context, [address, problem = std::move(problem)] {
+        problem(
+            QCoreApplication::translate("WebLinks", "无法在浏览器中打开 %1").arg(address.toDisplayString()));
+    });
+}
+
+void openFolder(const QString& folder, QObject* context, OpenProblem problem)
+{
+    platform::openExternally(QUrl::fromLocalFile(folder), context, [folder, problem = std::move(problem)] {
+        problem(QCoreApplication::translate("WebLinks", "无法在文件管理器中打开 %1")
+                    .arg(QDir::toNativeSeparators(folder)));
+    });
 }
 
 QString linkMarkup(const QUrl& address, const QString& text)

@@ -1,19 +1,16 @@
 #include "ui/device_setup/qr_key_reader.h"
 
 #include "core/paths.h"
+#include "platform/program_module.h"
+#include "ui/qr_detector/qr_detector.h"
 
 #include <QDir>
 #include <QImageReader>
 #include <QPainter>
 #include <QtConcurrentRun>
 
-#include <opencv2/wechat_qrcode.hpp>
-
 #include <algorithm>
 #include <mutex>
-#include <optional>
-
-using cv::wechat_qrcode::WeChatQRCode;
 
 namespace {
 
@@ -39,21 +36,18 @@ QImage prepare(QImage picture, int maxSide)
     return opaque;
 }
 
-/// The models only improve the search; the detector works without them.
-WeChatQRCode makeDetector()
+/// Null, with the reason logged, when the detector's module cannot be loaded.
+std::unique_ptr<QrDetector> makeDetector()
 {
-    const QDir assets(assetsDirectory());
-    const QStringList models = {"detect.prototxt", "detect.caffemodel", "sr.prototxt", "sr.caffemodel"};
-    if (!std::ranges::all_of(models, [&](const QString& name) { return assets.exists(name); }))
-        return {};
-
-    const auto path
-        = [&](int index) { return QFile::encodeName(assets.filePath(models[index])).toStdString(); };
+    static const platform::ProgramModule module(kQrDetectorModule);
+    auto* const make = module.function<MakeQrDetector>(kMakeQrDetectorFunction);
+    if (!make)
+        return nullptr;
     try {
-        return {path(0), path(1), path(2), path(3)};
+        return std::unique_ptr<QrDetector>(make(assetsDirectory()));
     } catch (const std::exception& error) {
-        qWarning() << "Cannot load the QR code models:" << error.what();
-        return {};
+        qWarning() << "Cannot make the QR code detector:" << error.what();
+        return nullptr;
     }
 }
 
@@ -95,8 +89,9 @@ public:
             const std::lock_guard lock(m_mutex);
             if (!m_detector)
                 m_detector = makeDetector();
-            const cv::Mat pixels(rgb.height(), rgb.width(), CV_8UC3, rgb.bits(), size_t(rgb.bytesPerLine()));
-            const std::vector<std::string> texts = m_detector->detectAndDecode(pixels);
+            if (!m_detector)
+                return {};
+            const std::vector<std::string> texts = m_detector->detectAndDecode(rgb);
             return texts.empty() ? safe_bytes() : decodeKey(texts.front());
         } catch (const std::exception& error) {
             qWarning() << "QR code detection failed:" << error.what();
@@ -106,7 +101,7 @@ public:
 
 private:
     std::mutex m_mutex; ///< Guards m_detector.
-    std::optional<WeChatQRCode> m_detector;
+    std::unique_ptr<QrDetector> m_detector;
 };
 
 QString QrReading::hexKey() const

@@ -166,7 +166,8 @@ void ScanQRWidget::initCameraDevice()
 
 void ScanQRWidget::lookForCamera()
 {
-    qWarning("No camera devices found");
+    if (!std::exchange(m_saidNoCamera, true))
+        qWarning("No camera devices found");
     m_scan.result = SeedInputResult::NoCamera;
     m_retryTimer.start(kCameraSearchInterval);
 }
@@ -189,6 +190,7 @@ void ScanQRWidget::startCamera(int index, const std::optional<CameraFormat>& for
 
     m_scan.result = SeedInputResult::Cancelled;
     m_retryTimer.stop();
+    m_saidNoCamera = false;
     m_noCameraHint->hide();
     connect(m_camera.get(), &platform::Camera::frameReady, this, &ScanQRWidget::handleFrame);
     connect(m_camera.get(), &platform::Camera::errorOccurred, this, [this](const QString& message) {

@@ -54,7 +54,8 @@ private:
 
     ScanResult m_scan;
     bool m_released = false;
-    bool m_readingFile = false; ///< Camera frames are not scanned meanwhile.
+    bool m_saidNoCamera = false; ///< The search goes on every second; the log hears of it once.
+    bool m_readingFile = false;  ///< Camera frames are not scanned meanwhile.
 
     QLabel* m_noCameraHint = nullptr;
     QVideoWidget* m_videoView = nullptr; ///< Created for the first frame.

@@ -50,6 +50,8 @@ AuthPage::AuthPage(QWidget* parent)
     setObjectName("AuthPage");
     resize(616, 716);
     m_info->setMinimumHeight(60);
+    m_info->setWordWrap(true);
+    m_info->setContentsMargins(40, 0, 40, 0);
     m_info->setAlignment(Qt::AlignCenter);
     buildInputPages();
 
@@ -84,9 +86,10 @@ void AuthPage::setAuthFlow(AuthFlow* flow)
     m_flow = flow;
     connect(flow, &AuthFlow::displayAuthPage, this, &AuthPage::displayAuthPage, Qt::QueuedConnection);
     connect(flow, &AuthFlow::isWrongPassword, this, &AuthPage::onPasswordError, Qt::QueuedConnection);
-    connect(this, &AuthPage::enterPasswordComplete, flow, &AuthFlow::enterComplete, Qt::QueuedConnection);
-    connect(this, &AuthPage::nextAttemptRequested, flow, &AuthFlow::preparePasswordAuth,
+    connect(flow, &AuthFlow::passwordCostRefused, this, &AuthPage::onPasswordCostRefused,
             Qt::QueuedConnection);
+    connect(flow, &AuthFlow::passwordUnanswered, this, &AuthPage::onPasswordUnanswered, Qt::QueuedConnection);
+    connect(this, &AuthPage::enterPasswordComplete, flow, &AuthFlow::enterComplete, Qt::QueuedConnection);
 }
 
 void AuthPage::setThrottle(uint64_t lockUntil)
@@ -99,7 +102,19 @@ void AuthPage::onPasswordError()
 {
     wipeInputs();
     setState(State::Refused);
-    emit nextAttemptRequested();
+}
+
+void AuthPage::onPasswordUnanswered()
+{
+    wipeInputs();
+    setState(State::Unanswered);
+}
+
+void AuthPage::onPasswordCostRefused()
+{
+    wipeInputs();
+    setState(State::Unaffordable);
+    emit signalAuthPageReady();
 }
 
 void AuthPage::displayAuthPage(PasswordType type, uint64_t passwordThrottle)
@@ -108,8 +123,11 @@ void AuthPage::displayAuthPage(PasswordType type, uint64_t passwordThrottle)
         qCritical() << "Unknow password type";
         return;
     }
-    // After a wrong password the flow asks again; the error stays, and so does what was typed since.
-    const bool asksAgain = m_state == State::Refused && type == m_type && passwordThrottle == 0;
+    // The same request again changes nothing: the error stays up, and an attempt under way keeps the input
+    // until its answer comes. A lockout, or another kind of password, is the answer to that attempt.
+    const bool asksAgain
+        = (m_state == State::Refused || m_state == State::Unanswered || m_state == State::Verifying)
+          && type == m_type && passwordThrottle == 0;
     if (!asksAgain) {
         switchTo(type);
         setThrottle(passwordThrottle);
@@ -143,8 +161,14 @@ void AuthPage::retranslateUI()
     case State::Refused:
         m_info->setText(tr("密码错误,请重试"));
         break;
+    case State::Unanswered:
+        m_info->setText(tr("设备没有应答，请重试"));
+        break;
     case State::LockedOut:
         m_info->setText(tr("请在%1秒钟后重试").arg(lockoutSecondsLeft()));
+        break;
+    case State::Unaffordable:
+        m_info->setText(tr("设备要求的密码校验运算量超出了本机的限制，\n无法在这台电脑上解锁"));
         break;
     }
 }
@@ -162,6 +186,9 @@ void AuthPage::showEvent(QShowEvent* event)
 
 void AuthPage::hideEvent(QHideEvent* event)
 {
+    // Whatever the attempt under way comes to, the page is asked afresh when it is needed again.
+    if (m_state == State::Verifying)
+        m_state = State::Waiting;
     wipeInputs();
     emit signalAuthInputCanceled();
     QWidget::hideEvent(event);
@@ -198,8 +225,11 @@ void AuthPage::setState(State state)
     else if (!m_countdown.isActive())
         m_countdown.start();
 
-    const bool takesInput = state == State::Entering || state == State::Refused;
+    const bool takesInput = state == State::Entering || state == State::Refused || state == State::Unanswered;
     currentInput()->setEnabled(takesInput);
+    // Without an input below it, the text stays where the prompt stood.
+    m_inputPages->setVisible(state != State::Unaffordable);
+    m_info->setAlignment(state == State::Unaffordable ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignCenter);
     if (takesInput && isVisible())
         currentInput()->setFocus(Qt::OtherFocusReason);
     retranslateUI();

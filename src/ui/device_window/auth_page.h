@@ -29,6 +29,9 @@ public:
 
 public slots:
     void onPasswordError();
+    /// Puts the input away: the device cannot be unlocked on this computer.
+    void onPasswordUnanswered();
+    void onPasswordCostRefused();
     void displayAuthPage(PasswordType type, uint64_t passwordThrottle);
     void onTimeTick();
     void onComplete(safe_bytes secret);
@@ -38,8 +41,6 @@ signals:
     void enterPasswordComplete(safe_bytes secret);
     void signalAuthInputCanceled();
     void signalAuthPageReady();
-    /// Asks the flow for the password kind and the lockout that apply after a wrong password.
-    void nextAttemptRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,7 +48,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    enum class State { Waiting, Entering, Verifying, Refused, LockedOut };
+    enum class State { Waiting, Entering, Verifying, Refused, Unanswered, LockedOut, Unaffordable };
 
     void buildInputPages();
     void switchTo(PasswordType type);

@@ -10,7 +10,6 @@
 #include "ui/device_window/share_switch.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QUrl>
@@ -111,15 +110,18 @@ void WindowPopups::openMediaFolder(const QString& folder)
 {
     m_mediaMenu->hide();
     if (!folder.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        openFolder(folder, this, [this](const QString& problem) { showTip(problem, *m_ui.mediamenuButton); });
 }
 
 void WindowPopups::openDocumentation()
 {
-    if (const QString problem = openWebPage(WebPage::Documentation); !problem.isEmpty()) {
-        const QPoint anchor = m_ui.helpButton->mapToGlobal(m_ui.helpButton->rect().bottomLeft());
-        m_tip->showTip(problem, anchor, kTipFadeInMs, kTipDisplayMs);
-    }
+    openWebPage(WebPage::Documentation, this,
+                [this](const QString& problem) { showTip(problem, *m_ui.helpButton); });
+}
+
+void WindowPopups::showTip(const QString& text, const QWidget& button)
+{
+    m_tip->showTip(text, button.mapToGlobal(button.rect().bottomLeft()), kTipFadeInMs, kTipDisplayMs);
 }
 
 void WindowPopups::reposition()

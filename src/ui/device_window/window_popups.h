@@ -34,6 +34,7 @@ private:
     void toggleMediaMenu();
     void openMediaFolder(const QString& folder);
     void openDocumentation();
+    void showTip(const QString& text, const QWidget& button);
     void reposition();
     void onPress(QPoint globalPoint);
     bool isOnMediaButton(QPoint globalPoint) const;

@@ -115,6 +115,7 @@ void form::connectButtons()
             Qt::QueuedConnection);
     connect(m_homePage->configButton, &QPushButton::clicked, this, &form::openSettings);
     connect(m_homePage->helpButton, &QPushButton::clicked, this, &form::openDocumentation);
+    connect(m_homePage, &HomePage::tipRequested, this, &form::showTip);
 }
 
 void form::followDevices()
@@ -234,8 +235,7 @@ void form::retranslateUI()
 
 void form::openDocumentation()
 {
-    if (const QString problem = openWebPage(WebPage::Documentation); !problem.isEmpty())
-        showTip(problem);
+    openWebPage(WebPage::Documentation, this, [this](const QString& problem) { showTip(problem); });
 }
 
 void form::checkVersionUpdate()

@@ -98,7 +98,9 @@ QWidget* HomePage::createWelcome()
     m_plugLabel = makeCentredLabel(page, "labelPlug", {330, 300, 301, 41});
     m_websiteLabel = makeCentredLabel(page, "officialWebsite", {330, 340, 300, 41});
     m_websiteLabel->setTextFormat(Qt::RichText);
-    m_websiteLabel->setOpenExternalLinks(true);
+    connect(m_websiteLabel, &QLabel::linkActivated, this, [this](const QString& link) {
+        openInBrowser(QUrl(link), this, [this](const QString& problem) { emit tipRequested(problem); });
+    });
     return page;
 }
 

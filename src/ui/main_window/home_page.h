@@ -21,6 +21,11 @@ public:
     void scrollBy(int pixels);
     void retranslateUI();
 
+signals:
+    /// For what cannot be done, such as opening the maker's site.
+    void tipRequested(const QString& text);
+
+public:
     QPushButton* const helpButton;
     QPushButton* const configButton;
     DeviceCardContainer* const cardContainer;

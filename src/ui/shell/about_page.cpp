@@ -40,7 +40,10 @@ AboutPage::AboutPage(QWidget* parent)
     buildLegalRow();
     for (QLabel* link : {m_faqLabel, m_manualLabel}) {
         link->setTextFormat(Qt::RichText);
-        link->setOpenExternalLinks(true);
+        connect(link, &QLabel::linkActivated, this, [this](const QString& address) {
+            openInBrowser(QUrl(address), this,
+                          [this](const QString& problem) { emit tipRequested(problem); });
+        });
     }
     m_mailLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     feedbackButton->setIcon(QIcon(":/resources/icon/feedback_edit.png"));

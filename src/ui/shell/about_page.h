@@ -14,6 +14,11 @@ public:
 
     void retranslateUI();
 
+signals:
+    /// For what cannot be done, such as opening a link.
+    void tipRequested(const QString& text);
+
+public:
     QPushButton* const otaButton;
     QPushButton* const feedbackButton;
     QPushButton* const privacyButton;

@@ -125,6 +125,7 @@ void ConfigPage::connectControls()
     connect(m_aboutPage->licenseButton, &QPushButton::clicked, this, &ConfigPage::openLicensePage);
     connect(m_aboutPage->privacyButton, &QPushButton::clicked, this, &ConfigPage::openPrivacyPage);
     connect(m_updateFlow, &UpdateFlow::tipRequested, this, &ConfigPage::showIsLatestTip);
+    connect(m_aboutPage, &AboutPage::tipRequested, this, &ConfigPage::showIsLatestTip);
     // Like every request to quit, this one first saves the recordings and shuts the devices down.
     connect(m_updateFlow, &UpdateFlow::updaterStarted, qApp, &QCoreApplication::quit);
     connect(LanguageManager::instance(), &LanguageManager::languageChanged, this, &ConfigPage::retranslateUI);

@@ -3,6 +3,7 @@
 #include "core/app_signals.h"
 #include "core/language_manager.h"
 #include "device/session/tarnix_device_manage.h"
+#include "platform/desktop/foreground.h"
 #include "ui/device_window/os_form.h"
 #include "ui/shell/notification_system.h"
 #include "ui/shell/tray_hover.h"
@@ -97,8 +98,7 @@ void frmTray::showWidget()
     if (!m_mainWindow)
         return;
     m_mainWindow->showNormal();
-    m_mainWindow->activateWindow();
-    m_mainWindow->raise();
+    platform::bringToFront(m_mainWindow);
 }
 
 void frmTray::showDevicePage(os_form* devicePage)

@@ -4,6 +4,7 @@
 #include "device/link/vbinder_cmd_handler.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 
 using testing::ElementsAre;
 
@@ -105,6 +106,19 @@ TEST_F(Sending, BinderPacketsAreBatchedInOrderAndNoneIsDropped)
     for (const qsizetype size : {65536, 65536, 10, 3'000'000, 20})
         binder->onRecvVBinderPacket(noise(size));
     EXPECT_THAT(sentSizes(17, 4), ElementsAre(2 * 65540, 14, 3'000'004, 24));
+}
+
+TEST_F(Sending, BinderPacketsQueuedTogetherMakeThePayloadOfTheVectors)
+{
+    const QJsonObject batch = vectorFile("binder.json")["command_17"].toObject();
+    const auto binder = started<VBinderCmdHandler>();
+    for (const QJsonValue name : batch["packets"].toArray()) {
+        for (const QJsonValue packet : vectorFile("binder.json")["packets"].toArray()) {
+            if (packet["name"] == name)
+                binder->onRecvVBinderPacket(QByteArray::fromHex(packet["packet"].toString().toLatin1()));
+        }
+    }
+    EXPECT_EQ(sentHex(17), batch["payload"].toString());
 }
 
 TEST_F(Sending, NetworkAndCameraDropWhatTheStickCannotTake)

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSysInfo>
 #include <QThread>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -25,6 +26,10 @@ const QString kWrongKey = "00112233445566778899aabbccddeeff";
 const QString kWrongKeyNotice = "产品密钥错误，请重试";
 const QString kUnreachableNotice = "设备通信失败，请重新插入设备后再试";
 constexpr int kSecureMessageCode = 15;
+/// scrypt's N: 64 MiB of table, a fraction of a second.
+constexpr int kCostlyHash = 1 << 16;
+/// 4 GiB of table, which this host will not give.
+constexpr int kUnaffordableHash = 1 << 22;
 
 /// One connection of a stick: its flow on a thread of its own, and what the flow has signalled.
 class Host : public QObject {
@@ -43,6 +48,8 @@ public:
         connect(flow.get(), &AuthFlow::signalHostBindComplete, this, [this] { signalled += "bound"; });
         connect(flow.get(), &AuthFlow::signalStartDeviceBoot, this, [this] { signalled += "boot"; });
         connect(flow.get(), &AuthFlow::isWrongPassword, this, [this] { signalled += "wrong"; });
+        connect(flow.get(), &AuthFlow::passwordCostRefused, this, [this] { signalled += "too costly"; });
+        connect(flow.get(), &AuthFlow::passwordUnanswered, this, [this] { signalled += "unanswered"; });
         connect(flow.get(), &AuthFlow::displayAuthPage, this, [this](PasswordType type, uint64_t throttle) {
             signalled += "page";
             passwordType = type;
@@ -67,16 +74,12 @@ public:
                                   Q_ARG(safe_bytes, safe_bytes(asBytes(password.toUtf8()))));
     }
 
-    /// As the unlock page does it. Returns "boot" or "wrong".
+    /// As the unlock page does it. Returns the answer: "boot", "wrong", "page" or "too costly".
     QString enter(const QString& password)
     {
         signalled.clear();
         submit(password);
         EXPECT_TRUE(waitUntil([this] { return !signalled.isEmpty(); }));
-        if (signalled.contains("wrong")) {
-            QMetaObject::invokeMethod(flow.get(), &AuthFlow::preparePasswordAuth);
-            EXPECT_TRUE(waitUntil([this] { return signalled.contains("page"); }));
-        }
         return signalled.value(0);
     }
 
@@ -172,6 +175,49 @@ TEST(AuthFlow, BindsByTheAddKey)
     EXPECT_EQ(host.enter("2580"), "boot");
 }
 
+TEST(AuthFlow, HashesTheAddKeyWhileTheWindowsGoOn)
+{
+    const SimulatedStick stick(
+        QJsonObject{{"password", "2580"}, {"addKey", "012345"}, {"scryptN", kCostlyHash}});
+    Host host(stick);
+    host.user->addKeys = {"012345"};
+    host.user->names = {"Desk"};
+    QStringList lastTagSeenByTheWindows;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &tick,
+                     [&] { lastTagSeenByTheWindows += received(stick).section(' ', -1); });
+    tick.start(1);
+
+    ASSERT_TRUE(host.flow->startAuthFlow());
+    EXPECT_TRUE(lastTagSeenByTheWindows.contains("BNDA"))
+        << "the windows stood still while the key was hashed";
+    EXPECT_TRUE(received(stick).contains("BNDA BND3 BND5 ADD1"));
+}
+
+TEST(AuthFlow, EndsQuietlyWhenTheStickIsPulledWhileTheAddKeyIsHashed)
+{
+    const SimulatedStick stick(
+        QJsonObject{{"password", "2580"}, {"addKey", "012345"}, {"scryptN", kCostlyHash}});
+    Host host(stick);
+    host.user->addKeys = {"012345"};
+    bool pulled = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        if (!pulled && received(stick).endsWith("BNDA")) {
+            pulled = true;
+            EXPECT_FALSE(host.flow->startAuthFlow()) << "one conversation at a time";
+            stick.pull();
+            host.letGo();
+        }
+    });
+    tick.start(1);
+
+    EXPECT_FALSE(host.flow->startAuthFlow());
+    EXPECT_TRUE(pulled);
+    EXPECT_THAT(host.user->seen, ElementsAre("add key"));
+    EXPECT_FALSE(hasBinding(stick));
+}
+
 TEST(AuthFlow, StopsAskingForAnAddKeyThatExpiredOrWasWrongTooOften)
 {
     const std::tuple<int, int, QString> cases[]
@@ -222,6 +268,18 @@ TEST(AuthFlow, AuthenticatesWithoutPromptsAfterBothSidesRestarted)
     EXPECT_TRUE(comesUp(stick));
 }
 
+TEST(AuthFlow, AuthenticatesOnceWhenTheUserEnters)
+{
+    const SimulatedStick stick(QJsonObject{{"password", "2580"}});
+    bindToThisHost(stick);
+    Host host(stick);
+
+    EXPECT_TRUE(host.flow->checkBound());
+    ASSERT_TRUE(host.flow->startAuthFlow());
+    EXPECT_EQ(received(stick), "RPLG HSTA HST3 RTC1 STAT APV1 PWDA");
+    EXPECT_EQ(host.enter("2580"), "boot");
+}
+
 TEST(AuthFlow, UnlocksWithEveryKindOfPasswordInEveryVersion)
 {
     const std::tuple<int, QString, PasswordType, QString, QString> cases[] = {
@@ -238,27 +296,86 @@ TEST(AuthFlow, UnlocksWithEveryKindOfPasswordInEveryVersion)
         ASSERT_TRUE(host.flow->startAuthFlow());
         EXPECT_EQ(host.passwordType, type);
         EXPECT_EQ(host.enter(password), "boot");
-        EXPECT_EQ(received(stick), "RPLG HSTA HST3 RTC1 STAT APV1 " + messages);
+        EXPECT_EQ(received(stick), "RPLG HSTA HST3 RTC1 STAT APV1 PWDA " + messages);
         EXPECT_TRUE(comesUp(stick));
     }
 }
 
-TEST(AuthFlow, ReportsTheLockoutAfterTooManyWrongPasswords)
+TEST(AuthFlow, AsksForTheVersionAgainAfterItsReplyWasLost)
+{
+    const SimulatedStick stick(QJsonObject{{"password", "2580"}});
+    bindToThisHost(stick);
+    Host host(stick);
+    spoilReply(stick, 5, {{"fail", true}});
+
+    ASSERT_TRUE(host.flow->startAuthFlow());
+    EXPECT_EQ(host.enter("2580"), "boot");
+    EXPECT_EQ(received(stick), "RPLG HSTA HST3 RTC1 STAT APV1 PWDA APV1 PWDA PWE3 PWE5 SUBK BOOT");
+}
+
+TEST(AuthFlow, SaysThatTheStickDidNotAnswerRatherThanThatThePasswordIsWrong)
+{
+    // Counted from the first message: the replies to the password share and to the boot are lost.
+    for (const int lost : {7, 10}) {
+        const SimulatedStick stick(QJsonObject{{"password", "2580"}});
+        bindToThisHost(stick);
+        Host host(stick);
+        spoilReply(stick, lost, {{"fail", true}});
+
+        ASSERT_TRUE(host.flow->startAuthFlow());
+        EXPECT_EQ(host.enter("2580"), "unanswered") << lost;
+        EXPECT_EQ(host.enter("2580"), "boot") << lost;
+    }
+}
+
+TEST(AuthFlow, BeginsEachAttemptWithTheSticksPresentLockoutWhenThePasswordIsSubmitted)
 {
     const SimulatedStick stick(
         QJsonObject{{"password", "2580"}, {"maxAttempts", 2}, {"lockoutSeconds", 1000}});
     bindToThisHost(stick);
     Host host(stick);
     ASSERT_TRUE(host.flow->startAuthFlow());
+    const qsizetype opening = received(stick).size();
 
     EXPECT_EQ(host.enter("1111"), "wrong");
-    EXPECT_EQ(host.lockedUntil, 0U);
     EXPECT_EQ(host.enter("2222"), "wrong");
+    EXPECT_EQ(received(stick).mid(opening), " PWDA PWE3 PWE5 PWDA PWE3 PWE5") << "nothing between attempts";
+
+    EXPECT_EQ(host.enter("2580"), "page") << "the stick has locked itself since";
     EXPECT_NEAR(host.lockedUntil, QDateTime::currentSecsSinceEpoch() + 1000, 120);
-    EXPECT_EQ(host.enter("2580"), "wrong");
+    EXPECT_TRUE(received(stick).endsWith("PWE5 PWDA")) << "no exchange while the stick refuses one";
 
     stick.control("end-lockout");
     EXPECT_EQ(host.enter("2580"), "boot");
+    EXPECT_TRUE(received(stick).endsWith("PWE5 PWDA PWDA PWE3 PWE5 SUBK BOOT"));
+}
+
+TEST(AuthFlow, SaysWhenTheStickAsksForAHashThatThisComputerWillNotCompute)
+{
+    const SimulatedStick locked(QJsonObject{{"password", "2580"}, {"scryptN", kUnaffordableHash}});
+    bindToThisHost(locked);
+    Host atOpening(locked);
+    EXPECT_TRUE(atOpening.flow->startAuthFlow());
+    ASSERT_TRUE(waitUntil([&] { return !atOpening.signalled.isEmpty(); }));
+    EXPECT_THAT(atOpening.signalled, ElementsAre("bound", "too costly")) << "no password is asked for";
+
+    const SimulatedStick raised(QJsonObject{{"password", "2580"}});
+    bindToThisHost(raised);
+    Host atAttempt(raised);
+    ASSERT_TRUE(atAttempt.flow->startAuthFlow());
+    raised.set("scryptN", kUnaffordableHash);
+    EXPECT_EQ(atAttempt.enter("2580"), "too costly");
+    EXPECT_TRUE(received(raised).endsWith("APV1 PWDA PWDA"));
+
+    const SimulatedStick toAdd(QJsonObject{{"addKey", "012345"}, {"scryptN", kUnaffordableHash}});
+    Host adding(toAdd);
+    adding.user->addKeys = {"012345"};
+    EXPECT_FALSE(adding.flow->startAuthFlow());
+    EXPECT_THAT(
+        adding.user->seen,
+        ElementsAre("add key", "设备要求的添加密码校验运算量超出了本机的限制，无法在这台电脑上添加此设备"));
+    EXPECT_TRUE(received(toAdd).endsWith("BNDA"));
+    EXPECT_FALSE(hasBinding(toAdd));
 }
 
 TEST(AuthFlow, KeepsTheBindingWhicheverReplyIsLostOrDamaged)
@@ -328,12 +445,23 @@ TEST(AuthFlow, ResetsToFactoryStateOnlyWithTheProductKey)
     EXPECT_FALSE(host.flow->isBound());
 }
 
-TEST(AuthFlow, FailsAResetThatTheStickDidNotCarryOut)
+TEST(AuthFlow, FailsAResetUnlessTheStickSaysThatItIsErased)
 {
-    const SimulatedStick stick(QJsonObject{{"state", StickStateOwned}});
-    Host host(stick);
-    host.user->productKeys = {productKeyOf(stick)};
-    EXPECT_EQ(host.flow->doFactoryReset(), AuthFlow::ResetFailed);
+    constexpr int kStateReply = 4; // after RPLG, RECA, REC3 and CLER
+    const std::pair<QJsonObject, QJsonObject> cases[] = {
+        {{{"state", StickStateOwned}}, {}},
+        {{}, {{"fail", true}}},
+        {{}, {{"corruptAt", 30}}},
+    };
+    for (const auto& [settings, spoiled] : cases) {
+        const SimulatedStick stick(settings);
+        Host host(stick);
+        host.user->productKeys = {productKeyOf(stick)};
+        if (!spoiled.isEmpty())
+            spoilReply(stick, kStateReply, spoiled);
+        EXPECT_EQ(host.flow->doFactoryReset(), AuthFlow::ResetFailed) << qPrintable(received(stick));
+        EXPECT_TRUE(received(stick).endsWith("CLER STAT"));
+    }
 }
 
 TEST(AuthFlow, ResetsARunningStickOverTheCommandChannel)

@@ -4,6 +4,11 @@
 #include "support/support.h"
 #include "vector_session.h"
 
+#include <QFile>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -75,6 +80,73 @@ Spoiler counterMovedBy(int distance)
         return fieldSet(kCounter, u32LeBytes(reply["counter"].toInteger() + distance))(session, reply);
     };
 }
+
+/// Counts the copies of a secret in this process's heap, where a freed buffer keeps what it held. It holds
+/// the secret masked, and takes what it needs before the work that it checks, so that it finds and leaves
+/// no copy of its own.
+class HeapSearch {
+public:
+    explicit HeapSearch(const QJsonValue& hex)
+        : m_masked(QByteArray::fromHex(hex.toString().toLatin1()))
+        , m_maps("/proc/self/maps")
+        , m_listing(1 << 20, '\0')
+    {
+        for (char& byte : m_masked)
+            byte = static_cast<char>(byte ^ kMask);
+        m_maps.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    int copies()
+    {
+        qint64 size = 0;
+        for (qint64 got = 1; got > 0 && size < m_listing.size(); size += got)
+            got = std::max<qint64>(0, m_maps.read(m_listing.data() + size, m_listing.size() - size));
+        m_listing[std::min<qint64>(size, m_listing.size() - 1)] = '\0';
+
+        int found = 0;
+        for (const char* line = m_listing.constData(); *line; line = std::strchr(line, '\n') + 1) {
+            uintptr_t begin = 0;
+            uintptr_t end = 0;
+            char access[5] = {};
+            int pathAt = 0;
+            if (std::sscanf(line, "%" SCNxPTR "-%" SCNxPTR " %4s %*s %*s %*s %n", &begin, &end, access,
+                            &pathAt)
+                    >= 3
+                && std::strcmp(access, "rw-p") == 0 && isHeap(line + pathAt))
+                found += copiesIn(reinterpret_cast<const uint8_t*>(begin),
+                                  reinterpret_cast<const uint8_t*>(end));
+            if (!std::strchr(line, '\n'))
+                break;
+        }
+        return found;
+    }
+
+private:
+    static constexpr uint8_t kMask = 0x5A;
+
+    static bool isHeap(const char* path) { return *path == '\n' || std::strncmp(path, "[heap]", 6) == 0; }
+
+    int copiesIn(const uint8_t* at, const uint8_t* end) const
+    {
+        const auto size = static_cast<size_t>(m_masked.size());
+        const auto first = static_cast<uint8_t>(m_masked[0] ^ kMask);
+        int found = 0;
+        for (; end - at >= static_cast<ptrdiff_t>(size); ++at) {
+            at = static_cast<const uint8_t*>(std::memchr(at, first, static_cast<size_t>(end - at)));
+            if (!at || static_cast<size_t>(end - at) < size)
+                break;
+            size_t same = 1;
+            while (same < size && (at[same] ^ kMask) == static_cast<uint8_t>(m_masked[same]))
+                ++same;
+            found += same == size;
+        }
+        return found;
+    }
+
+    QByteArray m_masked;
+    QFile m_maps;
+    QByteArray m_listing;
+};
 
 QString stateOf(AuthProtocol& protocol)
 {
@@ -190,6 +262,17 @@ TEST(AuthProtocol, KeepsTheOldBindingWhenARegistrationCannotBeMade)
     EXPECT_TRUE(protocol.bindingStore().isBound());
 
     EXPECT_EQ(protocol.makeAddHostRequest(true, bytes(3891)).size(), kSealedMessageSize);
+}
+
+TEST(AuthProtocol, LeavesNoCopyOfTheSticksRandomOnceTheBindingKeyIsMade)
+{
+    VectorSession session("by_seed");
+    const QJsonObject reply = session.playUpTo("TARNADD2");
+    HeapSearch search(session.values()["registration"]["stick_random"]);
+
+    session.readReply("TARNADD2", VectorSession::frameOf(reply));
+    ASSERT_TRUE(session.protocol().bindingStore().isBound());
+    EXPECT_EQ(search.copies(), 0);
 }
 
 TEST(AuthProtocol, DeletingTheHostKeyAlsoClosesTheChannel)

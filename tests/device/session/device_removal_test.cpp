@@ -100,6 +100,20 @@ TEST_P(DeviceRemoval, AFactoryResetBringsTheStickBackAsANewOne)
     EXPECT_TRUE(stick.control("security")["hosts"].toArray().isEmpty());
 }
 
+TEST_P(DeviceRemoval, KeepsTheStickWhenItDoesNotSayThatItIsErased)
+{
+    // Its state reply, after the bound check of a running stick, the initial authentication and CLER.
+    const int stateReply = isRunning() ? 9 : 4;
+    stick.fault({{"code", int(command::Security)}, {"skip", stateReply}, {"corruptAt", 100}});
+    user.confirms().entersProductKey(stick);
+    device->factoryReset();
+
+    ASSERT_TRUE(waitUntil([] { return openDialog("ConfirmDialog"); }));
+    EXPECT_TRUE(showsText(openDialog("ConfirmDialog"), "恢复失败"));
+    expectStillBound();
+    EXPECT_TRUE(flowDialogs.isEmpty());
+}
+
 TEST_P(DeviceRemoval, DecliningOrCancellingChangesNothing)
 {
     user.clicks("NmDialog", "cancelButton");
@@ -161,6 +175,20 @@ TEST(Deletion, ReportsAKeyThatCannotBeDeleted)
     host.find(stick)->deleteDevice();
     ASSERT_TRUE(waitUntil([&] { return !host.find(stick); }));
     EXPECT_EQ(notices.size(), 1);
+}
+
+TEST(Deletion, ShutsDownARunningStickWhoseWindowNeverOpened)
+{
+    const SimulatedStick stick(QJsonObject{{"mode", "os"}});
+    bindToThisHost(stick);
+    const SessionHost host(true);
+    const auto device = host.awaitDevice(stick, DeviceKind::OsMode);
+    ASSERT_TRUE(awaitRequest(stick, command::ResetServer));
+
+    ScriptedUser user;
+    user.confirms();
+    device->deleteDevice();
+    EXPECT_TRUE(waitUntil([&] { return stick.mode() == "off"; }));
 }
 
 TEST(Deletion, TheQuestionGoesWithAnUnboundStickThatIsPulled)

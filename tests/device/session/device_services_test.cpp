@@ -76,6 +76,20 @@ TEST(DeviceServices, TheSharedFolderFollowsItsSwitchAndItsPath)
     EXPECT_FALSE(waitUntil([&] { return folder.isHandedOver(); }, 600ms));
 }
 
+TEST(DeviceServices, SharingThatWasNeverOnSendsNothing)
+{
+    const RunningSession session;
+    ASSERT_FALSE(session.config()->getShareFolderState());
+    ASSERT_TRUE(waitUntil([&] { return StickBinder(session.stick, "notificationService").isHandedOver(); }));
+    EXPECT_EQ(callsOf(session.stick, "sharedFolderService"), 0);
+
+    session.config()->setShareFolderPath(folderWith("first"));
+    session.config()->setShareFolderState(true);
+    session.config()->setShareFolderState(false);
+    EXPECT_TRUE(waitUntil([&] { return callsOf(session.stick, "sharedFolderService") == 2; }))
+        << "offered and taken back";
+}
+
 TEST(DeviceServices, APullClosesTheTransferChooserOfTheWindow)
 {
     constexpr int kOpenImportSession = 2;

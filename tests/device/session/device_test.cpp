@@ -88,6 +88,17 @@ TEST(Device, ARunningStickFoundAtStartWaitsForAClick)
     EXPECT_EQ(stick.requests(command::StartScreen).size(), 1);
 }
 
+TEST(Device, CallsTheSticksServicesOnlyOnceItHasProvedItselfOnThisConnection)
+{
+    const RunningSession session;
+    ASSERT_TRUE(awaitRequest(session.stick, command::Binder));
+    QList<int> codes;
+    for (const auto& request : session.stick.requests())
+        codes << request.code;
+    ASSERT_TRUE(codes.contains(command::Security));
+    EXPECT_LT(codes.lastIndexOf(command::Security), codes.indexOf(command::Binder));
+}
+
 struct Untrusted {
     const char* name;
     std::function<void(const SimulatedStick&)> prepare;
@@ -123,8 +134,8 @@ TEST_P(UntrustedStick, GetsNothingForItsBoundSerialAndCostsNoBinding)
     EXPECT_TRUE(host.find(stick)->bound());
     host.quit();
 
-    for (const int code :
-         {command::Versions, command::StartScreen, command::ReadScreen, command::ReadNetwork})
+    for (const int code : {command::Versions, command::StartScreen, command::ReadScreen, command::ReadNetwork,
+                           command::Binder})
         EXPECT_TRUE(stick.requests(code).isEmpty()) << code;
     EXPECT_TRUE(HostBindingStore(stick.serial()).isBound());
     EXPECT_FALSE(openDialog("NmDialog"));

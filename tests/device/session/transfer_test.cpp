@@ -7,6 +7,10 @@
 
 #include <QtEndian>
 
+extern "C" {
+#include <libavutil/mem.h>
+}
+
 namespace {
 
 constexpr int kContinuousFlag = 2;
@@ -153,6 +157,27 @@ TEST_P(StageLeftUnanswered, SurvivesAPull)
 
     stick.plug("os");
     expectTheNextStartToWork();
+}
+
+TEST(Transfer, ASoundDecoderThatCannotStartFailsTheStartWithItsReason)
+{
+    const LogCapture log;
+    const RunningSession session;
+    session.device->stopOsTransfer();
+    // The decoder fails at once; the answer to the first stage comes well after.
+    session.stick.fault({{"code", command::ResetServer}, {"delayMs", 500}});
+    av_max_alloc(1);
+    session.device->doWork();
+    ASSERT_TRUE(waitUntil([&] {
+        return log.contains(
+            "Transfer initialization failed: \"start audio decoder failed: Cannot allocate memory");
+    }));
+    av_max_alloc(INT_MAX);
+    EXPECT_TRUE(waitUntil([&] { return !session.device->isOsTransferStarted(); }));
+
+    session.device->doWork();
+    EXPECT_TRUE(awaitRequest(session.stick, command::ReadScreen, 2));
+    EXPECT_TRUE(waitUntil([&] { return session.device->isOsTransferStarted(); }));
 }
 
 TEST(Transfer, AQuitEndsEvenWhenTheStickHasFrozen)

@@ -1,3 +1,4 @@
+#include "failing_disk.h"
 #include "files_fixture.h"
 
 #include "services/files/transfer_sender.h"
@@ -95,6 +96,36 @@ TEST_F(Transfer, AFolderFromTheStickIsWholeWhenTheCloseIsAnswered)
     const QString trip = makeTrip();
     EXPECT_EQ(host.run("transfer-export", {{"from", trip}})["chosen"], root);
     EXPECT_EQ(treeOf(root), treeOf(base + "/source"));
+}
+
+TEST_F(Transfer, WhatDoesNotReachTheDiskFailsTheClose)
+{
+    using enum FailingDisk::Call;
+    const QString trip = makeTrip();
+    for (const auto& [call, entry] : {std::pair{Sync, "/Trip/one piece"},
+                                      {Close, "/Trip/照片/two pieces 🙂"},
+                                      {Sync, "/Trip/照片"},
+                                      {Sync, ""}}) {
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        const FailingDisk disk(call, root + entry);
+        EXPECT_THROW(host.run("transfer-export", {{"from", trip}}), std::runtime_error) << entry;
+    }
+    QDir(root).removeRecursively();
+    QDir().mkpath(root);
+    host.run("transfer-export", {{"from", trip}});
+    EXPECT_EQ(treeOf(root), treeOf(base + "/source"));
+}
+
+TEST_F(Transfer, ACancelThatLeavesSomethingBehindFails)
+{
+    const auto [session, stream] = beginExport();
+    EXPECT_TRUE(stream.call(transfer::Write, 0, folderRecords("/d") + fileRecords("/d/x", "1")).ok());
+    {
+        const FailingDisk disk(FailingDisk::Call::Remove, root + "/d/x");
+        EXPECT_FALSE(session.call(transfer::Cancel).ok());
+    }
+    EXPECT_EQ(treeOf(root), (Tree{{"/d", "<folder>"}, {"/d/x", "1"}}));
 }
 
 TEST_F(Transfer, AFolderReachesTheStickWhole)
@@ -231,8 +262,24 @@ TEST_F(Sender, CanBeStoppedWhileTheDeviceIsSilent)
     const auto sender = start({folder + "/large"});
     ASSERT_TRUE(waitForChunks(TransferSender::kMaxUnansweredChunks));
 
-    EXPECT_TRUE(sender->stop());
+    EXPECT_FALSE(sender->stop()) << "the stream has not gone out whole";
     EXPECT_EQ(chunks.size(), TransferSender::kMaxUnansweredChunks);
+}
+
+TEST_F(Sender, IsDoneOnlyWhenTheDeviceHasTakenTheEndRecord)
+{
+    writeFile(folder + "/small", "abc");
+    const auto stopped = start({folder + "/small"});
+    ASSERT_TRUE(waitForChunks(1));
+    EXPECT_FALSE(stopped->stop()) << "its one chunk is unanswered";
+
+    // A device may close as soon as the last chunk is there, before its answer is read.
+    const auto finished = start({folder + "/small"});
+    ASSERT_TRUE(waitForChunks(2));
+    auto finishing = std::async(std::launch::async, [&] { return finished->finish(); });
+    EXPECT_EQ(finishing.wait_for(100ms), std::future_status::timeout);
+    answer(2, true);
+    EXPECT_TRUE(finishing.get());
 }
 
 TEST_F(Sender, AReadErrorEndsNeitherTheFileNorTheStream)

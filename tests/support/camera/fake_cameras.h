@@ -27,12 +27,17 @@ public:
 
     platform::CameraPermission permission() override { return currentPermission; }
     void requestPermission(QObject* context, std::function<void(bool)> answer) override;
-    QList<platform::CameraInfo> cameras() override { return attached; }
+    QList<platform::CameraInfo> cameras() override
+    {
+        ++searches;
+        return attached;
+    }
     std::unique_ptr<platform::Camera> open(const platform::CameraInfo& camera,
                                            const std::optional<platform::CameraFormat>& format) override;
 
     QList<platform::CameraInfo> attached;
     platform::CameraPermission currentPermission = platform::CameraPermission::Granted;
     bool grantsWhenAsked = true;
+    int searches = 0;            ///< Calls of `cameras`.
     QPointer<FakeCamera> opened; ///< The camera opened last, until it is released.
 };

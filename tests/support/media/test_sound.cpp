@@ -1,6 +1,9 @@
 #include "support/media/test_sound.h"
 
 #include "support/run.h"
+#include "support/wait.h"
+
+#include <QFile>
 
 #include <complex>
 #include <numbers>
@@ -11,6 +14,16 @@ namespace {
 
 constexpr double kAmplitude = 0.5;
 constexpr qsizetype kAdtsHeaderSize = 7;
+
+QString soundServerPidFile()
+{
+    return qEnvironmentVariable("TARNIX_SANDBOX") + "/sound-server.pid";
+}
+
+bool soundServerAnswers()
+{
+    return run("pactl", {"info"}).succeeded();
+}
 
 double phase(double frequency, qsizetype sample, int sampleRate)
 {
@@ -60,8 +73,9 @@ QByteArray decodeAac(const QByteArray& adts)
 
 SinkListener::SinkListener(const QString& sink)
 {
-    m_recorder.start("parec", {"--device=" + sink + ".monitor", "--format=float32le", "--rate=44100",
-                               "--channels=1", "--latency-msec=30"});
+    // PipeWire moves a stream that listens to the default output to the next default, unless told not to.
+    m_recorder.start("parec", {"--device=" + sink + ".monitor", "--property=node.dont-reconnect=true",
+                               "--format=float32le", "--rate=44100", "--channels=1", "--latency-msec=30"});
 }
 
 SinkListener::~SinkListener()
@@ -76,14 +90,63 @@ bool SinkListener::hears(double frequency)
     return toneLevel(m_samples, frequency) > kAmplitude / 4;
 }
 
-RoomTone::RoomTone(int frequency)
-    : m_module(
-        run("pactl", {"load-module", "module-sine", "sink=room", QString("frequency=%1").arg(frequency)})
-            .output.trimmed())
+SoundServerOutage::SoundServerOutage()
 {
+    QFile pidFile(soundServerPidFile());
+    const QByteArray pid = pidFile.open(QIODevice::ReadOnly) ? pidFile.readAll().trimmed() : QByteArray();
+    QFile commandLine("/proc/" + pid + "/cmdline");
+    if (pid.isEmpty() || !commandLine.open(QIODevice::ReadOnly))
+        qFatal("the sandbox has no sound server");
+    for (const QByteArray& word : commandLine.readAll().split('\0'))
+        m_command.append(QString::fromLocal8Bit(word));
+    m_command.removeLast(); // after the last terminator
+
+    run("kill", {pid});
+    if (!waitUntil([] { return !soundServerAnswers(); }))
+        qFatal("the sound server did not stop");
+}
+
+SoundServerOutage::~SoundServerOutage()
+{
+    end();
+}
+
+void SoundServerOutage::end()
+{
+    if (m_command.isEmpty())
+        return;
+    QProcess server;
+    server.setProgram(m_command.takeFirst());
+    server.setArguments(std::exchange(m_command, {}));
+    const QString log = qEnvironmentVariable("TARNIX_SANDBOX") + "/restarted-sound-server.log";
+    server.setStandardInputFile(QProcess::nullDevice());
+    server.setStandardOutputFile(log, QIODevice::Append);
+    server.setStandardErrorFile(log, QIODevice::Append);
+    qint64 pid = 0;
+    if (!server.startDetached(&pid))
+        qFatal("cannot start the sound server again");
+    QFile pidFile(soundServerPidFile());
+    if (pidFile.open(QIODevice::WriteOnly))
+        pidFile.write(QByteArray::number(pid));
+
+    const auto restored = [] {
+        return run("pactl", {"set-default-sink", "speakers"}).succeeded()
+               && run("pactl", {"set-default-source", "microphone"}).succeeded();
+    };
+    if (!waitUntil(restored))
+        qFatal("the sound server did not come back");
+}
+
+RoomTone::RoomTone(int frequency)
+{
+    // At half of full scale, in real time, to the server's "room" sink.
+    m_player.start("ffmpeg", {"-v", "error", "-re", "-f", "lavfi", "-i",
+                              QString("sine=frequency=%1:sample_rate=44100").arg(frequency), "-af",
+                              "volume=4", "-f", "pulse", "-device", "room", "room tone"});
 }
 
 RoomTone::~RoomTone()
 {
-    run("pactl", {"unload-module", m_module});
+    m_player.kill();
+    m_player.waitForFinished();
 }

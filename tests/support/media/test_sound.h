@@ -30,6 +30,23 @@ private:
     QByteArray m_samples;
 };
 
+/// Stops the sandbox's sound server while it lives, as a crash or an update of the server would.
+class SoundServerOutage {
+public:
+    /// Returns once the server no longer answers.
+    SoundServerOutage();
+    /// Ends the outage if `end` did not.
+    ~SoundServerOutage();
+    Q_DISABLE_COPY_MOVE(SoundServerOutage)
+
+    /// Starts the server again with the command that the sandbox gave it, and returns once its outputs are
+    /// back and the defaults are those of the sandbox.
+    void end();
+
+private:
+    QStringList m_command;
+};
+
 /// Sounds a tone in the room that the sandbox's microphone hears, while it lives.
 class RoomTone {
 public:
@@ -37,5 +54,5 @@ public:
     ~RoomTone();
 
 private:
-    QByteArray m_module;
+    QProcess m_player;
 };

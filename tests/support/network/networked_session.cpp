@@ -45,11 +45,12 @@ quint16 listenOn(int socket)
 
 } // namespace
 
-NetworkedSession::NetworkedSession(const QJsonObject& stickSettings)
+NetworkedSession::NetworkedSession(const QJsonObject& stickSettings,
+                                   const std::function<void(ConfigManager&)>& prepare)
 {
     m_hostNetwork.addLocalAddress(::inet_addr(kServer));
     m_hostNetwork.enter();
-    m_session.emplace(stickSettings);
+    m_session.emplace(stickSettings, prepare);
     if (!waitUntil([this] { return stick().control("network")["up"].toBool(); }))
         throw std::runtime_error("the stick's network did not come up");
 }

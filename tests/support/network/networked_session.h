@@ -13,9 +13,12 @@ public:
         double seconds; ///< From the connection to its end, as the stick saw it.
     };
 
-    explicit NetworkedSession(const QJsonObject& stickSettings = {});
+    /// `prepare` may fill the device's settings before the stick arrives.
+    explicit NetworkedSession(const QJsonObject& stickSettings = {},
+                              const std::function<void(ConfigManager&)>& prepare = {});
 
     const SimulatedStick& stick() const { return m_session->stick; }
+    ConfigManager* config() const { return m_session->config(); }
 
     /// The stick connects to the server and sends `upload`; then the server sends `download`.
     Exchange exchange(const QByteArray& upload, const QByteArray& download) const;

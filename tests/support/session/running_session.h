@@ -49,6 +49,7 @@ enum : int {
     ReadNetwork = 8,
     ResetServer = 10,
     Security = 15,
+    Binder = 17,
     Resolution = 23,
     Mtu = 24,
     Density = 33,

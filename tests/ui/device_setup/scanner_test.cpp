@@ -2,6 +2,7 @@
 #include "qr_fixtures.h"
 #include "support/camera/fake_cameras.h"
 #include "support/desktop.h"
+#include "support/log_capture.h"
 #include "support/widgets/widget_checks.h"
 #include "ui/device_setup/scan_qr_widget.h"
 
@@ -86,6 +87,19 @@ TEST_F(Scanner, ReportsWhyItHasNoPictureUnlessTheUserGoesBack)
     EXPECT_EQ(resultAfter(CameraPermission::Denied, close), SeedInputResult::CameraDenied);
     EXPECT_EQ(resultAfter(CameraPermission::Undetermined, close), SeedInputResult::CameraDenied);
     EXPECT_EQ(resultAfter(CameraPermission::Denied, goBack), SeedInputResult::Cancelled);
+}
+
+TEST_F(Scanner, SaysOnceThatItHasNoCameraWhileItLooksForOne)
+{
+    const LogCapture log;
+    ScanQRWidget scanner;
+    onModal<ScanQRWidget>([&](QWidget&) {
+        ASSERT_TRUE(waitUntil([&] { return cameras.searches >= 3; }));
+        EXPECT_EQ(log.count("No camera devices found"), 1);
+        cameras.plugIn("Webcam");
+        view = cameraView("q80B");
+    });
+    EXPECT_EQ(scanner.execScan().text, "ABCD01");
 }
 
 TEST_F(Scanner, GoesOnScanningAfterTheGalleryIsCancelled)

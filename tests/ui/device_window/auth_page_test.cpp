@@ -58,7 +58,6 @@ TEST_F(UnlockPage, ShowsTheInputThatTheDeviceAsksFor)
 
 TEST_F(UnlockPage, KeepsTheErrorUpForTheNextAttemptAndSendsNoKeys)
 {
-    QSignalSpy nextAttempt(page, &AuthPage::nextAttemptRequested);
     page->displayAuthPage(PasswordType::Pin, 0);
     enter("1234");
     setInterfaceLanguage("zh_CN");
@@ -66,12 +65,55 @@ TEST_F(UnlockPage, KeepsTheErrorUpForTheNextAttemptAndSendsNoKeys)
     EXPECT_FALSE(child("pinWidget")->isEnabled());
 
     page->onPasswordError();
-    EXPECT_EQ(nextAttempt.count(), 1);
     page->displayAuthPage(PasswordType::Pin, 0);
     EXPECT_EQ(info(), "密码错误,请重试");
     enter("5678");
     EXPECT_THAT(secrets, ElementsAre("1234", "5678"));
     EXPECT_TRUE(keys.empty());
+}
+
+TEST_F(UnlockPage, StaysBusyUntilTheAttemptUnderWayHasItsAnswer)
+{
+    page->displayAuthPage(PasswordType::Pin, 0);
+    enter("1111");
+    page->onPasswordError();
+    enter("2222");
+    page->displayAuthPage(PasswordType::Pin, 0); // a late answer that belongs to no attempt
+    EXPECT_EQ(info(), "Verifying password...");
+    EXPECT_FALSE(child("pinWidget")->isEnabled());
+
+    page->displayAuthPage(PasswordType::Pin, in(30)); // the stick locked itself before this attempt
+    EXPECT_TRUE(info().startsWith("Max retries exceeded"));
+    EXPECT_THAT(secrets, ElementsAre("1111", "2222"));
+}
+
+TEST_F(UnlockPage, TakesTheSamePasswordAgainWhenTheDeviceDidNotAnswer)
+{
+    page->displayAuthPage(PasswordType::Pin, 0);
+    enter("2580");
+    page->onPasswordUnanswered();
+    EXPECT_EQ(info(), "The device did not answer\nTry again.");
+    EXPECT_TRUE(child("pinWidget")->isEnabled());
+    for (const QString language : {"zh_CN", "en_US"}) {
+        setInterfaceLanguage(language);
+        EXPECT_TRUE(waitUntil([&] { return clippedTexts(*window).isEmpty(); })) << qPrintable(info());
+    }
+    enter("2580");
+    EXPECT_THAT(secrets, ElementsAre("2580", "2580"));
+}
+
+TEST_F(UnlockPage, PutsTheInputAwayWhenTheDeviceCannotBeUnlockedHere)
+{
+    page->displayAuthPage(PasswordType::Pin, 0);
+    enter("1111");
+    page->onPasswordCostRefused();
+    EXPECT_FALSE(child("passwordStack")->isVisible());
+    EXPECT_EQ(info(), "The device asks for a password check that needs more computing than this computer "
+                      "allows. It cannot be unlocked here.");
+    for (const QString language : {"zh_CN", "en_US"}) {
+        setInterfaceLanguage(language);
+        EXPECT_TRUE(waitUntil([&] { return clippedTexts(*window).isEmpty(); })) << qPrintable(info());
+    }
 }
 
 TEST_F(UnlockPage, CountsALockoutDown)

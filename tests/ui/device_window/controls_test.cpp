@@ -1,6 +1,7 @@
 #include "core/app_signals.h"
 #include "core/paths.h"
 #include "core/product_settings.h"
+#include "support/desktop.h"
 #include "ui/common/nav_bar.h"
 #include "ui/common/switch_button.h"
 #include "ui/common/text_tool_tip.h"
@@ -9,7 +10,6 @@
 #include "ui/device_window/window_fixture.h"
 
 #include <QAbstractButton>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -21,6 +21,8 @@
 #include <future>
 
 using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::UnorderedElementsAre;
 
 namespace {
 
@@ -281,36 +283,34 @@ TEST_F(Controls, PopupsAndQuestionsFitBothLanguages)
     }
 }
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 TEST_F(Controls, OpenTheMediaFoldersAndTheDocumentation)
 {
-    UrlCatcher catcher;
-    for (const char* scheme : {"file", "https"})
-        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    const RecordingBrowser browser;
     writeFile(ProductSettings::filePath(), "[web]\nsite=https://example.com\n");
     for (const char* button : {"mediaMenuImageButton", "mediaMenuVideoButton", "helpButton"})
         press(button);
-    for (const char* scheme : {"file", "https"})
-        QDesktopServices::unsetUrlHandler(scheme);
-    EXPECT_THAT(catcher.urls,
-                ElementsAre(QUrl::fromLocalFile(screenshotDirectory()),
-                            QUrl::fromLocalFile(recordingDirectory()), QUrl("https://example.com/zh/docs")));
+    ASSERT_TRUE(waitUntil([&] { return browser.opened().size() == 3; }));
+    EXPECT_THAT(browser.opened(), UnorderedElementsAre(QUrl::fromLocalFile(screenshotDirectory()).toString(),
+                                                       QUrl::fromLocalFile(recordingDirectory()).toString(),
+                                                       "https://example.com/zh/docs"));
+    EXPECT_FALSE(child<TextToolTip>("helpTip")->isShowing());
 }
 
-TEST_F(Controls, TheHelpButtonSaysWhenThereIsNoSiteToOpen)
+TEST_F(Controls, TheHelpAndMediaButtonsSayWhenNothingCanOpenThePage)
 {
+    const auto tipAfter = [&](const char* button) {
+        auto* tip = child<TextToolTip>("helpTip");
+        tip->hideTip();
+        press(button);
+        return waitUntil([&] { return tip->isShowing(); }) ? tip->text() : QString();
+    };
     writeFile(ProductSettings::filePath(), "");
-    press("helpButton");
-    EXPECT_TRUE(child<TextToolTip>("helpTip")->isShowing());
+    EXPECT_THAT(tipAfter("helpButton").toStdString(), HasSubstr("product.ini"));
+
+    // The sandbox has neither a browser nor a file manager.
+    writeFile(ProductSettings::filePath(), "[web]\nsite=https://example.com\n");
+    EXPECT_EQ(tipAfter("helpButton"), "无法在浏览器中打开 https://example.com/zh/docs");
+    EXPECT_EQ(tipAfter("mediaMenuImageButton"), "无法在文件管理器中打开 " + screenshotDirectory());
 }
 
 TEST_F(Controls, ANewQuestionWithdrawsOneThatIsCountingDown)

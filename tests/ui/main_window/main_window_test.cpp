@@ -1,10 +1,14 @@
 #include "core/app_settings.h"
 #include "core/config_manager.h"
+#include "core/product_settings.h"
 #include "device/session/tarnix_device_manage.h"
+#include "support/desktop.h"
 #include "support/login/fake_login_manager.h"
 #include "support/widgets/widget_checks.h"
 #include "ui/common/confirm_dialog.h"
 #include "ui/common/nav_bar.h"
+#include "ui/common/text_tool_tip.h"
+#include "ui/common/web_links.h"
 #include "ui/main_window/device_card.h"
 #include "ui/main_window/form.h"
 #include "ui/shell/frm_tray.h"
@@ -60,6 +64,29 @@ protected:
     std::unique_ptr<form> window;
     TarnixDeviceManage* manager = nullptr;
 };
+
+TEST_F(MainWindow, SaysSoWhenNoBrowserOpensItsLinks)
+{
+    writeFile(ProductSettings::filePath(), "[web]\nsite=https://example.com\n");
+    ASSERT_NO_FATAL_FAILURE(open());
+    auto* tip = window->findChild<TextToolTip*>(QString(), Qt::FindDirectChildrenOnly);
+    const auto tipAfter = [&](const std::function<void()>& act) {
+        tip->hideTip();
+        act();
+        return waitUntil([&] { return tip->isShowing(); }) ? tip->text() : QString();
+    };
+    const auto followLink = [this](const char* label, WebPage page) {
+        return [=, this] { emit child<QLabel>(*window, label)->linkActivated(webAddress(page).toString()); };
+    };
+
+    // The sandbox has no browser.
+    const QString cannotOpen = "无法在浏览器中打开 https://example.com/zh";
+    EXPECT_EQ(tipAfter([this] { click("helpButton"); }), cannotOpen + "/docs");
+    EXPECT_EQ(tipAfter(followLink("officialWebsite", WebPage::Home)), cannotOpen + "/");
+    click("configButton");
+    EXPECT_EQ(tipAfter(followLink("faqLabel", WebPage::Faq)), cannotOpen + "/docs/faq");
+    EXPECT_EQ(tipAfter(followLink("manualLabel", WebPage::Manual)), cannotOpen + "/docs/overview");
+}
 
 TEST_F(MainWindow, TheTitleFollowsThePageAndTheLanguage)
 {
@@ -135,6 +162,13 @@ TEST_F(MainWindow, WithoutATrayClosingMinimisesAndASecondStartRestores)
     EXPECT_TRUE(window->isMinimized() && window->isVisible());
     window->bringToFront();
     EXPECT_FALSE(window->isMinimized());
+
+    // Started again from a terminal, in front of the window.
+    const OtherProgram terminal;
+    ASSERT_TRUE(terminal.isReady());
+    terminal.click();
+    window->bringToFront();
+    EXPECT_TRUE(waitUntil([this] { return activeWindow() == QString::number(window->winId()); }));
 }
 
 TEST_F(MainWindow, TheCloseButtonAsksUntilToldNotTo)

@@ -26,17 +26,6 @@ QString makeFile(const QString& folder, qint64 size)
     return file.fileName();
 }
 
-/// A line of /proc/self/status.
-double memoryMiB(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word && word != field) {}
-    double kibibytes = 0;
-    status >> kibibytes;
-    return kibibytes / 1024;
-}
-
 class Workload {
 public:
     Workload(double lineRate, qint64 size)
@@ -92,10 +81,10 @@ void printLineShares(double lineRate, qint64 size, const QByteArray& suffix)
 void printMemoryGrowth()
 {
     Workload workload(SimulatedStick::kUsb3Rate, 1024 * kMiB);
-    const double before = memoryMiB("VmRSS:");
+    const double before = statusMiB("VmRSS:");
     workload.sendToStick();
     workload.sendToHost();
-    printFigure("transfer_memory_growth_mib", memoryMiB("VmHWM:") - before);
+    printFigure("transfer_memory_growth_mib", statusMiB("VmHWM:") - before);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // startup_vs_empty: the time until the main window is on the screen, over that of an empty Qt window.
 // idle_cpu_share:   the share of one core that Tarnix takes with a running stick attached and no window open.
+// idle_rss_mib:      Tarnix's resident memory a minute after its start, with that stick and no window open;
+// idle_rss_vs_empty: the same, over that of the empty window once it is painted.
 
 #include "support/bench.h"
 #include "support/program/running_tarnix.h"
@@ -17,6 +19,7 @@ namespace {
 constexpr int kRounds = 9;
 constexpr auto kSettlingTime = 3s;
 constexpr auto kIdleTime = 10s;
+constexpr auto kIdleRssAge = 60s;
 
 void require(bool condition, const char* what)
 {
@@ -37,7 +40,8 @@ bool isWindowPainted()
     return screen->grabWindow(0, spot.x(), spot.y(), 1, 1).toImage().pixelColor(0, 0).lightness() > 200;
 }
 
-double secondsUntilPainted(const QString& program)
+/// The seconds until the program's window is painted, and its resident memory then.
+std::pair<double, double> untilPainted(const QString& program)
 {
     QProcess process;
     process.setProcessEnvironment(SimulatedStick::hostEnvironment());
@@ -45,9 +49,10 @@ double secondsUntilPainted(const QString& program)
         process.start(programPath(program));
         require(waitUntil(isWindowPainted), "the window");
     });
+    const double residentMiB = statusMiB("VmRSS:", std::to_string(process.processId()));
     process.terminate();
     require(process.waitForFinished() && waitUntil(std::not_fn(isWindowPainted)), "the window to go");
-    return seconds;
+    return {seconds, residentMiB};
 }
 
 double processorSeconds(qint64 pid)
@@ -62,17 +67,23 @@ double startupRatio()
 {
     std::vector<double> tarnix, empty;
     for (int round = 0; round < kRounds; ++round) {
-        tarnix.push_back(secondsUntilPainted("Tarnix"));
-        empty.push_back(secondsUntilPainted("empty_window"));
+        tarnix.push_back(untilPainted("Tarnix").first);
+        empty.push_back(untilPainted("empty_window").first);
     }
     std::fprintf(stderr, "start-up: %.0f ms, empty: %.0f ms\n", median(tarnix) * 1e3, median(empty) * 1e3);
     return median(tarnix) / median(empty);
 }
 
-double idleShare()
+struct IdleFigures {
+    double cpuShare = 0;
+    double residentMiB = 0;
+};
+
+IdleFigures idleFigures()
 {
     const SimulatedStick stick(QJsonObject{{"mode", "os"}});
     bindToThisHost(stick);
+    const auto started = std::chrono::steady_clock::now();
     const RunningTarnix tarnix;
     tarnix.waitFor("#enterButton");
     tarnix.click("form #closeButton");
@@ -80,9 +91,15 @@ double idleShare()
     tarnix.waitUntilGone("form");
     rest(kSettlingTime);
 
+    IdleFigures figures;
     const double before = processorSeconds(tarnix.pid());
     const double seconds = secondsTaken([] { rest(kIdleTime); });
-    return (processorSeconds(tarnix.pid()) - before) / seconds;
+    figures.cpuShare = (processorSeconds(tarnix.pid()) - before) / seconds;
+
+    rest(std::chrono::duration_cast<std::chrono::milliseconds>(started + kIdleRssAge
+                                                               - std::chrono::steady_clock::now()));
+    figures.residentMiB = statusMiB("VmRSS:", std::to_string(tarnix.pid()));
+    return figures;
 }
 
 } // namespace
@@ -90,6 +107,9 @@ double idleShare()
 int runBench()
 {
     printFigure("startup_vs_empty", startupRatio());
-    printFigure("idle_cpu_share", idleShare());
+    const IdleFigures idle = idleFigures();
+    printFigure("idle_cpu_share", idle.cpuShare);
+    printFigure("idle_rss_mib", idle.residentMiB);
+    printFigure("idle_rss_vs_empty", idle.residentMiB / untilPainted("empty_window").second);
     return 0;
 }

@@ -123,16 +123,6 @@ void require(bool valid, const char* argument)
         throw std::invalid_argument(argument);
 }
 
-// By division, so that no product can overflow.
-void checkCost(int64_t N, int64_t r, int64_t p)
-{
-    require(N >= 2 && std::has_single_bit(static_cast<uint64_t>(N)), "N");
-    require(r > 0 && r <= kMaxBlocks, "r");
-    require(p > 0 && p <= kMaxBlocks / r, "p");
-    require(N <= kMaxBufferSize / (kBlockSizePerR * r), "N");
-    require(p <= kMaxWork / (N * r), "p");
-}
-
 void xorBytes(safe_bytes& destination, ByteView source)
 {
     std::ranges::transform(destination, source, destination.begin(), std::bit_xor<uint8_t>());
@@ -166,9 +156,19 @@ safe_bytes pbkdf2HmacSha256(ByteView password, ByteView salt, int iterations, ui
     return key;
 }
 
+// By division, so that no product can overflow.
+void checkScryptCost(int64_t N, int64_t r, int64_t p)
+{
+    require(N >= 2 && std::has_single_bit(static_cast<uint64_t>(N)), "N");
+    require(r > 0 && r <= kMaxBlocks, "r");
+    require(p > 0 && p <= kMaxBlocks / r, "p");
+    require(N <= kMaxBufferSize / (kBlockSizePerR * r), "N");
+    require(p <= kMaxWork / (N * r), "p");
+}
+
 safe_bytes scrypt(ByteView password, ByteView salt, int64_t N, int64_t r, int64_t p, uint64_t dkLen)
 {
-    checkCost(N, r, p);
+    checkScryptCost(N, r, p);
     require(dkLen <= kMaxOutputSize, "dkLen");
 
     const auto blockSize = static_cast<size_t>(kBlockSizePerR * r);

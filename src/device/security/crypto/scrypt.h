@@ -11,3 +11,5 @@ safe_bytes pbkdf2HmacSha256(ByteView password, ByteView salt, int iterations, ui
 /// scrypt (RFC 7914). The stick chooses the cost, so before any work it is checked to be valid, to need
 /// buffers below 2 GiB and to end within seconds; `std::invalid_argument` names the argument that is not.
 safe_bytes scrypt(ByteView password, ByteView salt, int64_t N, int64_t r, int64_t p, uint64_t dkLen);
+/// The check that `scrypt` makes of its cost first.
+void checkScryptCost(int64_t N, int64_t r, int64_t p);

@@ -15,6 +15,7 @@ constexpr auto kBlobStore = "aae1684c99baddd9aee61d298f9cd16c00234a6a6a7574ed481
 // As a kernel's read-ahead would ask.
 constexpr int kPieceBytes = 128 * 1024;
 constexpr size_t kPiecesInFlight = 8;
+constexpr size_t kOpeningsInFlight = 64;
 
 /// Uses the host's shared folder and backup folder, with whole files.
 class StorageClient {
@@ -25,6 +26,7 @@ public:
         addService(kFolderService, "com.varnel.vorda.sharedfolder.ISharedFolderProvider");
         addService(kBackupService, "f37c2d00650b1c20019ddf102a50855bbb9e99856be972464fcd1c4e11a1ecc4");
         stick.onControlAsync("share-read", std::bind_front(&StorageClient::readShared, this));
+        stick.onControlAsync("share-hold", std::bind_front(&StorageClient::holdShared, this));
         stick.onControlAsync("backup-write", std::bind_front(&StorageClient::writeBlob, this));
     }
 
@@ -53,6 +55,33 @@ private:
         co_await file.call(5);
         file.release();
         co_return sizeResult(received);
+    }
+
+    /// Opens a file and a listing of a folder `count` times each, and lets go of none of them.
+    Job holdShared(QJsonObject arguments, ControlServer::Reply)
+    {
+        const HostObject provider = m_endpoint.hostObject(kFolderService);
+        const QString file = arguments.value("file").toString();
+        const QString folder = arguments.value("folder").toString();
+        const int count = arguments.value("count").toInt();
+
+        std::deque<Call> openings;
+        int held = 0;
+        int refused = 0;
+        QString refusal;
+        for (int opened = 0; opened < count || !openings.empty(); openings.pop_front()) {
+            for (; opened < count && openings.size() < kOpeningsInFlight; ++opened) {
+                openings.push_back(provider.call(4, file, "r"));
+                openings.push_back(provider.call(10, folder, ""));
+            }
+            const QCborMap reply = (co_await openings.front().reply()).toMap();
+            if (reply[1].isTrue()) {
+                ++held;
+            } else if (++refused == 1) {
+                refusal = reply[3][2].toString();
+            }
+        }
+        co_return QJsonObject{{"held", held}, {"refused", refused}, {"refusal", refusal}};
     }
 
     Job writeBlob(QJsonObject arguments, ControlServer::Reply)

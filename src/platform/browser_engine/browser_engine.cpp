@@ -1,13 +1,16 @@
-#include "platform/web_view/browser.h"
+// The browser engine, in a module of its own: loading it costs more memory and start-up time than the
+// rest of the program, and few sessions show a page.
 
-#include "platform/process.h"
+#include "platform/web_view/browser.h"
 #include "platform/web_view/web_view.h"
 
 #include <QApplication>
+#include <QQuickWindow>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 namespace platform {
 
@@ -19,16 +22,13 @@ public:
     static Profile& instance()
     {
         if (!s_instance) {
-            // The engine refuses to start its sandbox as root.
-            if (isAdministrator())
-                qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
             s_instance = new Profile;
             qAddPostRoutine([] { delete std::exchange(s_instance, nullptr); });
         }
         return *s_instance;
     }
 
-    void addUser(Browser* browser)
+    void addUser(QWidget* browser)
     {
         m_users.removeAll(nullptr);
         m_users.append(browser);
@@ -49,12 +49,12 @@ private:
 
     ~Profile() override
     {
-        for (const QPointer<Browser>& browser : std::as_const(m_users))
+        for (const QPointer<QWidget>& browser : std::as_const(m_users))
             delete browser.data();
     }
 
     static inline Profile* s_instance = nullptr;
-    QList<QPointer<Browser>> m_users;
+    QList<QPointer<QWidget>> m_users;
 };
 
 class Page : public QWebEnginePage {
@@ -79,32 +79,47 @@ private:
     const Browser::MessageHandler m_onMessage;
 };
 
+class EngineBrowser : public QWebEngineView, public Browser {
+public:
+    EngineBrowser(QWidget* host, MessageHandler onMessage)
+        : QWebEngineView(host)
+    {
+        setObjectName("webView");
+        setAttribute(Qt::WA_DeleteOnClose);
+        setPage(new Page(std::move(onMessage), this));
+        Profile::instance().addUser(this);
+        if (host)
+            setGeometry(host->rect());
+    }
+
+    QWidget* widget() override { return this; }
+
+    void setDocumentScript(const QString& source) override
+    {
+        QWebEngineScript script;
+        script.setSourceCode(source);
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::MainWorld);
+        page()->scripts().clear();
+        page()->scripts().insert(script);
+    }
+
+    void evaluate(const QString& script) override
+    {
+        page()->runJavaScript(script, QWebEngineScript::MainWorld);
+    }
+    void load(const QUrl& address) override { QWebEngineView::load(address); }
+};
+
 } // namespace
 
-Browser::Browser(QWidget* host, MessageHandler onMessage)
-    : QWebEngineView(host)
-{
-    setObjectName("webView");
-    setAttribute(Qt::WA_DeleteOnClose);
-    setPage(new Page(std::move(onMessage), this));
-    Profile::instance().addUser(this);
-    if (host)
-        setGeometry(host->rect());
-}
-
-void Browser::setDocumentScript(const QString& source)
-{
-    QWebEngineScript script;
-    script.setSourceCode(source);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    page()->scripts().clear();
-    page()->scripts().insert(script);
-}
-
-void Browser::evaluate(const QString& script)
-{
-    page()->runJavaScript(script, QWebEngineScript::MainWorld);
-}
-
 } // namespace platform
+
+extern "C" Q_DECL_EXPORT platform::Browser*
+tarnixMakeBrowser(QWidget* host, platform::Browser::MessageHandler onMessage, bool drawInSoftware)
+{
+    // The engine draws through Qt Quick, which takes OpenGL for granted unless told otherwise.
+    if (drawInSoftware)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    return new platform::EngineBrowser(host, std::move(onMessage));
+}

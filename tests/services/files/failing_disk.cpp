@@ -1,0 +1,77 @@
+#include "failing_disk.h"
+
+#include <QFile>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kNone = -1;
+std::atomic<int> failingCall = kNone;
+char failingPath[PATH_MAX];
+
+std::string pathOf(int descriptor)
+{
+    char link[64];
+    char target[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    const ssize_t size = ::readlink(link, target, sizeof target - 1);
+    return size < 0 ? std::string() : std::string(target, size);
+}
+
+bool fails(FailingDisk::Call call, const auto& pathOfEntry)
+{
+    return failingCall.load() == static_cast<int>(call) && pathOfEntry() == failingPath;
+}
+
+} // namespace
+
+FailingDisk::FailingDisk(Call call, const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    std::strncpy(failingPath, native.constData(), sizeof failingPath - 1);
+    failingCall = static_cast<int>(call);
+}
+
+FailingDisk::~FailingDisk()
+{
+    failingCall = kNone;
+}
+
+// These stand in for the C library's functions of the same names, for all of the program.
+
+extern "C" int fsync(int descriptor)
+{
+    if (fails(FailingDisk::Call::Sync, [&] { return pathOf(descriptor); })) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fsync, descriptor));
+}
+
+extern "C" int close(int descriptor)
+{
+    const bool fail = fails(FailingDisk::Call::Close, [&] { return pathOf(descriptor); });
+    const int result = static_cast<int>(::syscall(SYS_close, descriptor));
+    if (!fail)
+        return result;
+    errno = EIO;
+    return -1;
+}
+
+extern "C" int unlinkat(int folder, const char* name, int flags) noexcept
+{
+    if (fails(FailingDisk::Call::Remove, [&] { return pathOf(folder) + '/' + name; })) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_unlinkat, folder, name, flags));
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+/// While it lives, one kind of call of this process fails with EIO for the entry at one path, as on
+/// a disk that loses a write and says so only when asked. Every other call goes to the system.
+class FailingDisk {
+public:
+    enum class Call {
+        Sync,   ///< fsync() of the entry
+        Close,  ///< close() of the entry, which is closed all the same
+        Remove, ///< unlinkat() of the entry
+    };
+
+    FailingDisk(Call call, const QString& path);
+    ~FailingDisk();
+    Q_DISABLE_COPY_MOVE(FailingDisk)
+};
