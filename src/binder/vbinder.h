@@ -18,9 +18,10 @@ class VBinderCmdHandler;
 
 /// The host's end of the remote calls of one device session, shared by all its binder objects.
 ///
-/// The slot that receives packets decodes them and wakes the callers whose replies have come; it
-/// never blocks, and runs on the thread of the command handler that delivers them. Calls from the
-/// device run on a pool. Everything else may be used from any thread.
+/// The slot that receives packets decodes them and wakes the callers whose replies have come, on the
+/// thread of the command handler that delivers them. It waits only to refuse a device call beyond the
+/// backlog, while the link's queue is full. Calls from the device run on a pool. Everything else may be
+/// used from any thread.
 class VBinder : public QObject {
     Q_OBJECT
 
