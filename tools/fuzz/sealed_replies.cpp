@@ -1,5 +1,6 @@
 // Each step is one conversation: the host makes its request, and the input's fields come back sealed with
-// the right keys, tag, counter and MAC. Otherwise no input would get past the cipher.
+// the right keys, tag, counter and MAC. Otherwise no input would get past the cipher. The replies that only
+// come after a right password or add key are reached through the stick's own side of those exchanges.
 
 #include "core/byte_reader.h"
 #include "core/byte_writer.h"
@@ -8,10 +9,14 @@
 #include "device/security/file_key_store.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/watched_folder.h"
+#include "stick/protocols/security/crypto.h"
+#include "stick/protocols/security/password_verifier.h"
+#include "stick/protocols/security/secure_request.h"
 #include "support/locations.h"
 
 #include <QJsonArray>
 
+#include <cstdio>
 #include <random>
 
 namespace {
@@ -157,9 +162,155 @@ bool asksForSlowHash(std::string_view tag, ByteView fields)
     return work >= kSlowFrom && work <= kRefusedAbove;
 }
 
-void converse(Host& host, const FuzzStep& step)
+/// The key material of the three channels, which the target chooses.
+struct ChannelMaterial {
+    QByteArray global;
+    QByteArray init;
+    QByteArray host;
+};
+
+constexpr char kSerial[] = "TX0001";
+/// Cheap enough not to stall the search.
+constexpr quint32 kScryptCost = 16;
+constexpr uint8_t kPinType = 2;
+
+QByteArray qBytes(const bytes& data)
 {
-    const Conversation& conversation = conversations()[step.kind % conversations().size()];
+    return QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+}
+
+bytes stdBytes(const QByteArray& data)
+{
+    return {data.begin(), data.end()};
+}
+
+/// The stick's side of a password or add-key exchange, which it leads to the end with the right password.
+class ProvingStick {
+public:
+    static inline const ChannelConstants kConstants{bytes(32, 1), bytes(32, 2), bytes(32, 3)};
+
+    /// Opens `request` under `keys`, and answers it with `tag` and `fields`.
+    static bytes answer(const bytes& request, const QByteArray& keys, const char* tag,
+                        const QByteArray& fields)
+    {
+        const std::optional<SecureRequest> opened = SecureRequest::open(qBytes(request), keys);
+        check(opened.has_value(), "the host seals its request with the keys of its channel");
+        return stdBytes(opened->reply(tag, fields));
+    }
+
+    /// Runs the device password exchange of `version` to its end.
+    void unlock(Host& host, const QByteArray& hostKeys, int version)
+    {
+        const bool first = version == 1;
+        expect(toByteArray(password()));
+        host.readPasswordInfo(answer(host.makePasswordQuery(version), hostKeys, "TARNPWD2",
+                                     char(kPinType) + m_verifier->scryptBlock() + QByteArray(8, 0)));
+        host.bindPassword(password());
+        const bytes share = host.makePasswordShare();
+        const std::optional<SecureRequest> opened = SecureRequest::open(qBytes(share), hostKeys);
+        check(opened.has_value(), "the host seals its share");
+        SecureRequest request = *opened;
+        const QByteArray Y = m_verifier->answerShare(request.take(kEncodedPointSize));
+        host.readPasswordShare(stdBytes(request.reply(first ? "TARNPWD4" : "TARNPWE4", Y)));
+        host.readPasswordConfirm(answer(host.makePasswordConfirm(), hostKeys, first ? "TARNPWD6" : "TARNPWE6",
+                                        m_verifier->ownConfirmation()));
+        check(host.devicePasswordExchange().isConfirmed(), "a right password is taken");
+    }
+
+    /// Runs the add-key exchange to its end.
+    void acceptAddKey(Host& host, const QByteArray& globalKeys)
+    {
+        // The host hashes the add key behind the byte of its type, as the stick does.
+        expect(char(kPinType) + toByteArray(password()));
+        host.readBindInfo(answer(host.makeBindQuery(), globalKeys, "TARNBND2", m_verifier->scryptBlock()));
+        const bytes share = host.makeBindShare(password());
+        SecureRequest request = *SecureRequest::open(qBytes(share), globalKeys);
+        const QByteArray Y = m_verifier->answerShare(request.take(kEncodedPointSize));
+        host.readBindShare(stdBytes(request.reply("TARNBND4", Y)));
+        host.readBindConfirm(
+            answer(host.makeBindConfirm(), globalKeys, "TARNBND6", m_verifier->ownConfirmation()));
+        check(host.bindExchange().isConfirmed(), "a right add key is taken");
+    }
+
+    QByteArray sharedKeys() const { return m_verifier->sharedKeys(); }
+
+private:
+    PasswordVerifier& expect(const QByteArray& typedPassword)
+    {
+        return m_verifier.emplace(
+            crypto::sha256(kSerial), typedPassword, kScryptCost,
+            PasswordVerifier::PointSeeds{qBytes(kConstants.pointSeedM), qBytes(kConstants.pointSeedN)});
+    }
+
+    std::optional<PasswordVerifier> m_verifier;
+};
+
+/// A reply that only a stick which has seen the right password or add key can seal.
+struct ProvenConversation {
+    const char* replyTag;
+    void (*prove)(ProvingStick&, Host&, const ChannelMaterial&);
+    bytes (*request)(Host&);
+    void (*read)(Host&, const bytes&);
+};
+
+const std::vector<ProvenConversation>& provenConversations()
+{
+    static const std::vector<ProvenConversation> all{
+        {"TARNSUB2",
+         [](ProvingStick& stick, Host& host, const ChannelMaterial& keys) {
+             stick.unlock(host, keys.host, 2);
+         },
+         [](Host& host) { return host.makeSubKey(); },
+         [](Host& host, const bytes& reply) { host.readSubKeyAck(reply); }},
+        {"TARNSUB2",
+         [](ProvingStick& stick, Host& host, const ChannelMaterial& keys) {
+             stick.unlock(host, keys.host, 1);
+         },
+         [](Host& host) { return host.makeSubKey(); },
+         [](Host& host, const bytes& reply) { host.readSubKeyAck(reply); }},
+        {"TARNBOO2",
+         [](ProvingStick& stick, Host& host, const ChannelMaterial& keys) {
+             stick.unlock(host, keys.host, 2);
+         },
+         [](Host& host) { return host.makeBootRequest(false); },
+         [](Host& host, const bytes& reply) { host.readBootReply(reply, false); }},
+        {"TARNADD2",
+         [](ProvingStick& stick, Host& host, const ChannelMaterial& keys) {
+             stick.acceptAddKey(host, keys.global);
+         },
+         [](Host& host) { return host.makeAddHostRequest(false, asBytes("host")); },
+         [](Host& host, const bytes& reply) { host.readAddHostReply(reply, false); }},
+    };
+    return all;
+}
+
+void converseAfterProof(Host& host, const ChannelMaterial& keys, const ProvenConversation& conversation,
+                        const FuzzStep& step)
+{
+    ProvingStick stick;
+    try {
+        conversation.prove(stick, host, keys);
+    } catch (const std::exception& error) {
+        // The target's stick is right, so only a fault of the host refuses it.
+        std::fprintf(stderr, "%s\n", error.what());
+        check(false, "a right password or add key is taken");
+    }
+    const bytes request = conversation.request(host);
+    const std::optional<SecureRequest> opened = SecureRequest::open(qBytes(request), stick.sharedKeys());
+    check(opened.has_value(), "the host seals what follows a proof with the keys that it shares");
+    const QByteArray fields = toByteArray(step.data);
+    const bool forged = step.variant % 2;
+    conversation.read(host, stdBytes(forged ? opened->replyWithoutMac(conversation.replyTag, fields)
+                                            : opened->reply(conversation.replyTag, fields)));
+    check(!forged, "a forged reply is refused");
+}
+
+void converse(Host& host, const ChannelMaterial& keys, const FuzzStep& step)
+{
+    const size_t choice = step.kind % (conversations().size() + provenConversations().size());
+    if (choice >= conversations().size())
+        return converseAfterProof(host, keys, provenConversations()[choice - conversations().size()], step);
+    const Conversation& conversation = conversations()[choice];
     const auto sealing = Sealing(step.variant % uint8_t(Sealing::Count));
     if (sealing == Sealing::Whole && asksForSlowHash(conversation.replyTag, step.data))
         return;
@@ -176,16 +327,19 @@ void run(ByteView input)
     const WatchedFolder folder;
     RepeatableRandom random;
     FileKeyStore keyStore(folder.path() + "/keys", random);
-    const ChannelConstants constants{bytes(32, 1), bytes(32, 2), bytes(32, 3)};
-    Host host("TX0001", folder.path(), {constants, keyStore, random, [] { return 1000; }});
-    for (SecureChannel* channel : {&host.globalChannel(), &host.initChannel(), &host.hostChannel()}) {
-        channel->setAuthKeys(random.randomBytes(KeySet::kMaterialSize));
+    Host host(kSerial, folder.path(), {ProvingStick::kConstants, keyStore, random, [] { return 1000; }});
+    ChannelMaterial keys;
+    for (auto [channel, material] : {std::pair{&host.globalChannel(), &keys.global},
+                                     {&host.initChannel(), &keys.init},
+                                     {&host.hostChannel(), &keys.host}}) {
+        *material = qBytes(random.randomBytes(KeySet::kMaterialSize));
+        channel->setAuthKeys(asBytes(*material));
         channel->confirm();
     }
 
     for (const FuzzStep& step : FuzzStep::split(input)) {
         try {
-            converse(host, step);
+            converse(host, keys, step);
         } catch (const std::exception&) {
             // That is how a reply is refused. The host must be fit for the next conversation.
         }
@@ -218,6 +372,11 @@ QByteArray script(std::initializer_list<std::pair<std::string_view, bytes>> repl
     return input;
 }
 
+QByteArray afterProof(size_t proven, const bytes& fields)
+{
+    return FuzzStep{.kind = uint8_t(conversations().size() + proven), .data = fields}.encoded();
+}
+
 QByteArrayList seeds()
 {
     const bytes point = knownFields("by_seed", "TARNREC2");
@@ -242,7 +401,9 @@ QByteArrayList seeds()
                 {"TARNPWE4", point},
                 {"TARNPWE6", proof}}),
         script({{"TARNBND2", hashCost}, {"TARNBND4", point}, {"TARNBND6", proof}}),
-        script({{"TARNENE2", {}}, {"TARNBOO2", {}}})};
+        script({{"TARNENE2", {}}, {"TARNBOO2", {}}}),
+        afterProof(0, {}) + afterProof(1, {}) + afterProof(2, {}),
+        afterProof(3, registration)};
 }
 
 } // namespace

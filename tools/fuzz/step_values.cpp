@@ -129,7 +129,10 @@ qint64 StepValues::deviceId()
 
 QCborValue StepValues::cbor()
 {
-    return QCborValue::fromCbor(toByteArray(take(m_data.size())));
+    // What the parser gives for a damaged item may not even be put in an array, so that is nothing.
+    QCborParserError parsing;
+    const QCborValue value = QCborValue::fromCbor(toByteArray(take(m_data.size())), &parsing);
+    return parsing.error == QCborError::NoError ? value : QCborValue();
 }
 
 StepValueWriter& StepValueWriter::byte(uint8_t value)

@@ -45,7 +45,7 @@ public:
     QByteArray blob();
     /// An id that the device might give one of its objects.
     qint64 deviceId();
-    /// The rest, decoded as CBOR.
+    /// The rest, decoded as CBOR; undefined if it is none.
     QCborValue cbor();
 
 private:
