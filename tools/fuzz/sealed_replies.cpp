@@ -284,9 +284,22 @@ const std::vector<ProvenConversation>& provenConversations()
     return all;
 }
 
+/// As though each handshake had just succeeded.
+void confirmChannels(Host& host, const ChannelMaterial& keys)
+{
+    for (auto [channel, material] :
+         {std::pair{&host.globalChannel(), &keys.global}, std::pair{&host.initChannel(), &keys.init},
+          std::pair{&host.hostChannel(), &keys.host}}) {
+        channel->setAuthKeys(asBytes(*material));
+        channel->confirm();
+    }
+}
+
 void converseAfterProof(Host& host, const ChannelMaterial& keys, const ProvenConversation& conversation,
                         const FuzzStep& step)
 {
+    // The conversations before may have left the channels reset, where no exchange may begin.
+    confirmChannels(host, keys);
     ProvingStick stick;
     try {
         conversation.prove(stick, host, keys);
@@ -328,14 +341,10 @@ void run(ByteView input)
     RepeatableRandom random;
     FileKeyStore keyStore(folder.path() + "/keys", random);
     Host host(kSerial, folder.path(), {ProvingStick::kConstants, keyStore, random, [] { return 1000; }});
-    ChannelMaterial keys;
-    for (auto [channel, material] : {std::pair{&host.globalChannel(), &keys.global},
-                                     {&host.initChannel(), &keys.init},
-                                     {&host.hostChannel(), &keys.host}}) {
-        *material = qBytes(random.randomBytes(KeySet::kMaterialSize));
-        channel->setAuthKeys(asBytes(*material));
-        channel->confirm();
-    }
+    const ChannelMaterial keys{qBytes(random.randomBytes(KeySet::kMaterialSize)),
+                               qBytes(random.randomBytes(KeySet::kMaterialSize)),
+                               qBytes(random.randomBytes(KeySet::kMaterialSize))};
+    confirmChannels(host, keys);
 
     for (const FuzzStep& step : FuzzStep::split(input)) {
         try {
