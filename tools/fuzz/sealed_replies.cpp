@@ -1,6 +1,7 @@
 // Each step is one conversation: the host makes its request, and the input's fields come back sealed with
 // the right keys, tag, counter and MAC. Otherwise no input would get past the cipher. The replies that only
-// come after a right password or add key are reached through the stick's own side of those exchanges.
+// come after a right password, add key or stick signature are reached through the stick's own side of those
+// exchanges, with a stick key of the target's.
 
 #include "core/byte_reader.h"
 #include "core/byte_writer.h"
@@ -232,9 +233,49 @@ public:
         check(host.bindExchange().isConfirmed(), "a right add key is taken");
     }
 
+    /// Registers the host by add key, under a stick key of the target's, and then has the host prove
+    /// itself and the stick sign the handshake. The handshake's keys are the host's own.
+    void authenticateHost(Host& host, const ChannelMaterial& keys)
+    {
+        acceptAddKey(host, keys.global);
+        SecureRequest registration
+            = *SecureRequest::open(qBytes(host.makeAddHostRequest(false, asBytes("host"))), sharedKeys());
+        registration.take(kBindingRandomSize);
+        registration.take(kEncodedPointSize);
+        const QByteArray registrationRandom = registration.take(kBindingRandomSize);
+        const QByteArray stickPoint = crypto::Curve::p256().timesGenerator(kStickScalar());
+        host.readAddHostReply(
+            stdBytes(registration.reply("TARNADD2", stickPoint + QByteArray(kBindingRandomSize, 7))), false);
+
+        const QByteArray peer = crypto::Curve::secp256k1().timesGenerator(kStickScalar());
+        host.makeHostAuthRequest();
+        host.readHostAuthReply(
+            sealReply(host, conversationOf("TARNHST2"), asBytes('\1' + peer), Sealing::Whole));
+        host.makeHostAuthConfirm();
+        const QByteArray transcript = "TARNHST4" + crypto::sha256(kSerial) + registrationRandom
+                                      + qBytes(host.hostChannel().publicKey().encode())
+                                      + qBytes(host.hostChannel().peerPublicKey().encode());
+        const QByteArray signature = crypto::sign(kStickScalar(), transcript);
+        host.readHostAuthConfirm(
+            sealReply(host, conversationOf("TARNHST4"), asBytes(signature), Sealing::Whole));
+        check(host.hostChannel().isConfirmed(), "the stick's signature is taken");
+    }
+
     QByteArray sharedKeys() const { return m_verifier->sharedKeys(); }
 
 private:
+    static QByteArray kStickScalar()
+    {
+        return crypto::Curve::p256().reduce(crypto::sha256("test stick key"));
+    }
+
+    static const Conversation& conversationOf(std::string_view tag)
+    {
+        const auto& all = conversations();
+        return *std::find_if(all.begin(), all.end(),
+                             [&](const Conversation& each) { return each.replyTag == tag; });
+    }
+
     PasswordVerifier& expect(const QByteArray& typedPassword)
     {
         return m_verifier.emplace(
@@ -251,6 +292,8 @@ struct ProvenConversation {
     void (*prove)(ProvingStick&, Host&, const ChannelMaterial&);
     bytes (*request)(Host&);
     void (*read)(Host&, const bytes&);
+    /// The keys of a channel of the host's, unless the reply is sealed with the keys that the proof shares.
+    Seal (*channel)(Host&) = nullptr;
 };
 
 const std::vector<ProvenConversation>& provenConversations()
@@ -280,6 +323,12 @@ const std::vector<ProvenConversation>& provenConversations()
          },
          [](Host& host) { return host.makeAddHostRequest(false, asBytes("host")); },
          [](Host& host, const bytes& reply) { host.readAddHostReply(reply, false); }},
+        {"TARNBOO2",
+         [](ProvingStick& stick, Host& host, const ChannelMaterial& keys) {
+             stick.authenticateHost(host, keys);
+         },
+         [](Host& host) { return host.makeBootRequest(true); },
+         [](Host& host, const bytes& reply) { host.readBootReply(reply, true); }, byHost},
     };
     return all;
 }
@@ -306,15 +355,21 @@ void converseAfterProof(Host& host, const ChannelMaterial& keys, const ProvenCon
     } catch (const std::exception& error) {
         // The target's stick is right, so only a fault of the host refuses it.
         std::fprintf(stderr, "%s\n", error.what());
-        check(false, "a right password or add key is taken");
+        check(false, "a right password, add key or signature is taken");
     }
     const bytes request = conversation.request(host);
-    const std::optional<SecureRequest> opened = SecureRequest::open(qBytes(request), stick.sharedKeys());
-    check(opened.has_value(), "the host seals what follows a proof with the keys that it shares");
-    const QByteArray fields = toByteArray(step.data);
     const bool forged = step.variant % 2;
-    conversation.read(host, stdBytes(forged ? opened->replyWithoutMac(conversation.replyTag, fields)
-                                            : opened->reply(conversation.replyTag, fields)));
+    if (conversation.channel) {
+        const Conversation sealing{conversation.replyTag, {}, conversation.channel, {}};
+        conversation.read(host,
+                          sealReply(host, sealing, step.data, forged ? Sealing::WithoutMac : Sealing::Whole));
+    } else {
+        const std::optional<SecureRequest> opened = SecureRequest::open(qBytes(request), stick.sharedKeys());
+        check(opened.has_value(), "the host seals what follows a proof with the keys that it shares");
+        const QByteArray fields = toByteArray(step.data);
+        conversation.read(host, stdBytes(forged ? opened->replyWithoutMac(conversation.replyTag, fields)
+                                                : opened->reply(conversation.replyTag, fields)));
+    }
     check(!forged, "a forged reply is refused");
 }
 
@@ -412,7 +467,8 @@ QByteArrayList seeds()
         script({{"TARNBND2", hashCost}, {"TARNBND4", point}, {"TARNBND6", proof}}),
         script({{"TARNENE2", {}}, {"TARNBOO2", {}}}),
         afterProof(0, {}) + afterProof(1, {}) + afterProof(2, {}),
-        afterProof(3, registration)};
+        afterProof(3, registration),
+        afterProof(4, {})};
 }
 
 } // namespace
