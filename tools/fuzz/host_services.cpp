@@ -14,15 +14,9 @@
 #include "fuzz/session_census.h"
 #include "fuzz/watched_folder.h"
 #include "services/files/backup_storage_provider.h"
-#include "services/files/blob_iterator.h"
-#include "services/files/blob_storage_provider.h"
 #include "services/files/flash_transfer_provider.h"
-#include "services/files/flash_transfer_stream.h"
-#include "services/files/fuse_file.h"
 #include "services/files/record_stream.h"
-#include "services/files/shared_folder_iterator.h"
 #include "services/files/shared_folder_provider.h"
-#include "services/files/transfer_sender.h"
 #include "services/peripherals/agent_bridge.h"
 #include "services/peripherals/camera_service.h"
 #include "services/peripherals/clipboard_sync.h"
@@ -46,6 +40,7 @@ namespace {
 constexpr auto kHostCallTimeout = 100ms;
 /// A device call that has not been answered by then holds the host up.
 constexpr auto kAnswerPatience = 10s;
+/// The device object that the persist log service is, as the device would name it.
 constexpr qint64 kLogServiceId = 7;
 constexpr int kLogPieceBytes = 65536;
 constexpr int kMaxLogFiles = 4;
@@ -53,15 +48,23 @@ constexpr int kMaxLogPieces = 4;
 /// Enough for a seed to take a service through all that it does.
 constexpr size_t kMaxSteps = 48;
 
+// The objects as the steps number them: those lent first, then the others in the order in which the host
+// names them.
+enum Lent : uint8_t {
+    Bootstrap,
+    SharedFolder,
+    Backups,
+    Transfers,
+    Clipboard,
+    Notifications,
+    Camera,
+    Agent,
+    FirstChild
+};
+
 enum class Act : uint8_t { Call, OneWayCall, Reply, Packet, Film, CaptureLogs, SwitchSharing, Count };
 
 enum class Answer : uint8_t { Unit, Reference, Bytes, Failure, Raw, Null, Count };
-
-/// A host call to the device that no step has answered yet.
-struct HostCall {
-    qint64 callId;
-    qint64 objectId;
-};
 
 /// What the host has sent, as the device would see it. Filled on any thread.
 class Outbox {
@@ -80,7 +83,8 @@ public:
         m_sent.wait_for(lock, 1ms);
     }
     /// Waits for one while `mayCome` says that one may come, but not for long.
-    std::optional<HostCall> takeCall(size_t pick, const std::function<bool()>& mayCome)
+    /// Takes the id of a call that the host has made to the device and no step has answered yet.
+    std::optional<qint64> takeCall(size_t pick, const std::function<bool()>& mayCome)
     {
         constexpr auto kPatience = 50ms;
         std::unique_lock lock(m_mutex);
@@ -88,7 +92,7 @@ public:
         if (m_calls.empty())
             return std::nullopt;
         const auto chosen = m_calls.begin() + qsizetype(pick % m_calls.size());
-        const HostCall call = *chosen;
+        const qint64 call = *chosen;
         m_calls.erase(chosen);
         return call;
     }
@@ -105,10 +109,10 @@ private:
     std::mutex m_mutex; ///< Guards all below.
     std::condition_variable m_sent;
     QSet<qint64> m_answered;
-    std::vector<HostCall> m_calls;
+    std::vector<qint64> m_calls;
     QList<qint64> m_namedIds;
     QStringList m_texts;
-};
+}; // namespace
 
 void Outbox::take(const QByteArray& packet)
 {
@@ -126,7 +130,7 @@ void Outbox::take(const QByteArray& packet)
         m_answered.insert(callId);
         collect(body[binder_key::Result], kMaxDepth);
     } else {
-        m_calls.push_back({callId, body[binder_key::ObjectId].toInteger()});
+        m_calls.push_back(callId);
     }
     m_sent.notify_all();
 }
@@ -259,6 +263,7 @@ Session::Session(const Folders& folders)
     const TransferChooser user = [received, sent](const TransferChoice& choice) {
         return choice.isExport ? QStringList{received} : sent;
     };
+    // In the order of `Lent`.
     m_lent = {
         makeBinderObject<InitService>(m_binder),
         makeBinderObject<ISharedFolderProvider>(m_binder, &config),
@@ -323,9 +328,9 @@ void Session::call(StepValues& values, uint8_t variant, bool oneWay)
 
 void Session::reply(StepValues& values, Answer answer)
 {
-    const std::optional<HostCall> call
+    const std::optional<qint64> callId
         = m_outbox.takeCall(values.byte(), [this] { return m_readingLogs || m_sending; });
-    if (!call)
+    if (!callId)
         return;
 
     QCborArray result{QLatin1String(kUnitWireName), QCborMap()};
@@ -350,7 +355,7 @@ void Session::reply(StepValues& values, Answer answer)
         result = {QLatin1String(kReferenceWireName), QCborValue(nullptr)};
         break;
     }
-    deliver(record(devicePacket(encodeBinderReply(call->callId, answer != Answer::Failure, result, error),
+    deliver(record(devicePacket(encodeBinderReply(*callId, answer != Answer::Failure, result, error),
                                 BinderResponsePack::Flag::Reply)));
 }
 
@@ -428,7 +433,7 @@ void Session::switchSharing()
     const bool shared = !config.getShareFolderState();
     config.setShareFolderState(shared);
     if (!shared)
-        qSharedPointerCast<ISharedFolderProvider>(m_lent[1])->onSharedFolderClosing();
+        qSharedPointerCast<ISharedFolderProvider>(m_lent[SharedFolder])->onSharedFolderClosing();
 }
 
 void Session::end()
@@ -453,20 +458,6 @@ void run(ByteView input)
     for (const FuzzStep& step : FuzzStep::split(input, kMaxSteps))
         session.perform(step);
 }
-
-// The objects as the steps number them: those lent first, then the others in the order in which the host
-// names them.
-enum Lent : uint8_t {
-    Bootstrap,
-    SharedFolder,
-    Backups,
-    Transfers,
-    Clipboard,
-    Notifications,
-    Camera,
-    Agent,
-    FirstChild
-};
 
 QByteArray step(Act act, uint8_t variant, const StepValueWriter& values = {})
 {
