@@ -67,6 +67,20 @@ std::optional<xcb_window_t> windowProperty(xcb_connection_t* connection, xcb_win
     return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
 }
 
+/// The innermost window under the pointer, which has the keyboard while the focus follows the pointer.
+xcb_window_t windowUnderPointer(xcb_connection_t* connection, xcb_window_t root)
+{
+    xcb_window_t window = root;
+    for (int depth = 0; depth < kMaxWindowDepth; ++depth) {
+        const auto pointer
+            = x11::owned(xcb_query_pointer_reply(connection, xcb_query_pointer(connection, window), nullptr));
+        if (!pointer || !pointer->same_screen || pointer->child == XCB_WINDOW_NONE)
+            break;
+        window = pointer->child;
+    }
+    return window;
+}
+
 /// The window that the window manager calls active, or else the one with the input focus.
 xcb_window_t keyboardWindow(xcb_connection_t* connection, xcb_window_t root)
 {
@@ -75,8 +89,10 @@ xcb_window_t keyboardWindow(xcb_connection_t* connection, xcb_window_t root)
         return windowProperty(connection, root, "_NET_ACTIVE_WINDOW").value_or(XCB_WINDOW_NONE);
     const auto focus
         = x11::owned(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    return focus && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT ? focus->focus
-                                                                 : xcb_window_t{XCB_WINDOW_NONE};
+    if (!focus)
+        return XCB_WINDOW_NONE;
+    // Without a window manager the keyboard follows the pointer until a program takes it.
+    return focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ? windowUnderPointer(connection, root) : focus->focus;
 }
 
 bool isOwnWindow(xcb_window_t window)
