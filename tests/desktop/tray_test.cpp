@@ -255,10 +255,11 @@ TEST(Tray, ShowsTheIconItsMenuAndTheUnreadMessagesAndItsExitWaitsForTheDevices)
     notify(tarnix, stick, {{"id", "n2"}, {"source", "Chat"}, {"title", "Again"}});
     if (icon.isStatusNotifier()) {
         icon.choose("Unread messages");
-        // The panel is at the bottom, so the list waits in the corner at its right end.
+        // The panel is at the bottom with its tray at the left end, so the list waits in that corner.
         const QRect list = tarnix.waitFor("TrayMessageManager").area();
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-        EXPECT_EQ(list.bottomRight(), available.bottomRight());
+        EXPECT_LT(icon.area().center().x(), available.center().x());
+        EXPECT_EQ(list.bottomLeft(), available.bottomLeft());
     } else {
         // The list opens over the icon's upper edge, so the pointer only has to come to rest there.
         const QPoint icon = tarnix.waitFor("QSystemTrayIconSys").area().center();

@@ -63,24 +63,26 @@ QPoint TrayHover::listPosition(QPoint cursor, QSize size, const QRect& available
     return {qMax(available.left(), x), qMax(available.top(), y) + kPanelOverlap};
 }
 
-QPoint TrayHover::panelCorner(QSize size, const QRect& screen, const QRect& available)
+QPoint TrayHover::panelCorner(QSize size, const QRect& screen, const QRect& available, QPoint pointer)
 {
     const int top = available.top() - screen.top();
     const int bottom = screen.bottom() - available.bottom();
     const int left = available.left() - screen.left();
     const int right = screen.right() - available.right();
-    const bool onLeft = left > std::max({top, bottom, right});
-    const bool onTop = top > std::max({bottom, left, right});
-    return {onLeft ? available.left() : available.right() + 1 - size.width(),
-            onTop ? available.top() : available.bottom() + 1 - size.height()};
+    const bool upright = std::max(left, right) > std::max(top, bottom);
+    const bool atLeft = upright ? left > right : pointer.x() < screen.center().x();
+    const bool atTop = upright ? pointer.y() < screen.center().y() : top > bottom;
+    return {atLeft ? available.left() : available.right() + 1 - size.width(),
+            atTop ? available.top() : available.bottom() + 1 - size.height()};
 }
 
 void TrayHover::openOnRequest(Place place)
 {
     const QScreen* screen = screenUnderPointer();
-    const QPoint position = place == Place::AtPointer
-                                ? listPosition(QCursor::pos(), m_list.size(), screen->availableGeometry())
-                                : panelCorner(m_list.size(), screen->geometry(), screen->availableGeometry());
+    const QPoint position
+        = place == Place::AtPointer
+              ? listPosition(QCursor::pos(), m_list.size(), screen->availableGeometry())
+              : panelCorner(m_list.size(), screen->geometry(), screen->availableGeometry(), QCursor::pos());
     if (!showMessageList(position))
         return;
     m_requested = true;

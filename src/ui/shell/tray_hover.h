@@ -12,8 +12,8 @@ class TrayMessageManager;
 /// both. Trays report no hovering, so the pointer is polled, but only while something is unread.
 ///
 /// A StatusNotifier host doesn't tell where the icon is, so there the list opens on request instead: beside
-/// the pointer on a middle click, or from the menu in the screen's corner nearest the panel. Such a list
-/// stays until the pointer has been on it and left, or for a while if it never comes.
+/// the pointer on a middle click, or from the menu in the corner at the panel's end nearest the pointer. Such
+/// a list stays until the pointer has been on it and left, or for a while if it never comes.
 class TrayHover : public QObject {
     Q_OBJECT
 
@@ -30,9 +30,10 @@ public:
 
     /// Where a list of `size` goes for a pointer at `cursor`, on a screen whose free area is `available`.
     static QPoint listPosition(QPoint cursor, QSize size, const QRect& available);
-    /// The corner of the free area that lies at the end of the panel, which takes the edge where the free
-    /// area falls shortest of the screen; at the bottom right when no panel keeps room for itself.
-    static QPoint panelCorner(QSize size, const QRect& screen, const QRect& available);
+    /// The corner of the free area at the end of the panel nearest the pointer, which has just been at the
+    /// icon or its menu. The panel takes the edge where the free area falls shortest of the screen; with no
+    /// panel that keeps room for itself, the bottom edge.
+    static QPoint panelCorner(QSize size, const QRect& screen, const QRect& available, QPoint pointer);
 
 private:
     void followPointer();

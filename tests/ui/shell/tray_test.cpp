@@ -148,23 +148,29 @@ TEST(TrayList, StaysOnTheScreen)
     EXPECT_EQ(TrayHover::listPosition({5, 5}, {250, 100}, available), QPoint(0, 20));
 }
 
-TEST(TrayList, FromTheMenuWaitsAtTheEndOfThePanel)
+TEST(TrayList, FromTheMenuWaitsAtTheEndOfThePanelNearestThePointer)
 {
     const QRect screen(0, 0, 1920, 1080);
     const QSize size(250, 100);
+    const QPoint lowerRight(1900, 1060), lowerLeft(20, 1060), upperLeft(20, 20);
     const struct {
         const char* panel;
         QRect available;
+        QPoint pointer;
         QPoint corner;
     } cases[] = {
-        {"bottom", {0, 0, 1920, 1040}, {1670, 940}},
-        {"top", {0, 32, 1920, 1048}, {1670, 32}},
-        {"left", {48, 0, 1872, 1080}, {48, 980}},
-        {"right", {0, 0, 1872, 1080}, {1622, 980}},
-        {"none", screen, {1670, 980}},
+        {"bottom, tray at its right", {0, 0, 1920, 1040}, lowerRight, {1670, 940}},
+        {"bottom, tray at its left", {0, 0, 1920, 1040}, lowerLeft, {0, 940}},
+        {"top, tray at its right", {0, 32, 1920, 1048}, {1900, 10}, {1670, 32}},
+        {"top, tray at its left", {0, 32, 1920, 1048}, upperLeft, {0, 32}},
+        {"left, tray at its foot", {48, 0, 1872, 1080}, lowerLeft, {48, 980}},
+        {"left, tray at its head", {48, 0, 1872, 1080}, upperLeft, {48, 0}},
+        {"right, tray at its foot", {0, 0, 1872, 1080}, lowerRight, {1622, 980}},
+        {"none", screen, lowerRight, {1670, 980}},
+        {"none, pointer at the left", screen, lowerLeft, {0, 980}},
     };
-    for (const auto& [panel, available, corner] : cases)
-        EXPECT_EQ(TrayHover::panelCorner(size, screen, available), corner) << panel;
+    for (const auto& [panel, available, pointer, corner] : cases)
+        EXPECT_EQ(TrayHover::panelCorner(size, screen, available, pointer), corner) << panel;
 }
 
 } // namespace
