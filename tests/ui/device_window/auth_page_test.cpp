@@ -109,7 +109,7 @@ TEST_F(UnlockPage, PutsTheInputAwayWhenTheDeviceCannotBeUnlockedHere)
     page->onPasswordCostRefused();
     EXPECT_FALSE(child("passwordStack")->isVisible());
     EXPECT_EQ(info(), "The device asks for a password check that needs more computing than this computer "
-                      "allows. It cannot be unlocked here.");
+                      "allows, so it cannot be unlocked here.");
     for (const QString language : {"zh_CN", "en_US"}) {
         setInterfaceLanguage(language);
         EXPECT_TRUE(waitUntil([&] { return clippedTexts(*window).isEmpty(); })) << qPrintable(info());
