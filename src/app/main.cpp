@@ -22,6 +22,8 @@
 #include <QIcon>
 #include <QScopeGuard>
 
+#include <cstdio>
+
 namespace {
 
 constexpr char kInstanceKey[] = "Tarnix_applicotion_server";
@@ -30,7 +32,6 @@ constexpr std::chrono::milliseconds kInstanceTimeout{100};
 
 void prepareForApplicationObject()
 {
-    platform::chooseWindowSystem();
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // for the agent's web view
 }
@@ -108,6 +109,11 @@ int main(int argc, char* argv[])
 
     // A busy stick's network takes a socket for each of its connections.
     const size_t openFileLimit = platform::raiseOpenFileLimit();
+    const platform::WindowSystemChoice windowSystem = platform::chooseWindowSystem();
+    if (!windowSystem.usable) {
+        std::fprintf(stderr, "%s\n", qPrintable(windowSystem.note));
+        return 1;
+    }
     prepareForApplicationObject();
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(applicationVersion());
@@ -133,6 +139,8 @@ int main(int argc, char* argv[])
     qInfo().noquote() << "Tarnix" << applicationVersion()
                       << (isUnattendedStart() ? "starts unattended" : "starts");
     qInfo() << "Open file limit:" << openFileLimit;
+    if (!windowSystem.note.isEmpty())
+        qWarning().noquote() << windowSystem.note;
 
     WatchdogClient watchdog; // started once the window is on the screen
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &watchdog,

@@ -15,7 +15,7 @@ BinderInterface::~BinderInterface() = default;
 
 QCborMap BinderInterface::call(qint64 objectId, int functionIndex, const QCborArray& arguments) const
 {
-    return m_binder->startCall(objectId, functionIndex, arguments).waitForReply();
+    return m_binder->call(objectId, functionIndex, arguments);
 }
 
 void BinderInterface::leavePoolThread()

@@ -75,11 +75,13 @@ void VBinder::destroy(VBinder* binder)
 
 void VBinder::attach(VBinderCmdHandler* handler)
 {
+    // Decoding takes no longer than passing the response on to another thread would.
     connect(handler, &VBinderCmdHandler::receiveBinderData, this, &VBinder::receviceDeviceMessage,
-            Qt::QueuedConnection);
+            Qt::DirectConnection);
     // The handler's queue takes packets on any thread, and holds the sender back when it is full.
     connect(this, &VBinder::sendToDevice, handler, &VBinderCmdHandler::onRecvVBinderPacket,
             Qt::DirectConnection);
+    connect(this, &VBinder::sendQueuedNow, handler, &VBinderCmdHandler::sendQueued, Qt::DirectConnection);
     connect(this, &VBinder::congestionChanged, handler, &VBinderCmdHandler::setReadPaused,
             Qt::QueuedConnection);
 }
@@ -99,6 +101,19 @@ PendingCall VBinder::startCall(qint64 objectId, int functionIndex, const QCborAr
     PendingCall call(m_pendingCalls, callId, m_callTimeout);
     send(encodeBinderCall(callId, objectId, functionIndex, arguments));
     return call;
+}
+
+QCborMap VBinder::call(qint64 objectId, int functionIndex, const QCborArray& arguments)
+{
+    PendingCall pending = startCall(objectId, functionIndex, arguments);
+    {
+        // This thread sends nothing more until the reply has come, so rather than hand its packet
+        // to the handler's thread it writes what is queued itself, together with what others queued.
+        const std::shared_lock sending(m_sending);
+        if (!m_stop.stop_requested())
+            emit sendQueuedNow();
+    }
+    return pending.waitForReply();
 }
 
 qint64 VBinder::sendCall(qint64 objectId, int functionIndex, const QCborArray& arguments)

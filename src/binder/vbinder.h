@@ -18,8 +18,10 @@ class VBinderCmdHandler;
 
 /// The host's end of the remote calls of one device session, shared by all its binder objects.
 ///
-/// The slot that receives packets decodes them and wakes the callers whose replies have come; it
-/// never blocks. Calls from the device run on a pool. Everything else may be used from any thread.
+/// The slot that receives packets decodes them and wakes the callers whose replies have come, on the
+/// thread of the command handler that delivers them. It waits only to refuse a device call beyond the
+/// backlog, while the link's queue is full. Calls from the device run on a pool. Everything else may be
+/// used from any thread.
 class VBinder : public QObject {
     Q_OBJECT
 
@@ -44,6 +46,8 @@ public:
 
     /// Sends a call whose reply the result waits for.
     PendingCall startCall(qint64 objectId, int functionIndex, const QCborArray& arguments);
+    /// Sends a call and waits for its reply: empty after the time-out or the end of the session.
+    QCborMap call(qint64 objectId, int functionIndex, const QCborArray& arguments);
     /// Sends a call whose reply is dropped, and returns its id.
     qint64 sendCall(qint64 objectId, int functionIndex, const QCborArray& arguments);
 
@@ -72,6 +76,8 @@ public slots:
 signals:
     /// Emitted on the thread that calls or replies.
     void sendToDevice(const QByteArray& packet);
+    /// Emitted on a thread that is about to wait for a reply: what waits to be sent may go from it.
+    void sendQueuedNow();
     void receptionCompleted(const BinderResponsePack& reply);
     void cancelObjectSignal(qint64 objectId);
     /// While true, the device sends calls faster than they are run and the link should stop

@@ -19,26 +19,43 @@ namespace {
 constexpr std::chrono::milliseconds kTokenTimeout{10000};
 constexpr std::chrono::milliseconds kPostTimeout{5000};
 constexpr int kDevicePieceBytes = 65536;
+// What one device may put into a report. The device decides how many files it has and how long each is,
+// and a faulty or hostile one would otherwise fill the disk through the archive.
+constexpr int kMaxDeviceLogFiles = 256;
+constexpr qint64 kMaxDeviceLogBytes = 32 * 1024 * 1024;
 
 /// Guards the two archive files. A new submission finds it held only by a cancelled one, which soon ends.
 std::mutex submissionMutex;
 
-void copyDeviceLog(const ICapturedPersistLogFile& file, BinaryOStream& entry)
+/// Copies at most `room` bytes of the file, and takes what it copied off `room`.
+void copyDeviceLog(const ICapturedPersistLogFile& file, BinaryOStream& entry, qint64& room)
 {
-    for (QByteArray piece; !(piece = file.read(kDevicePieceBytes)).isEmpty();) {
+    while (room > 0) {
+        const QByteArray piece = file.read(int(std::min<qint64>(kDevicePieceBytes, room)));
+        if (piece.isEmpty())
+            return;
         throwIfCanceled();
-        entry.write(asBytes(piece));
+        const qint64 taken = std::min<qint64>(piece.size(), room);
+        entry.write(asBytes(piece).first(size_t(taken)));
+        room -= taken;
     }
 }
 
 void copyDeviceLogs(const DeviceLogSource& device, ZipWriter& zip)
 {
     const auto captured = device.service->capture();
-    for (int number = 0; const auto file = captured->nextFile(); ++number) {
+    qint64 room = kMaxDeviceLogBytes;
+    int number = 0;
+    for (; number < kMaxDeviceLogFiles && room > 0; ++number) {
+        const auto file = captured->nextFile();
+        if (!file)
+            return;
         throwIfCanceled();
         zip.addEntry("device/" + device.serialNumber + '/' + QString::number(number),
-                     [&file](BinaryOStream& entry) { copyDeviceLog(*file, entry); });
+                     [&](BinaryOStream& entry) { copyDeviceLog(*file, entry, room); });
     }
+    qInfo("The device's logs reach what a report may hold of them: %d files, %lld bytes", number,
+          kMaxDeviceLogBytes - room);
 }
 
 std::optional<StsCredentials> requestCredentials(NetRequestManager& client)

@@ -31,6 +31,8 @@ public:
         return object.release();
     }
 
+    QThread* thread() { return &m_thread; }
+
     /// Constructs the object on the calling thread, then adopts it.
     template <typename Object, typename... Args>
     Object* create(Args&&... args)

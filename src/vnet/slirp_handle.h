@@ -10,7 +10,7 @@ class SlirpManager;
 /// How other threads reach the network stack of a device. The handle outlives the stacks, of which
 /// each session has a new one: while there is none, and when it ends under a call, the answer is -1.
 ///
-/// Thread-safe. A call waits for the "net" thread, which therefore never makes one.
+/// Thread-safe. A call waits for the stack's thread, which therefore never makes one.
 /// Host addresses are IPv4 in host byte order.
 class SlirpHandle : public QObject {
     Q_OBJECT

@@ -3,9 +3,12 @@
 #include "binder/management_service.h"
 #include "binder/power_service.h"
 #include "core/byte_writer.h"
+#include "device/link/vbinder_cmd_handler.h"
 #include "support/binder/binder_session.h"
 #include "support/support.h"
 
+#include <future>
+#include <latch>
 #include <thread>
 
 TEST(BinderWithStick, ManagementAnswersManyThreadsAtOnce)
@@ -36,6 +39,32 @@ TEST(BinderWithStick, ManagementAnswersManyThreadsAtOnce)
     management->unbindCurrentHost();
     EXPECT_EQ(session.stick.events("binder").last()["function"], 4);
     EXPECT_TRUE(session.stick.events("error").isEmpty());
+}
+
+TEST(BinderWithStick, ACallerAboutToWaitSendsWhatIsQueuedInOneCommandWithItsCall)
+{
+    const BinderSession session;
+    const auto management = session.services->getService<IManagementService>("management");
+    const qsizetype commandsBefore = session.stick.requests(17).size();
+    const qsizetype callsBefore = session.stick.events("binder").size();
+
+    // With the handler's thread held, nothing it would send could leave.
+    std::latch held(1);
+    std::atomic<bool> holding = true;
+    QMetaObject::invokeMethod(session.handler(), [&] {
+        held.count_down();
+        holding.wait(true);
+    });
+    held.wait();
+    session.binder->sendCall(management->objectId(), 1, {});
+    session.binder->sendCall(management->objectId(), 1, {});
+    auto model = std::async(std::launch::async, [&] { return management->getModel(); });
+
+    EXPECT_TRUE(waitUntil([&] { return session.stick.events("binder").size() == callsBefore + 3; }));
+    EXPECT_EQ(session.stick.requests(17).size(), commandsBefore + 1);
+    holding = false;
+    holding.notify_all();
+    EXPECT_FALSE(model.get().isEmpty());
 }
 
 TEST(BinderWithStick, PowerCallsRestartTheStick)

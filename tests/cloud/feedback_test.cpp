@@ -138,6 +138,34 @@ TEST_F(Feedback, ReachesTheServerWithLogsDeviceLogsAndPictures)
     EXPECT_EQ(leftoverArchives(), QStringList());
 }
 
+TEST_F(Feedback, TakesNoMoreOfADevicesLogsThanAReportMayHold)
+{
+    const RunningSession session;
+    ASSERT_TRUE(waitUntil([&] { return !session.device->persistLogService().isNull(); }));
+    const QString logs = session.stick.stateFolder() + "/logs/";
+    const QList<DeviceLogSource> devices{{"SN", session.device->persistLogService()}};
+    const auto deviceEntries = [&] {
+        EXPECT_TRUE(succeeds(startWorker(true, {}, devices)));
+        ArchiveEntries entries = uploaded();
+        entries.removeIf([](const auto& entry) { return !entry.first.startsWith("device/SN/"); });
+        return entries;
+    };
+
+    for (int file = 0; file < 300; ++file)
+        writeFile(logs + QString("%1").arg(file, 3, 10, QChar('0')), "line");
+    EXPECT_EQ(deviceEntries().size(), 256) << "files";
+
+    QDir(logs).removeRecursively();
+    const QByteArray longLog = noise(20 * 1024 * 1024);
+    writeFile(logs + "a", longLog);
+    writeFile(logs + "b", longLog);
+    writeFile(logs + "c", "never read");
+    const ArchiveEntries entries = deviceEntries();
+    ASSERT_EQ(entries.size(), 2) << "bytes";
+    EXPECT_EQ(entries[0].second, longLog);
+    EXPECT_EQ(entries[1].second, longLog.first(12 * 1024 * 1024));
+}
+
 TEST_F(Feedback, APulledStickCostsOnlyItsOwnLogs)
 {
     const RunningSession session;

@@ -1,8 +1,11 @@
 #include "support/desktop.h"
 
 #include "support/files.h"
+#include "support/locations.h"
 #include "support/run.h"
+#include "support/wait.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -66,4 +69,56 @@ RecordingBrowser::~RecordingBrowser()
 QStringList RecordingBrowser::opened() const
 {
     return QString::fromUtf8(readFile(m_folder + "/browser.log")).split('\n', Qt::SkipEmptyParts);
+}
+
+QString activeWindow()
+{
+    return xdotool({"getactivewindow"});
+}
+
+bool wantsAttention(const QWidget* window)
+{
+    const RunResult state = run("xprop", {"-id", QString::number(window->winId()), "_NET_WM_STATE"});
+    return state.succeeded() && state.output.contains("_NET_WM_STATE_DEMANDS_ATTENTION");
+}
+
+OtherProgram::OtherProgram()
+    : m_process(std::make_unique<QProcess>())
+{
+    static int made = 0;
+    const QString title = QString("other-program-%1-%2").arg(QCoreApplication::applicationPid()).arg(++made);
+    m_process->start(programPath("tarnix-typist"), {title});
+    QString window;
+    if (!waitUntil([&] { return !(window = xdotool({"search", "--name", "^" + title + "$"})).isEmpty(); }))
+        return;
+    xdotool({"windowactivate", window});
+    if (!waitUntil([&] { return activeWindow() == window; }))
+        return;
+    m_window = window;
+    click();
+}
+
+OtherProgram::~OtherProgram()
+{
+    m_process->kill();
+    m_process->waitForFinished();
+}
+
+bool OtherProgram::hasTheKeyboard() const
+{
+    return isReady() && activeWindow() == m_window;
+}
+
+void OtherProgram::click() const
+{
+    xdotool({"mousemove", "--window", m_window, "20", "20", "click", "1"});
+}
+
+QString OtherProgram::text()
+{
+    const QStringList lines
+        = QString::fromUtf8(m_process->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    if (!lines.isEmpty())
+        m_text = lines.back();
+    return m_text;
 }

@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QStringList>
 
+#include <memory>
+
+class QProcess;
 class QWidget;
 
 // The real screen, mouse and keyboard of a test that NEEDS display.
@@ -30,4 +33,33 @@ public:
 
 private:
     const QString m_folder;
+};
+
+/// The active window as the X server has it, in decimal as xdotool prints it; empty when there is none.
+QString activeWindow();
+
+/// Whether the window manager has marked the window as wanting the user's attention.
+bool wantsAttention(const QWidget* window);
+
+/// A window of another program, with the keyboard once it is made, that shows what is typed into it. It runs
+/// `tarnix-typist`, which a test that uses it names in USES.
+class OtherProgram {
+public:
+    OtherProgram();
+    ~OtherProgram();
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    /// False when its window did not come up, or did not get the keyboard.
+    bool isReady() const { return !m_window.isEmpty(); }
+    QString window() const { return m_window; }
+    bool hasTheKeyboard() const;
+    /// Clicks into it, as the user would before typing.
+    void click() const;
+    QString text();
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QString m_window;
+    QString m_text;
 };

@@ -3,6 +3,7 @@
 #include "socket.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "two_stacks.h"
 #include "vnet/slirp_handle.h"
 #include "vnet/slirp_manager.h"
 #include "vnet/virtual_network.h"
@@ -29,12 +30,6 @@ using namespace Qt::Literals;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr char kDevice[] = "192.168.77.9";
-constexpr char kGateway[] = "192.168.77.1";
-constexpr char kServer[] = "192.0.2.10";
-constexpr char kResolver[] = "192.0.2.53";
-constexpr int kPort = 4000;
 
 QByteArray digest(const QByteArray& data)
 {
@@ -80,77 +75,6 @@ std::chrono::microseconds processorTimeDuring(std::chrono::milliseconds period)
     return spent() - before;
 }
 
-/// Two kernel network stacks, "host" and "device", with nothing between them but ours.
-class VirtualNetworkTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (const std::string reason = NetworkNamespace::whyUnavailable(); !reason.empty())
-            GTEST_SKIP() << reason;
-        host.emplace();
-        device.emplace();
-        host->addLocalAddress(ip(kServer));
-        host->addLocalAddress(ip(kResolver));
-        host->enter();
-    }
-
-    void start(int mtu = 8192)
-    {
-        tun = device->addTunInterface(ip(kDevice), ip("255.255.255.0"), mtu);
-        auto created = std::make_unique<SlirpManager>(ip("192.168.77.0"), ip(kDevice), ip("255.255.255.0"),
-                                                      ip(kGateway), mtu);
-        stack = created.get();
-        carryPackets(mtu);
-        network.emplace(std::move(created), handle);
-    }
-
-    void carryPackets(int mtu)
-    {
-        auto* notifier = new QSocketNotifier(tun.get(), QSocketNotifier::Read, stack);
-        QObject::connect(notifier, &QSocketNotifier::activated, stack, [this, mtu] {
-            constexpr int kOffset = 5;
-            const auto message = QSharedPointer<bytes>::create(kOffset + mtu);
-            for (ssize_t size; (size = ::read(tun.get(), message->data() + kOffset, mtu)) > 0;)
-                stack->inputPacket(message, kOffset, static_cast<int>(size));
-        });
-        QObject::connect(stack, &SlirpManager::signalSendPacket, stack,
-                         [this](const QSharedPointer<bytes>& packet) {
-                             largestPacket = std::max(largestPacket.load(), packet->size());
-                             EXPECT_EQ(packet->front() >> 4, 4) << "only IPv4 may reach the device";
-                             EXPECT_GT(::write(tun.get(), packet->data(), packet->size()), 0);
-                         });
-    }
-
-    /// Hands the stack a UDP packet that the device's kernel would never send out.
-    void injectUdp(const char* destination, int port)
-    {
-        bytes packet = hexToBytes("4500001d0000000040110000"
-                                  "c0a84d09"
-                                  "00000000"
-                                  "12340000"
-                                  "00090000"
-                                  "21");
-        const quint32 address = ip(destination);
-        std::memcpy(&packet[16], &address, sizeof address);
-        qToBigEndian<quint16>(port, &packet[22]);
-        quint32 sum = 0;
-        for (size_t i = 0; i < 20; i += 2)
-            sum += qFromBigEndian<quint16>(&packet[i]);
-        qToBigEndian<quint16>(~((sum & 0xFFFF) + (sum >> 16)), &packet[10]);
-        QMetaObject::invokeMethod(
-            stack, [&] { stack->inputPacket(QSharedPointer<bytes>::create(packet), 0, int(packet.size())); },
-            Qt::BlockingQueuedConnection);
-    }
-
-    std::optional<NetworkNamespace> host;
-    std::optional<NetworkNamespace> device;
-    platform::FileDescriptor tun;
-    std::atomic<size_t> largestPacket = 0;
-    QSharedPointer<SlirpHandle> handle = QSharedPointer<SlirpHandle>::create();
-    SlirpManager* stack = nullptr;
-    std::optional<VirtualNetwork> network;
-};
-
 class VirtualNetworkAtMtu : public VirtualNetworkTest, public testing::WithParamInterface<int> {};
 INSTANTIATE_TEST_SUITE_P(, VirtualNetworkAtMtu, testing::Values(1500, 8192),
                          testing::PrintToStringParamName());
@@ -188,13 +112,7 @@ TEST_P(VirtualNetworkAtMtu, CarriesTcpBothWaysAtOnceUnchanged)
 
 TEST_F(VirtualNetworkTest, AnswersDnsFromTheGatewayAddress)
 {
-    ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
-    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
-    QTemporaryFile resolvConf;
-    ASSERT_TRUE(resolvConf.open());
-    resolvConf.write("nameserver "_ba + kResolver + '\n');
-    resolvConf.flush();
-    ASSERT_EQ(::mount(qPrintable(resolvConf.fileName()), "/etc/resolv.conf", nullptr, MS_BIND, nullptr), 0);
+    useNameServer(kResolver);
     start();
 
     Socket resolver = Socket::udp(*host);

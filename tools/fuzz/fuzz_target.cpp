@@ -8,13 +8,12 @@
 
 namespace {
 constexpr size_t kStepHeaderSize = 4;
-constexpr size_t kMaxSteps = 16;
 } // namespace
 
 std::vector<FuzzTarget> fuzzTargets()
 {
-    return {kBackupIndex,   kBinderPackets,  kCommandResponses, kGatewayMessages,
-            kSealedReplies, kTransferStream, kUpdatePackages};
+    return {kBackupIndex,  kBinderPackets, kCommandResponses, kGatewayMessages,
+            kHostServices, kSealedReplies, kTransferStream,   kUpdatePackages};
 }
 
 void check(bool kept, const char* promise)
@@ -25,10 +24,10 @@ void check(bool kept, const char* promise)
     std::abort();
 }
 
-std::vector<FuzzStep> FuzzStep::split(ByteView input)
+std::vector<FuzzStep> FuzzStep::split(ByteView input, size_t maxSteps)
 {
     std::vector<FuzzStep> steps;
-    for (ByteReader reader(input); reader.remaining() >= kStepHeaderSize && steps.size() < kMaxSteps;) {
+    for (ByteReader reader(input); reader.remaining() >= kStepHeaderSize && steps.size() < maxSteps;) {
         FuzzStep step{.kind = reader.u8(), .variant = reader.u8()};
         const size_t size = reader.u16();
         step.data = reader.take(std::min(size, reader.remaining()));

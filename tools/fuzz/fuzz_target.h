@@ -17,6 +17,7 @@ extern const FuzzTarget kBackupIndex;
 extern const FuzzTarget kBinderPackets;
 extern const FuzzTarget kCommandResponses;
 extern const FuzzTarget kGatewayMessages;
+extern const FuzzTarget kHostServices;
 extern const FuzzTarget kSealedReplies;
 extern const FuzzTarget kTransferStream;
 extern const FuzzTarget kUpdatePackages;
@@ -32,6 +33,6 @@ struct FuzzStep {
     uint8_t variant = 0;
     ByteView data;
 
-    static std::vector<FuzzStep> split(ByteView input);
+    static std::vector<FuzzStep> split(ByteView input, size_t maxSteps = 16);
     QByteArray encoded() const;
 };

@@ -1,5 +1,7 @@
 // Each step is one conversation: the host makes its request, and the input's fields come back sealed with
-// the right keys, tag, counter and MAC. Otherwise no input would get past the cipher.
+// the right keys, tag, counter and MAC. Otherwise no input would get past the cipher. The replies that only
+// come after a right password, add key or stick signature are reached through the stick's own side of those
+// exchanges, with a stick key of the target's.
 
 #include "core/byte_reader.h"
 #include "core/byte_writer.h"
@@ -8,10 +10,14 @@
 #include "device/security/file_key_store.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/watched_folder.h"
+#include "stick/protocols/security/crypto.h"
+#include "stick/protocols/security/password_verifier.h"
+#include "stick/protocols/security/secure_request.h"
 #include "support/locations.h"
 
 #include <QJsonArray>
 
+#include <cstdio>
 #include <random>
 
 namespace {
@@ -157,9 +163,222 @@ bool asksForSlowHash(std::string_view tag, ByteView fields)
     return work >= kSlowFrom && work <= kRefusedAbove;
 }
 
-void converse(Host& host, const FuzzStep& step)
+/// The key material of the three channels, which the target chooses.
+struct ChannelMaterial {
+    QByteArray global;
+    QByteArray init;
+    QByteArray host;
+};
+
+constexpr char kSerial[] = "TX0001";
+/// Cheap enough not to stall the search.
+constexpr quint32 kScryptCost = 16;
+constexpr uint8_t kPinType = 2;
+
+QByteArray qBytes(const bytes& data)
 {
-    const Conversation& conversation = conversations()[step.kind % conversations().size()];
+    return QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+}
+
+bytes stdBytes(const QByteArray& data)
+{
+    return {data.begin(), data.end()};
+}
+
+/// The stick's side of a password or add-key exchange, which it leads to the end with the right password.
+class ProvingStick {
+public:
+    static inline const ChannelConstants kConstants{bytes(32, 1), bytes(32, 2), bytes(32, 3)};
+
+    /// Opens `request` under `keys`, and answers it with `tag` and `fields`.
+    static bytes answer(const bytes& request, const QByteArray& keys, const char* tag,
+                        const QByteArray& fields)
+    {
+        const std::optional<SecureRequest> opened = SecureRequest::open(qBytes(request), keys);
+        check(opened.has_value(), "the host seals its request with the keys of its channel");
+        return stdBytes(opened->reply(tag, fields));
+    }
+
+    /// Runs the device password exchange of `version` to its end.
+    void unlock(Host& host, const QByteArray& hostKeys, int version)
+    {
+        const bool first = version == 1;
+        expect(toByteArray(password()));
+        host.readPasswordInfo(answer(host.makePasswordQuery(version), hostKeys, "TARNPWD2",
+                                     char(kPinType) + m_verifier->scryptBlock() + QByteArray(8, 0)));
+        host.bindPassword(password());
+        const bytes share = host.makePasswordShare();
+        const std::optional<SecureRequest> opened = SecureRequest::open(qBytes(share), hostKeys);
+        check(opened.has_value(), "the host seals its share");
+        SecureRequest request = *opened;
+        const QByteArray Y = m_verifier->answerShare(request.take(kEncodedPointSize));
+        host.readPasswordShare(stdBytes(request.reply(first ? "TARNPWD4" : "TARNPWE4", Y)));
+        host.readPasswordConfirm(answer(host.makePasswordConfirm(), hostKeys, first ? "TARNPWD6" : "TARNPWE6",
+                                        m_verifier->ownConfirmation()));
+        check(host.devicePasswordExchange().isConfirmed(), "a right password is taken");
+    }
+
+    /// Runs the add-key exchange to its end.
+    void acceptAddKey(Host& host, const QByteArray& globalKeys)
+    {
+        // The host hashes the add key behind the byte of its type, as the stick does.
+        expect(char(kPinType) + toByteArray(password()));
+        host.readBindInfo(answer(host.makeBindQuery(), globalKeys, "TARNBND2", m_verifier->scryptBlock()));
+        const bytes share = host.makeBindShare(password());
+        SecureRequest request = *SecureRequest::open(qBytes(share), globalKeys);
+        const QByteArray Y = m_verifier->answerShare(request.take(kEncodedPointSize));
+        host.readBindShare(stdBytes(request.reply("TARNBND4", Y)));
+        host.readBindConfirm(
+            answer(host.makeBindConfirm(), globalKeys, "TARNBND6", m_verifier->ownConfirmation()));
+        check(host.bindExchange().isConfirmed(), "a right add key is taken");
+    }
+
+    /// Registers the host by add key, under a stick key of the target's, and then has the host prove
+    /// itself and the stick sign the handshake. The handshake's keys are the host's own.
+    void authenticateHost(Host& host, const ChannelMaterial& keys)
+    {
+        acceptAddKey(host, keys.global);
+        SecureRequest registration
+            = *SecureRequest::open(qBytes(host.makeAddHostRequest(false, asBytes("host"))), sharedKeys());
+        registration.take(kBindingRandomSize);
+        registration.take(kEncodedPointSize);
+        const QByteArray registrationRandom = registration.take(kBindingRandomSize);
+        const QByteArray stickPoint = crypto::Curve::p256().timesGenerator(kStickScalar());
+        host.readAddHostReply(
+            stdBytes(registration.reply("TARNADD2", stickPoint + QByteArray(kBindingRandomSize, 7))), false);
+
+        const QByteArray peer = crypto::Curve::secp256k1().timesGenerator(kStickScalar());
+        host.makeHostAuthRequest();
+        host.readHostAuthReply(
+            sealReply(host, conversationOf("TARNHST2"), asBytes('\1' + peer), Sealing::Whole));
+        host.makeHostAuthConfirm();
+        const QByteArray transcript = "TARNHST4" + crypto::sha256(kSerial) + registrationRandom
+                                      + qBytes(host.hostChannel().publicKey().encode())
+                                      + qBytes(host.hostChannel().peerPublicKey().encode());
+        const QByteArray signature = crypto::sign(kStickScalar(), transcript);
+        host.readHostAuthConfirm(
+            sealReply(host, conversationOf("TARNHST4"), asBytes(signature), Sealing::Whole));
+        check(host.hostChannel().isConfirmed(), "the stick's signature is taken");
+    }
+
+    QByteArray sharedKeys() const { return m_verifier->sharedKeys(); }
+
+private:
+    static QByteArray kStickScalar()
+    {
+        return crypto::Curve::p256().reduce(crypto::sha256("test stick key"));
+    }
+
+    static const Conversation& conversationOf(std::string_view tag)
+    {
+        const auto& all = conversations();
+        return *std::find_if(all.begin(), all.end(),
+                             [&](const Conversation& each) { return each.replyTag == tag; });
+    }
+
+    PasswordVerifier& expect(const QByteArray& typedPassword)
+    {
+        return m_verifier.emplace(
+            crypto::sha256(kSerial), typedPassword, kScryptCost,
+            PasswordVerifier::PointSeeds{qBytes(kConstants.pointSeedM), qBytes(kConstants.pointSeedN)});
+    }
+
+    std::optional<PasswordVerifier> m_verifier;
+};
+
+/// A reply that only a stick which has seen the right password or add key can seal.
+struct ProvenConversation {
+    const char* replyTag;
+    void (*prove)(ProvingStick&, Host&, const ChannelMaterial&);
+    bytes (*request)(Host&);
+    void (*read)(Host&, const bytes&);
+    /// The keys of a channel of the host's, unless the reply is sealed with the keys that the proof shares.
+    Seal (*channel)(Host&) = nullptr;
+};
+
+const std::vector<ProvenConversation>& provenConversations()
+{
+    static const std::vector<ProvenConversation> all{
+        {"TARNSUB2",
+         [](ProvingStick& stick, Host& host, const ChannelMaterial& keys) {
+             stick.unlock(host, keys.host, 2);
+         },
+         [](Host& host) { return host.makeSubKey(); },
+         [](Host& host, const bytes& reply) { host.readSubKeyAck(reply); }},
+        {"TARNSUB2",
+         [](ProvingStick& stick, Host& host, const ChannelMaterial& keys) {
+             stick.unlock(host, keys.host, 1);
+         },
+         [](Host& host) { return host.makeSubKey(); },
+         [](Host& host, const bytes& reply) { host.readSubKeyAck(reply); }},
+        {"TARNBOO2",
+         [](ProvingStick& stick, Host& host, const ChannelMaterial& keys) {
+             stick.unlock(host, keys.host, 2);
+         },
+         [](Host& host) { return host.makeBootRequest(false); },
+         [](Host& host, const bytes& reply) { host.readBootReply(reply, false); }},
+        {"TARNADD2",
+         [](ProvingStick& stick, Host& host, const ChannelMaterial& keys) {
+             stick.acceptAddKey(host, keys.global);
+         },
+         [](Host& host) { return host.makeAddHostRequest(false, asBytes("host")); },
+         [](Host& host, const bytes& reply) { host.readAddHostReply(reply, false); }},
+        {"TARNBOO2",
+         [](ProvingStick& stick, Host& host, const ChannelMaterial& keys) {
+             stick.authenticateHost(host, keys);
+         },
+         [](Host& host) { return host.makeBootRequest(true); },
+         [](Host& host, const bytes& reply) { host.readBootReply(reply, true); }, byHost},
+    };
+    return all;
+}
+
+/// As though each handshake had just succeeded.
+void confirmChannels(Host& host, const ChannelMaterial& keys)
+{
+    for (auto [channel, material] :
+         {std::pair{&host.globalChannel(), &keys.global}, std::pair{&host.initChannel(), &keys.init},
+          std::pair{&host.hostChannel(), &keys.host}}) {
+        channel->setAuthKeys(asBytes(*material));
+        channel->confirm();
+    }
+}
+
+void converseAfterProof(Host& host, const ChannelMaterial& keys, const ProvenConversation& conversation,
+                        const FuzzStep& step)
+{
+    // The conversations before may have left the channels reset, where no exchange may begin.
+    confirmChannels(host, keys);
+    ProvingStick stick;
+    try {
+        conversation.prove(stick, host, keys);
+    } catch (const std::exception& error) {
+        // The target's stick is right, so only a fault of the host refuses it.
+        std::fprintf(stderr, "%s\n", error.what());
+        check(false, "a right password, add key or signature is taken");
+    }
+    const bytes request = conversation.request(host);
+    const bool forged = step.variant % 2;
+    if (conversation.channel) {
+        const Conversation sealing{conversation.replyTag, {}, conversation.channel, {}};
+        conversation.read(host,
+                          sealReply(host, sealing, step.data, forged ? Sealing::WithoutMac : Sealing::Whole));
+    } else {
+        const std::optional<SecureRequest> opened = SecureRequest::open(qBytes(request), stick.sharedKeys());
+        check(opened.has_value(), "the host seals what follows a proof with the keys that it shares");
+        const QByteArray fields = toByteArray(step.data);
+        conversation.read(host, stdBytes(forged ? opened->replyWithoutMac(conversation.replyTag, fields)
+                                                : opened->reply(conversation.replyTag, fields)));
+    }
+    check(!forged, "a forged reply is refused");
+}
+
+void converse(Host& host, const ChannelMaterial& keys, const FuzzStep& step)
+{
+    const size_t choice = step.kind % (conversations().size() + provenConversations().size());
+    if (choice >= conversations().size())
+        return converseAfterProof(host, keys, provenConversations()[choice - conversations().size()], step);
+    const Conversation& conversation = conversations()[choice];
     const auto sealing = Sealing(step.variant % uint8_t(Sealing::Count));
     if (sealing == Sealing::Whole && asksForSlowHash(conversation.replyTag, step.data))
         return;
@@ -176,16 +395,15 @@ void run(ByteView input)
     const WatchedFolder folder;
     RepeatableRandom random;
     FileKeyStore keyStore(folder.path() + "/keys", random);
-    const ChannelConstants constants{bytes(32, 1), bytes(32, 2), bytes(32, 3)};
-    Host host("TX0001", folder.path(), {constants, keyStore, random, [] { return 1000; }});
-    for (SecureChannel* channel : {&host.globalChannel(), &host.initChannel(), &host.hostChannel()}) {
-        channel->setAuthKeys(random.randomBytes(KeySet::kMaterialSize));
-        channel->confirm();
-    }
+    Host host(kSerial, folder.path(), {ProvingStick::kConstants, keyStore, random, [] { return 1000; }});
+    const ChannelMaterial keys{qBytes(random.randomBytes(KeySet::kMaterialSize)),
+                               qBytes(random.randomBytes(KeySet::kMaterialSize)),
+                               qBytes(random.randomBytes(KeySet::kMaterialSize))};
+    confirmChannels(host, keys);
 
     for (const FuzzStep& step : FuzzStep::split(input)) {
         try {
-            converse(host, step);
+            converse(host, keys, step);
         } catch (const std::exception&) {
             // That is how a reply is refused. The host must be fit for the next conversation.
         }
@@ -218,6 +436,11 @@ QByteArray script(std::initializer_list<std::pair<std::string_view, bytes>> repl
     return input;
 }
 
+QByteArray afterProof(size_t proven, const bytes& fields)
+{
+    return FuzzStep{.kind = uint8_t(conversations().size() + proven), .data = fields}.encoded();
+}
+
 QByteArrayList seeds()
 {
     const bytes point = knownFields("by_seed", "TARNREC2");
@@ -242,7 +465,10 @@ QByteArrayList seeds()
                 {"TARNPWE4", point},
                 {"TARNPWE6", proof}}),
         script({{"TARNBND2", hashCost}, {"TARNBND4", point}, {"TARNBND6", proof}}),
-        script({{"TARNENE2", {}}, {"TARNBOO2", {}}})};
+        script({{"TARNENE2", {}}, {"TARNBOO2", {}}}),
+        afterProof(0, {}) + afterProof(1, {}) + afterProof(2, {}),
+        afterProof(3, registration),
+        afterProof(4, {})};
 }
 
 } // namespace

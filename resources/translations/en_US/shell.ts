@@ -125,7 +125,7 @@
     </message>
     <message>
         <source>开启后，将屏蔽主机对本设备的桌面进行截屏或屏幕录像！</source>
-        <translation>After enabling, it will block the host from taking screenshots or screen recordings of this device's desktop!</translation>
+        <translation>After enabling, it will block the host from taking screenshots or screen recordings of this device&apos;s desktop!</translation>
     </message>
     <message>
         <source>最小化到系统托盘</source>
@@ -152,6 +152,10 @@
     <message>
         <source>退出</source>
         <translation>Exit</translation>
+    </message>
+    <message>
+        <source>未读消息</source>
+        <translation>Unread messages</translation>
     </message>
 </context>
 </TS>

@@ -22,6 +22,11 @@ void SendQueue::push(bytes record)
         return;
     }
     lock.unlock();
+    sendNow();
+}
+
+void SendQueue::sendNow()
+{
     while (sendBatch()) {}
 }
 

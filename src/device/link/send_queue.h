@@ -9,8 +9,9 @@
 #include <deque>
 #include <functional>
 
-/// Records on their way to the stick, sent in order on the next turn of the owner's event loop.
-/// A failed write drops all that wait. `push` may be called from any thread.
+/// Records on their way to the stick, sent in order on the next turn of the owner's event loop, or
+/// by whoever calls `sendNow` first. A failed write drops all that wait. `push` and `sendNow` may be
+/// called from any thread.
 class SendQueue : public QObject {
     Q_OBJECT
 
@@ -28,6 +29,8 @@ public:
     SendQueue(QObject* owner, Limits limits, Sender sender);
 
     void push(bytes record);
+    /// Sends all that waits, in order, on the calling thread.
+    void sendNow();
 
 signals:
     /// The turn to send came and found the queue empty.

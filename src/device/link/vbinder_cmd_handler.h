@@ -13,6 +13,8 @@ public:
 public slots:
     /// Queues one packet; when the queue is full the caller waits until it is sent. Any thread.
     void onRecvVBinderPacket(const QByteArray& packet);
+    /// Sends what is queued on the calling thread, instead of on this handler's. Any thread.
+    void sendQueued() { m_queue.sendNow(); }
 
 signals:
     /// One whole response, its header included.

@@ -31,8 +31,11 @@ BinderLink::~BinderLink()
     m_endpoint->close();
     m_thread.quit();
     m_thread.wait();
-    // A proxy that was handed out may keep the endpoint alive for longer.
-    m_channel.binder->disconnect(m_endpoint.data());
+    // A proxy that was handed out may keep the endpoint alive for longer. The handler delivers on its
+    // own thread, so there no delivery is under way while it lets go.
+    QMetaObject::invokeMethod(
+        m_channel.binder, [this] { m_channel.binder->disconnect(m_endpoint.data()); },
+        Qt::BlockingQueuedConnection);
     m_endpoint->disconnect(m_channel.binder);
 }
 

@@ -29,6 +29,10 @@ public:
     void restartBinderRead();
     /// Returns when the binder packets queued so far have been sent.
     void flushBinderPackets();
+    /// The thread that reads the device's packets. The network stack runs there too, so that a packet
+    /// reaches it without a further change of thread; its packets leave from a thread of their own,
+    /// which writes the one while the stack makes the next.
+    QThread* networkThread() { return m_networkThread.thread(); }
 
     const QSharedPointer<UsbIo> usbIo;
     const QSharedPointer<UsbCmdRouter> router = QSharedPointer<UsbCmdRouter>::create();
@@ -54,13 +58,15 @@ private:
     OwningThread m_audioThread{QStringLiteral("usb-audio")};
     OwningThread m_screenThread{QStringLiteral("usb-screen")};
     OwningThread m_networkThread{QStringLiteral("usb-network")};
+    OwningThread m_networkSendThread{QStringLiteral("usb-network-send")};
     GetScreenRotationCmdHandler* m_rotation = nullptr;
 
 public:
     ReadScreenCmdHandler* const screen = m_screenThread.create<ReadScreenCmdHandler>(usbIo, router);
     ReadAudioCmdHandler* const audio;
     NetworkCmdHandler* const networkIn = m_networkThread.create<NetworkCmdHandler>(usbIo, router);
-    NetworkCmdSendHandler* const networkOut = m_networkThread.create<NetworkCmdSendHandler>(usbIo, router);
+    NetworkCmdSendHandler* const networkOut
+        = m_networkSendThread.create<NetworkCmdSendHandler>(usbIo, router);
     CameraCmdHandler* const camera = m_cameraThread.create<CameraCmdHandler>(usbIo, router);
     VBinderCmdHandler* const binder = m_binderThread.create<VBinderCmdHandler>(usbIo, router);
 };

@@ -54,7 +54,7 @@ void SessionNetwork::createVirtualNetwork(quint32 network, quint32 guest, quint3
                          &SlirpManager::inputPacket);
         QObject::connect(stack.get(), &SlirpManager::signalSendPacket, m_channel.networkOut,
                          &NetworkCmdSendHandler::onRecvNetworkPacket);
-        m_network.emplace(std::move(stack), m_handle);
+        m_network.emplace(std::move(stack), m_handle, m_channel.networkThread());
         m_channel.setNetworkStreams(true);
     } catch (const std::runtime_error& error) {
         qWarning() << "The session runs without a network:" << error.what();

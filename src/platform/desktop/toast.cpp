@@ -1,10 +1,13 @@
 #include "platform/desktop/toast.h"
 
-#include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QPointer>
 
 #include <utility>
@@ -15,6 +18,7 @@ namespace {
 constexpr auto kService = "org.freedesktop.Notifications";
 constexpr auto kPath = "/org/freedesktop/Notifications";
 constexpr int kDisplayTimeMs = 25'000;
+constexpr int kPictureSize = 48;
 
 QDBusMessage serverCall(const QString& method, const QVariantList& arguments)
 {
@@ -23,12 +27,33 @@ QDBusMessage serverCall(const QString& method, const QVariantList& arguments)
     return call;
 }
 
+/// The application's icon, as pixels: where it is not installed, servers would show a placeholder for its
+/// name.
+QVariantMap pictureHint()
+{
+    const QImage picture = QGuiApplication::windowIcon()
+                               .pixmap(kPictureSize)
+                               .toImage()
+                               .convertToFormat(QImage::Format_RGBA8888);
+    if (picture.isNull())
+        return {};
+    constexpr int kBitsPerSample = 8;
+    constexpr int kChannels = 4;
+    QDBusArgument pixels;
+    pixels.beginStructure();
+    pixels << picture.width() << picture.height() << int(picture.bytesPerLine()) << true << kBitsPerSample
+           << kChannels
+           << QByteArray(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes());
+    pixels.endStructure();
+    return {{"image-data", QVariant::fromValue(pixels)}};
+}
+
 QDBusMessage notifyCall(const ToastText& text, uint replacedId, const QStringList& actions)
 {
     const QString application = QCoreApplication::applicationName();
     // The server takes the title as it stands, but the body as markup.
-    return serverCall("Notify", {application, replacedId, application.toLower(), text.title,
-                                 text.body.toHtmlEscaped(), actions, QVariantMap(), kDisplayTimeMs});
+    return serverCall("Notify", {application, replacedId, QString(), text.title, text.body.toHtmlEscaped(),
+                                 actions, pictureHint(), kDisplayTimeMs});
 }
 
 void closeNotification(uint id)

@@ -8,10 +8,23 @@
 
 namespace platform {
 
-void chooseWindowSystem()
+WindowSystemChoice chooseWindowSystem()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    const QString asked = qEnvironmentVariable("QT_QPA_PLATFORM");
+    const bool wantsWayland = asked.startsWith("wayland");
+    if (!asked.isEmpty() && asked != "xcb" && !wantsWayland)
+        return {};
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        return {false, QStringLiteral("Tarnix needs an X11 display, and DISPLAY is not set. On a Wayland "
+                                      "desktop it runs through Xwayland: install Xwayland, or let the "
+                                      "desktop start it.")};
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!wantsWayland)
+        return {};
+    return {true, QStringLiteral("QT_QPA_PLATFORM asks for %1, which does not let Tarnix place its windows; "
+                                 "Tarnix runs on X11 through Xwayland instead")
+                      .arg(asked)};
 }
 
 bool canShowTranslucentWindows()

@@ -1,5 +1,6 @@
 #include "services/files/flash_transfer_session.h"
 
+#include "binder/vbinder.h"
 #include "services/files/call_failure.h"
 #include "services/files/flash_transfer_stream.h"
 #include "services/files/transfer_sender.h"
@@ -58,10 +59,12 @@ QSharedPointer<IFlashTransferStream> IFlashTransferSession::exportStream(const S
     if (!isOpenFor(Mode::Receive) || !QFileInfo(m_chosenPaths.value(0)).isDir())
         return failCall(qCritical() << "exportStream failed");
 
+    // Each stream is kept to the end of the session, so that a cancel can remove what it created.
+    Allowance::Share share = binder()->childObjects().take();
     if (!m_streams.isEmpty() && m_streams.last()->finish() == IFlashTransferStream::Ending::Lost)
         m_lostEarlierStream = true;
-    m_streams.append(
-        makeBinderObject<IFlashTransferStream>(binder(), platform::ConfinedFolder(m_chosenPaths.first())));
+    m_streams.append(makeBinderObject<IFlashTransferStream>(
+        binder(), platform::ConfinedFolder(m_chosenPaths.first()), std::move(share)));
     return m_streams.last();
 }
 

@@ -9,9 +9,10 @@ const InterfaceTable IFlashTransferStream::kTable{
 };
 
 IFlashTransferStream::IFlashTransferStream(QSharedPointer<VBinder> binder,
-                                           platform::ConfinedFolder destination)
+                                           platform::ConfinedFolder destination, Allowance::Share share)
     : BinderHostObject(std::move(binder), kTable)
     , m_handler(std::move(destination))
+    , m_share(std::move(share))
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "binder/allowance.h"
 #include "binder/binder_host_object.h"
 #include "services/files/handle_parse_data.h"
 
@@ -13,7 +14,9 @@ class IFlashTransferStream : public BinderHostObject {
 public:
     static constexpr auto kDescriptor = "3680e251794d2cfa0b371589e6c2407d192f8a35b604c7e912385d06f4a7b1c3";
 
-    IFlashTransferStream(QSharedPointer<VBinder> binder, platform::ConfinedFolder destination);
+    /// `share` counts it among the objects that the device has the host hold, for as long as it lives.
+    IFlashTransferStream(QSharedPointer<VBinder> binder, platform::ConfinedFolder destination,
+                         Allowance::Share share);
 
     enum class Ending {
         Whole,   ///< All of the stream is on the disk.
@@ -39,4 +42,5 @@ private:
     qint64 m_expectedSequence = 0;
     HandleParseData m_handler;
     TarFileParser m_parser{m_handler};
+    const Allowance::Share m_share;
 };

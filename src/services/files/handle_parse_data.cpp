@@ -60,6 +60,7 @@ void HandleParseData::onData(QByteArrayView data)
     try {
         m_file->writeAt(m_offset, data);
     } catch (const std::system_error&) {
+        m_lost = true;
         qCritical() << "write length error";
         throw;
     }
@@ -72,6 +73,7 @@ void HandleParseData::closeFile()
         try {
             file->syncAndClose();
         } catch (const std::system_error& error) {
+            m_lost = true;
             qCritical() << "Received file did not reach the disk:" << error.what();
             throw;
         }
@@ -81,6 +83,9 @@ void HandleParseData::closeFile()
 void HandleParseData::finish()
 {
     closeFile();
+    // The stream was refused at the time, but a later one must not make the transfer look whole.
+    if (m_lost)
+        throw std::runtime_error("some of what the stream received did not reach the disk");
     // A new entry lasts only once the folder that holds its name has reached the disk too.
     std::map<QString, ConfinedPath> folders;
     for (const Created& entry : m_created)

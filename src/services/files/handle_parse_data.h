@@ -49,4 +49,5 @@ private:
     std::vector<Created> m_created;
     std::optional<platform::RegularFile> m_file;
     qint64 m_offset = 0;
+    bool m_lost = false; ///< A write or a sync has failed, so some of what arrived is not on the disk.
 };

@@ -1,7 +1,9 @@
 #include "ui/common/frameless.h"
 
+#include "platform/desktop/foreground.h"
 #include "ui/common/window_cutout.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
@@ -64,6 +66,38 @@ private:
     std::optional<QPoint> m_offset;
 };
 
+/// Qt can lose where the window manager has put a window without a frame: the window manager may move it
+/// from the screen's corner without a word. Qt places the window's popups by where it believes the window
+/// to be, so each popup is moved by Qt's error before it appears.
+class PopupPlacement : public QObject {
+public:
+    static void watch()
+    {
+        static PopupPlacement* const placement = new PopupPlacement(qApp);
+        Q_UNUSED(placement);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* popup = static_cast<QWidget*>(watched);
+        QWidget* owner = popup->parentWidget() ? popup->parentWidget()->window() : nullptr;
+        if (popup->windowType() == Qt::Popup && owner
+            && owner->windowFlags().testFlag(Qt::FramelessWindowHint))
+            popup->move(popup->pos() + platform::learnWindowPosition(owner));
+        return false;
+    }
+
+private:
+    explicit PopupPlacement(QObject* application)
+        : QObject(application)
+    {
+        application->installEventFilter(this);
+    }
+};
+
 } // namespace
 
 void makeFrameless(QWidget* window, Qt::WindowFlags type)
@@ -71,6 +105,7 @@ void makeFrameless(QWidget* window, Qt::WindowFlags type)
     window->setWindowFlags(type | Qt::FramelessWindowHint);
     window->setAttribute(Qt::WA_TranslucentBackground);
     new WindowCutout(window);
+    PopupPlacement::watch();
 }
 
 void makeDraggable(QWidget* handle)

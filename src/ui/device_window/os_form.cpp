@@ -171,8 +171,7 @@ void os_form::showWindow()
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
-    raise();
-    activateWindow();
+    platform::bringToFront(this); // asked for in another program too, such as a notification
     if (wasHidden)
         setNotificationEnabled(false);
     m_pages->bridgeWindowShowing();
@@ -181,17 +180,19 @@ void os_form::showWindow()
 void os_form::showUnasked()
 {
     const QWidget* active = QApplication::activeWindow();
-    if (!active || active == this) {
+    const bool typedElsewhere = active ? active != this : platform::anotherProgramHasTheKeyboard();
+    if (!typedElsewhere) {
         showWindow();
         return;
     }
-    if (isMinimized())
-        return;
-    const bool wasHidden = !isVisible();
-    platform::showWithoutActivating(this);
-    if (wasHidden)
-        setNotificationEnabled(false);
-    m_pages->bridgeWindowShowing();
+    if (!isMinimized()) {
+        const bool wasHidden = !isVisible();
+        platform::showWithoutActivating(this);
+        if (wasHidden)
+            setNotificationEnabled(false);
+        m_pages->bridgeWindowShowing();
+    }
+    platform::askForAttention(this);
 }
 
 void os_form::displayConfirmDialog(int confirmType)
@@ -205,12 +206,14 @@ void os_form::fullScreenDisplay()
     m_popups->hideAll();
     m_input->keyboard().clearPressedKeys();
     m_fullScreen->enter();
+    m_frame->layOutBorder();
 }
 
 void os_form::recoverDisplay()
 {
     m_input->keyboard().clearPressedKeys();
     m_fullScreen->leave();
+    m_frame->layOutBorder();
 }
 
 void os_form::switchFullScreenDisplay()

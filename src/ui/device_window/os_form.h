@@ -73,9 +73,9 @@ public:
 public slots:
     /// Brings the window to the front with the keyboard, as the user asked.
     void showWindow();
-    /// Shows the window as its device moves on by itself. It takes the keyboard only when no other window of
-    /// the program has it, so that what the user types there never reaches this device; a minimised window
-    /// then stays minimised.
+    /// Shows the window as its device moves on by itself. It takes the keyboard only from nobody, so that
+    /// what the user types in another window, of this program or any other, never reaches this device; it
+    /// then wants attention instead, and a minimised window stays minimised.
     void showUnasked();
     /// Asks whether to shut down (0) or reboot (1). Returns at once; the answer is a trigger signal.
     void displayConfirmDialog(int confirmType);

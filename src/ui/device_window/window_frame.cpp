@@ -122,7 +122,7 @@ void WindowFrame::layOutBorder()
                             QRect(width - 1, 0, 1, height)};
     for (size_t i = 0; i < places.size(); ++i) {
         m_borderLines[i]->setGeometry(places[i]);
-        m_borderLines[i]->show();
+        m_borderLines[i]->setVisible(!m_geometry.isFullScreen());
         m_borderLines[i]->raise();
     }
 }

@@ -30,6 +30,8 @@ public:
     void continueDrag(QPoint globalPoint);
     void endDrag();
     void updateCursor(QPoint point);
+    /// Lays the hairline round the window, which full screen leaves out.
+    void layOutBorder();
 
 signals:
     void dragStarted();
@@ -46,7 +48,6 @@ private:
     };
 
     void start(Qt::Edges edges, QPoint globalPoint);
-    void layOutBorder();
 
     OsFormUi& m_ui;
     QWidget* m_window;

@@ -3,6 +3,7 @@
 #include "core/app_signals.h"
 #include "core/language_manager.h"
 #include "device/session/tarnix_device_manage.h"
+#include "platform/desktop/foreground.h"
 #include "ui/device_window/os_form.h"
 #include "ui/shell/notification_system.h"
 #include "ui/shell/tray_hover.h"
@@ -26,6 +27,7 @@ frmTray::frmTray()
     : m_messageList(std::make_unique<TrayMessageManager>())
     , m_menu(std::make_unique<QMenu>())
     , m_icon(std::make_unique<TrayIcon>())
+    , m_messagesAction(m_menu->addAction(QString()))
     , m_showMainAction(m_menu->addAction(QString(), this, &frmTray::showWidget))
     , m_exitAction(m_menu->addAction(QString(), this, &frmTray::closeApp))
 {
@@ -33,10 +35,18 @@ frmTray::frmTray()
     m_menu->setObjectName("trayMenu");
     m_icon->setContextMenu(m_menu.get());
     m_hover = std::make_unique<TrayHover>(*m_icon, *m_messageList);
+    m_messagesAction->setVisible(false);
+    connect(m_messagesAction, &QAction::triggered, this, [this] {
+        if (m_hover)
+            m_hover->openOnRequest(TrayHover::Place::InPanelCorner);
+    });
 
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, &frmTray::iconShow);
     connect(m_messageList.get(), &TrayMessageManager::messageStateChanged, m_icon.get(),
             &TrayIcon::setBlinking);
+    connect(m_messageList.get(), &TrayMessageManager::messageStateChanged, this, [this](bool unread) {
+        m_messagesAction->setVisible(unread && m_hover && !m_hover->knowsIconPlace());
+    });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &frmTray::shutdownTray);
     connect(LanguageManager::instance(), &LanguageManager::languageChanged, this, &frmTray::setActionText);
     connect(this, &frmTray::noticeHide, &AppSignals::instance(), &AppSignals::noticeHide);
@@ -72,6 +82,7 @@ bool frmTray::isAvailable() const
 
 void frmTray::setActionText()
 {
+    m_messagesAction->setText(tr("未读消息"));
     m_showMainAction->setText(tr("主界面"));
     m_exitAction->setText(tr("退出"));
 }
@@ -87,8 +98,7 @@ void frmTray::showWidget()
     if (!m_mainWindow)
         return;
     m_mainWindow->showNormal();
-    m_mainWindow->activateWindow();
-    m_mainWindow->raise();
+    platform::bringToFront(m_mainWindow);
 }
 
 void frmTray::showDevicePage(os_form* devicePage)

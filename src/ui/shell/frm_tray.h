@@ -57,6 +57,7 @@ private:
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<TrayIcon> m_icon;
     std::unique_ptr<TrayHover> m_hover;
+    QAction* m_messagesAction; ///< Only where hovering the icon cannot open the list.
     QAction* m_showMainAction;
     QAction* m_exitAction;
     QPointer<QWidget> m_mainWindow;

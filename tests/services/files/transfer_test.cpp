@@ -117,6 +117,51 @@ TEST_F(Transfer, WhatDoesNotReachTheDiskFailsTheClose)
     EXPECT_EQ(treeOf(root), treeOf(base + "/source"));
 }
 
+// A device that is refused a chunk may open a new stream and send the rest whole.
+TEST_F(Transfer, AStreamThatDidNotReachTheDiskFailsTheCloseThoughALaterOneIsWhole)
+{
+    using Fault = std::function<std::shared_ptr<void>()>;
+    const Fault faults[] = {
+        [this] { return std::make_shared<FailingDisk>(FailingDisk::Call::Sync, root + "/a"); },
+        [] { return std::make_shared<FullDisk>(1000); },
+    };
+    for (const Fault& fault : faults) {
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        const auto [session, first] = beginExport();
+        {
+            const std::shared_ptr<void> failing = fault();
+            EXPECT_FALSE(
+                first.call(transfer::Write, 0, fileRecords("/a", noise(2000)) + fileRecords("/b", "2")).ok());
+        }
+        const StickBinder second = session.open(transfer::ExportStream, streamType("tar"));
+        EXPECT_TRUE(second.call(transfer::Write, 0, fileRecords("/c", "3") + endRecord()).ok());
+        EXPECT_TRUE(second.call(transfer::CloseStream).ok());
+        EXPECT_FALSE(session.call(transfer::Close).ok());
+    }
+}
+
+TEST_F(Transfer, EachStreamCountsAmongTheObjectsThatTheDeviceHasTheHostHold)
+{
+    const auto [session, first] = beginExport();
+    // The rest of the allowance is taken here, but for one stream.
+    Allowance& allowance = host.session.binder->childObjects();
+    std::vector<Allowance::Share> others;
+    while (allowance.held() + 1 < allowance.limit())
+        others.push_back(allowance.take());
+
+    EXPECT_TRUE(session.call(transfer::ExportStream, streamType("tar")).ok());
+    const HostReply refused = session.call(transfer::ExportStream, streamType("tar"));
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.map[3][2].toString().contains("must release some first"))
+        << qPrintable(refused.map[3][2].toString());
+
+    EXPECT_TRUE(session.call(transfer::Cancel).ok());
+    const Export next = beginExport();
+    EXPECT_TRUE(next.stream.call(transfer::Write, 0, fileRecords("/a", "1") + endRecord()).ok());
+    EXPECT_TRUE(next.session.call(transfer::Close).ok());
+}
+
 TEST_F(Transfer, ACancelThatLeavesSomethingBehindFails)
 {
     const auto [session, stream] = beginExport();

@@ -19,6 +19,8 @@ public:
 
     /// The stick's view of what the host has handed to one of its services.
     StickBinder handedTo(const QString& service) const { return {stick, service}; }
+    /// Lives on a thread of its own, which sends and receives the binder's packets.
+    VBinderCmdHandler* handler() const { return m_handler; }
 
     SimulatedStick stick;
     OpenChannel channel{stick};

@@ -86,6 +86,21 @@ protected:
     }
 };
 
+/// The middle of each edge of the screen where it shows neither the picture nor the black bars beside it.
+QStringList straysAtTheScreensEdges()
+{
+    const QImage shot = grabScreen();
+    const QPoint middle = shot.rect().center();
+    QStringList strays;
+    for (const QPoint edge : {QPoint(middle.x(), 0), QPoint(middle.x(), shot.height() - 1),
+                              QPoint(0, middle.y()), QPoint(shot.width() - 1, middle.y())}) {
+        const QColor seen = shot.pixelColor(edge);
+        if (seen != QColor(Qt::darkGreen) && seen != QColor(Qt::black))
+            strays << QString("%1 at %2,%3").arg(seen.name()).arg(edge.x()).arg(edge.y());
+    }
+    return strays;
+}
+
 MATCHER_P2(IsAt, x, y, "")
 {
     *result_listener << "at " << arg.x << ", " << arg.y;
@@ -210,6 +225,9 @@ TEST_F(WindowOnDesktop, FullScreenIsAllPictureUntilTheShortcut)
     ASSERT_TRUE(settlesAt(screen));
     EXPECT_EQ(player()->size(), screen.size());
     EXPECT_TRUE(child<TextToolTip>("fullScreenHint")->isShowing());
+    QStringList strays;
+    EXPECT_TRUE(waitUntil([&] { return (strays = straysAtTheScreensEdges()).isEmpty(); }))
+        << qPrintable(strays.join(", "));
 
     clickAt({3, screen.center().y()});
     ASSERT_TRUE(touchEnded());
@@ -312,6 +330,37 @@ TEST_F(WindowOnDesktop, ShowsItsOwnPagesWithoutTakingTheKeyboardFromAnotherWindo
     EXPECT_TRUE(waitUntil([&] { return other.text() == "safe"; })) << qPrintable(other.text());
     EXPECT_TRUE(keys.empty());
     EXPECT_TRUE(other.isActiveWindow());
+    EXPECT_TRUE(waitUntil([this] { return wantsAttention(window.get()); }));
+}
+
+// As when the stick has booted, or asks for its password, while the user types one into a browser.
+TEST_F(WindowOnDesktop, ShowsItsOwnPagesWithoutTakingTheKeyboardFromAnotherProgram)
+{
+    window->hide();
+    OtherProgram other;
+    ASSERT_TRUE(other.isReady());
+
+    window->showSplashPage(true);
+    window->showUnasked();
+    ASSERT_TRUE(waitUntil([this] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+    EXPECT_TRUE(waitUntil([this] { return wantsAttention(window.get()); }));
+    window->showVideoPage();
+    showPicture();
+    window->showUnasked();
+    xdotool({"type", "safe"});
+    EXPECT_TRUE(waitUntil([&] { return other.text() == "safe"; })) << qPrintable(other.text());
+    EXPECT_TRUE(keys.empty());
+    EXPECT_TRUE(other.hasTheKeyboard());
+
+    // Once the user has looked, the next page that comes by itself asks again.
+    xdotool({"windowactivate", QString::number(window->winId())});
+    ASSERT_TRUE(waitUntil([this] { return window->isActiveWindow() && !wantsAttention(window.get()); }));
+    xdotool({"windowactivate", other.window()});
+    ASSERT_TRUE(waitUntil([&] { return other.hasTheKeyboard() && !window->isActiveWindow(); }));
+    window->showAuthPage();
+    window->showUnasked();
+    EXPECT_TRUE(waitUntil([this] { return wantsAttention(window.get()); }));
+    EXPECT_TRUE(other.hasTheKeyboard());
 }
 
 TEST_F(WindowOnDesktop, TheKeyboardGoesFromTheUnlockPageToTheDevice)

@@ -2,6 +2,7 @@
 #include "core/config_manager.h"
 #include "core/product_settings.h"
 #include "device/session/tarnix_device_manage.h"
+#include "support/desktop.h"
 #include "support/login/fake_login_manager.h"
 #include "support/widgets/widget_checks.h"
 #include "ui/common/confirm_dialog.h"
@@ -175,6 +176,13 @@ TEST_F(MainWindow, WithoutATrayClosingMinimisesAndASecondStartRestores)
     EXPECT_TRUE(window->isMinimized() && window->isVisible());
     window->bringToFront();
     EXPECT_FALSE(window->isMinimized());
+
+    // Started again from a terminal, in front of the window.
+    const OtherProgram terminal;
+    ASSERT_TRUE(terminal.isReady());
+    terminal.click();
+    window->bringToFront();
+    EXPECT_TRUE(waitUntil([this] { return activeWindow() == QString::number(window->winId()); }));
 }
 
 TEST_F(MainWindow, TheCloseButtonAsksUntilToldNotTo)

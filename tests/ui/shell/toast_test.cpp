@@ -1,4 +1,5 @@
 #include "core/app_signals.h"
+#include "support/desktop.h"
 #include "ui/shell/tray_fixture.h"
 
 namespace {
@@ -89,20 +90,34 @@ TEST_F(Toasts, WhatAlertsOnceStaysAwayAfterDismissalOrDisplacement)
     EXPECT_TRUE(show(device.post("ordinary")));
 }
 
+// The user works in another program when the toast comes, and the window that it opens must come to the front
+// all the same.
 TEST_F(Toasts, AClickOpensTheDeviceWindowOrElseTheMainWindow)
 {
+    const auto isActive = [](const QWidget& window) {
+        return waitUntil(
+            [&] { return window.isVisible() && activeWindow() == QString::number(window.winId()); });
+    };
+    device.window->show();
+    ASSERT_TRUE(isActive(*device.window));
+    const OtherProgram other;
+    ASSERT_TRUE(other.isReady());
     ASSERT_TRUE(show(device.post("a")));
     ASSERT_TRUE(show(device.postOnce("b")));
+    other.click();
     run("dunstctl", {"action", "0"});
-    ASSERT_TRUE(waitUntil([this] { return device.window->isVisible(); }));
+    EXPECT_TRUE(isActive(*device.window));
     EXPECT_TRUE(screenClears());
     EXPECT_EQ(rows(), QStringList{"Pocket:1"});
     EXPECT_FALSE(mainWindow.isVisible());
 
     ASSERT_TRUE(show(device.postOnce("b"))) << "the closing that follows a click is no dismissal";
     device.window.reset();
+    const OtherProgram later;
+    ASSERT_TRUE(later.isReady());
+    later.click();
     run("dunstctl", {"action", "0"});
-    EXPECT_TRUE(waitUntil([this] { return mainWindow.isVisible(); }));
+    EXPECT_TRUE(isActive(mainWindow));
 }
 
 TEST_F(Toasts, TheApplicationsOwnAreNeitherCountedNorDisplaced)

@@ -112,7 +112,9 @@ TEST_F(Tray, AClickShowsTheMainWindowAndTheMenuExits)
     ASSERT_TRUE(waitUntil([this] { return mainWindow.isActiveWindow(); }));
 
     auto* menu = static_cast<QMenu*>(window("QMenu"));
-    ASSERT_EQ(menu->actions().size(), 2);
+    tray.addTrayMessage(device.window.get(), device.name);
+    const auto visible = [&] { return std::ranges::count_if(menu->actions(), &QAction::isVisible); };
+    ASSERT_EQ(visible(), 2) << "hovering the icon opens the list, so the menu has no entry for it";
     const QSignalSpy leaving(&AppSignals::instance(), &AppSignals::noticeHide);
     menu->actions().last()->trigger();
     EXPECT_EQ(leaving.size(), 1);
@@ -144,6 +146,25 @@ TEST(TrayList, StaysOnTheScreen)
     EXPECT_EQ(TrayHover::listPosition({900, 500}, {250, 100}, available), QPoint(775, 408));
     EXPECT_EQ(TrayHover::listPosition({1900, 1060}, {250, 100}, available), QPoint(1670, 960));
     EXPECT_EQ(TrayHover::listPosition({5, 5}, {250, 100}, available), QPoint(0, 20));
+}
+
+TEST(TrayList, FromTheMenuWaitsAtTheEndOfThePanel)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(250, 100);
+    const struct {
+        const char* panel;
+        QRect available;
+        QPoint corner;
+    } cases[] = {
+        {"bottom", {0, 0, 1920, 1040}, {1670, 940}},
+        {"top", {0, 32, 1920, 1048}, {1670, 32}},
+        {"left", {48, 0, 1872, 1080}, {48, 980}},
+        {"right", {0, 0, 1872, 1080}, {1622, 980}},
+        {"none", screen, {1670, 980}},
+    };
+    for (const auto& [panel, available, corner] : cases)
+        EXPECT_EQ(TrayHover::panelCorner(size, screen, available), corner) << panel;
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "password_verifier.h"
 
-#include "../../stick.h"
 #include "../../wire.h"
 #include "crypto.h"
+
+#include <QByteArrayList>
 
 namespace {
 
@@ -13,8 +14,10 @@ const crypto::Curve kCurve = crypto::Curve::secp256k1();
 
 } // namespace
 
-PasswordVerifier::PasswordVerifier(const QByteArray& serialHash, const QByteArray& typedPassword, quint32 N)
+PasswordVerifier::PasswordVerifier(const QByteArray& serialHash, const QByteArray& typedPassword, quint32 N,
+                                   PointSeeds seeds)
     : m_serialHash(serialHash)
+    , m_seeds(std::move(seeds))
     , m_password(typedPassword)
     , m_salt(crypto::random(32))
     , m_cost(N)
@@ -31,8 +34,8 @@ QByteArray PasswordVerifier::answerShare(const QByteArray& X)
     m_hash = crypto::scrypt(m_password, m_salt, m_cost, kScryptR, kScryptP, 144);
     const QByteArray w0 = kCurve.reduce(m_hash.left(40));
     const QByteArray L = kCurve.timesGenerator(kCurve.reduce(m_hash.mid(40, 40)));
-    const QByteArray M = maskPoint("security/pointSeedM");
-    const QByteArray N = maskPoint("security/pointSeedN");
+    const QByteArray M = maskPoint(m_seeds.m);
+    const QByteArray N = maskPoint(m_seeds.n);
 
     const QByteArray y = kCurve.randomScalar();
     const QByteArray Z = kCurve.times(y, kCurve.add(X, kCurve.negate(kCurve.times(w0, M))));
@@ -72,9 +75,9 @@ QByteArray PasswordVerifier::confirmationKeys() const
     return crypto::hkdf({}, m_mainKey, "ConfirmationKeys", 64);
 }
 
-QByteArray PasswordVerifier::maskPoint(const QString& seedKey) const
+QByteArray PasswordVerifier::maskPoint(const QByteArray& seed) const
 {
-    QByteArray link = QByteArray::fromHex(Stick::productValue(seedKey).toByteArray()) + m_serialHash;
+    QByteArray link = seed + m_serialHash;
     while (true) {
         link = crypto::sha256(link);
         const QByteArray compressed = char(2 + (link[0] & 1)) + link.mid(1) + crypto::sha256(link).left(1);

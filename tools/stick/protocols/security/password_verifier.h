@@ -5,8 +5,17 @@
 /// The verifier's side of one SPAKE2+ run.
 class PasswordVerifier {
 public:
+    /// The product's seeds of the points M and N.
+    struct PointSeeds {
+        QByteArray m;
+        QByteArray n;
+
+        static PointSeeds ofProduct();
+    };
+
     /// `typedPassword` begins with the byte of its type. `N` is scrypt's cost.
-    PasswordVerifier(const QByteArray& serialHash, const QByteArray& typedPassword, quint32 N);
+    PasswordVerifier(const QByteArray& serialHash, const QByteArray& typedPassword, quint32 N,
+                     PointSeeds seeds = PointSeeds::ofProduct());
 
     /// The 48 bytes that tell the host how to hash the password.
     QByteArray scryptBlock() const;
@@ -23,10 +32,11 @@ public:
     QByteArray subKey() const { return m_hash.mid(112, 32); }
 
 private:
-    QByteArray maskPoint(const QString& seedKey) const;
+    QByteArray maskPoint(const QByteArray& seed) const;
     QByteArray confirmationKeys() const;
 
     QByteArray m_serialHash;
+    PointSeeds m_seeds;
     QByteArray m_password;
     QByteArray m_salt;
     quint32 m_cost;

@@ -455,3 +455,10 @@ QByteArray Security::clear(SecureRequest& request)
 const RegisterProtocol<Security> registration;
 
 } // namespace
+
+PasswordVerifier::PointSeeds PasswordVerifier::PointSeeds::ofProduct()
+{
+    const auto seed
+        = [](const char* key) { return QByteArray::fromHex(Stick::productValue(key).toByteArray()); };
+    return {seed("security/pointSeedM"), seed("security/pointSeedN")};
+}
