@@ -163,7 +163,7 @@ device&apos;s desktop!</translation>
     </message>
     <message>
         <source>6位添加密码：</source>
-        <translation>Setup-code:</translation>
+        <translation>Setup code:</translation>
     </message>
 </context>
 <context>

@@ -24,7 +24,7 @@ please try again after %1 seconds</translation>
     <message>
         <source>设备要求的密码校验运算量超出了本机的限制，
 无法在这台电脑上解锁</source>
-        <translation>The device asks for a password check that needs more computing than this computer allows. It cannot be unlocked here.</translation>
+        <translation>The device asks for a password check that needs more computing than this computer allows, so it cannot be unlocked here.</translation>
     </message>
     <message>
         <source>设备没有应答，请重试</source>

@@ -67,7 +67,7 @@
     </message>
     <message>
         <source>设备要求的添加密码校验运算量超出了本机的限制，无法在这台电脑上添加此设备</source>
-        <translation>The device asks for an add-key check that needs more computing than this computer allows. It cannot be added here.</translation>
+        <translation>The device asks for a setup-code check that needs more computing than this computer allows, so it cannot be added here.</translation>
     </message>
 </context>
 </TS>

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -35,6 +37,28 @@ QVBoxLayout* addInputPage(QStackedWidget* pages, const char* pageName, QWidget* 
     row->addWidget(input);
     row->addStretch();
     return column;
+}
+
+/// Keeps the text's line breaks while each of its lines fits `room`. Otherwise the breaks that follow
+/// a comma or a stop give way, so that the text wraps as one paragraph and leaves no word alone on a
+/// line of its own.
+QString fitLineBreaks(const QString& text, const QFontMetrics& metrics, int room)
+{
+    const QStringList lines = text.split('\n');
+    if (std::ranges::all_of(lines,
+                            [&](const QString& line) { return metrics.horizontalAdvance(line) <= room; }))
+        return text;
+
+    QString fitted = lines.first();
+    for (const QString& line : lines.mid(1)) {
+        const QChar last = fitted.isEmpty() ? QChar() : fitted.back();
+        if (!last.isPunct())
+            fitted += '\n';
+        else if (last.unicode() < 0x2E80) // a script that puts spaces between its words
+            fitted += ' ';
+        fitted += line;
+    }
+    return fitted;
 }
 
 } // namespace
@@ -168,7 +192,8 @@ void AuthPage::retranslateUI()
         m_info->setText(tr("请在%1秒钟后重试").arg(lockoutSecondsLeft()));
         break;
     case State::Unaffordable:
-        m_info->setText(tr("设备要求的密码校验运算量超出了本机的限制，\n无法在这台电脑上解锁"));
+        m_info->setText(fitLineBreaks(tr("设备要求的密码校验运算量超出了本机的限制，\n无法在这台电脑上解锁"),
+                                      m_info->fontMetrics(), infoRoom()));
         break;
     }
 }
@@ -176,6 +201,19 @@ void AuthPage::retranslateUI()
 void AuthPage::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), Qt::white);
+}
+
+void AuthPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_state == State::Unaffordable)
+        retranslateUI();
+}
+
+int AuthPage::infoRoom() const
+{
+    const QMargins margins = m_info->contentsMargins();
+    return width() - margins.left() - margins.right(); // the text spans the page
 }
 
 void AuthPage::showEvent(QShowEvent* event)

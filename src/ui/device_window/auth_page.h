@@ -44,6 +44,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -56,6 +57,7 @@ private:
     void wipeInputs();
     QWidget* currentInput() const;
     uint64_t lockoutSecondsLeft() const;
+    int infoRoom() const;
 
     QLabel* m_info;
     QStackedWidget* m_inputPages;

@@ -29,6 +29,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QSize kWindowSize{960, 720};
@@ -89,7 +91,7 @@ void form::buildWindow()
     setStyleSheet(ownStyleSheet()); // before the children exist, or they would all be styled twice
     makeFrameless(this);
     setFixedSize(kWindowSize);
-    move(QGuiApplication::primaryScreen()->geometry().center() - rect().center());
+    placeOnScreen();
 
     m_titleBar = new TitleBar(this);
     m_pages = new QStackedWidget(this);
@@ -292,6 +294,14 @@ QPoint form::tipAnchor() const
 void form::showTip(const QString& text)
 {
     m_tipWidget->showTip(text, tipAnchor(), kTipFadeInMs, kTipDisplayMs);
+}
+
+void form::placeOnScreen()
+{
+    // On a screen lower or narrower than the window, the title bar with its buttons stays in reach.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint centred = area.center() - rect().center();
+    move(std::max(centred.x(), area.left()), std::max(centred.y(), area.top()));
 }
 
 void form::moveEvent(QMoveEvent*)

@@ -49,6 +49,7 @@ protected:
 
 private:
     void buildWindow();
+    void placeOnScreen();
     void connectButtons();
     void followDevices();
     void setUpTray();

@@ -5,6 +5,7 @@
 #include "support/desktop.h"
 #include "support/security/stick_security.h"
 #include "support/widgets/widget_checks.h"
+#include "ui/common/nm_dialog.h"
 #include "ui/device_setup/device_name_dialog.h"
 #include "ui/device_setup/dialog_auth_prompts.h"
 #include "ui/device_setup/init_seed_widget.h"
@@ -12,6 +13,7 @@
 #include "ui/device_setup/scan_qr_widget.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 
 namespace {
 
@@ -81,4 +83,27 @@ TEST(BindingThroughTheDialogs, ByTheAddKeyOfAStickThatHasAnOwner)
     const SimulatedStick stick({{"password", "2580"}, {"addKey", "123456"}});
     onModal<PinPasswordDialog>([](QWidget& dialog) { typeInto(dialog, "123456"); });
     expectToBind(stick);
+}
+
+TEST(BindingThroughTheDialogs, SaysWhyAStickThatAsksTooMuchOfItsAddKeyCannotBeAdded)
+{
+    useApplicationStyle();
+    for (const QString language : {"zh_CN", "en_US"}) {
+        setInterfaceLanguage(language);
+        const SimulatedStick stick({{"password", "2580"}, {"addKey", "123456"}, {"scryptN", 1 << 22}});
+        ConfigManager config(stick.serial());
+        const auto flow
+            = QSharedPointer<AuthFlow>::create(stick.open(), &config, std::make_shared<DialogAuthPrompts>());
+        onModal<PinPasswordDialog>([](QWidget& dialog) { typeInto(dialog, "123456"); });
+        QString shown;
+        onModal<NmDialog>([&](QDialog& notice) {
+            shown = child<QLabel>(notice, "textLabel")->text();
+            EXPECT_EQ(clippedTexts(notice), QStringList()) << qPrintable(language);
+            notice.accept();
+        });
+        EXPECT_FALSE(flow->startAuthFlow());
+        EXPECT_TRUE(
+            shown.contains(language == "zh_CN" ? "无法在这台电脑上添加此设备" : "cannot be added here"))
+            << qPrintable(shown);
+    }
 }

@@ -109,10 +109,24 @@ TEST_F(UnlockPage, PutsTheInputAwayWhenTheDeviceCannotBeUnlockedHere)
     page->onPasswordCostRefused();
     EXPECT_FALSE(child("passwordStack")->isVisible());
     EXPECT_EQ(info(), "The device asks for a password check that needs more computing than this computer "
-                      "allows. It cannot be unlocked here.");
+                      "allows, so it cannot be unlocked here.");
     for (const QString language : {"zh_CN", "en_US"}) {
         setInterfaceLanguage(language);
         EXPECT_TRUE(waitUntil([&] { return clippedTexts(*window).isEmpty(); })) << qPrintable(info());
+    }
+
+    // In a window too narrow for its first line, the Chinese text wraps as one paragraph, rather than
+    // leave the end of that line alone between the two.
+    setInterfaceLanguage("zh_CN");
+    const auto* label = child<QLabel>("passwordInfo");
+    const auto lineCount = [label] {
+        const QRect room = label->contentsRect();
+        return label->fontMetrics().boundingRect(room, Qt::TextWordWrap, label->text()).height()
+               / label->fontMetrics().lineSpacing();
+    };
+    for (const int width : {436, 600}) {
+        window->resize(width, 600);
+        EXPECT_TRUE(waitUntil([&] { return lineCount() == 2; })) << width << ": " << qPrintable(info());
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -106,6 +107,19 @@ TEST_F(MainWindow, TheTitleFollowsThePageAndTheLanguage)
     click("moreButton");
     setInterfaceLanguage("en_US");
     EXPECT_EQ(title(), "Configuration");
+}
+
+// It also runs at scale factor 2, where the window is taller than the screen.
+TEST_F(MainWindow, OpensWithItsTitleBarOnTheScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QRect screen = window->screen()->availableGeometry();
+    const auto* bar = child(*window, "titleBar");
+    const QRect barArea(bar->mapToGlobal(QPoint()), bar->size());
+    EXPECT_GE(barArea.top(), screen.top());
+    EXPECT_LE(barArea.bottom(), screen.bottom());
+    EXPECT_GE(barArea.left(), screen.left());
+    EXPECT_LE(barArea.right(), screen.right());
 }
 
 TEST_F(MainWindow, NoTextIsClippedInEitherLanguage)
