@@ -2,6 +2,7 @@
 
 #include "platform/confined_folder.h"
 #include "services/files/tar_file_parser.h"
+#include "services/files/write_behind.h"
 
 #include <QHash>
 
@@ -49,4 +50,5 @@ private:
     std::vector<Created> m_created;
     std::optional<platform::RegularFile> m_file;
     qint64 m_offset = 0;
+    WriteBehind m_writeBehind;
 };
