@@ -88,6 +88,16 @@ void RegularFile::resize(qint64 size)
     checked([&] { return ::ftruncate(m_descriptor.get(), size); });
 }
 
+void RegularFile::writeBack(qint64 settled, qint64 end)
+{
+    // An error is thrown rather than left for the sync: once seen here, the sync would not see it.
+    if (settled > 0)
+        checked(
+            [&] { return ::sync_file_range(m_descriptor.get(), 0, settled, SYNC_FILE_RANGE_WAIT_BEFORE); });
+    if (end > 0)
+        checked([&] { return ::sync_file_range(m_descriptor.get(), 0, end, SYNC_FILE_RANGE_WRITE); });
+}
+
 void RegularFile::sync()
 {
     checked([&] { return ::fsync(m_descriptor.get()); });

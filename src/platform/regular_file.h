@@ -33,6 +33,9 @@ public:
     /// Writes all of `data`.
     void writeAt(qint64 offset, QByteArrayView data);
     void resize(qint64 size);
+    /// Has the disk start on what was written before `end`, and waits for what was written before
+    /// `settled`, so that a later sync has little left to wait for. Not a sync: it vouches for nothing.
+    void writeBack(qint64 settled, qint64 end);
     /// Returns when the content has reached the disk.
     void sync();
     /// Syncs and closes it, so that a failure of either is heard. Nothing else works afterwards.

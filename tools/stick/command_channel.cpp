@@ -12,6 +12,7 @@ constexpr quint8 kNoAnswer = 1;
 constexpr quint8 kContinuous = 2;
 constexpr size_t kRememberedPerCode = 1024;
 constexpr qsizetype kRememberedPayload = 16 * 1024;
+constexpr qsizetype kResponseHeaderBytes = 12;
 
 /// Bytes that differ from their neighbours at every likely piece size, so a misplaced piece shows.
 QByteArray pattern(qsizetype size)
@@ -151,7 +152,9 @@ void CommandChannel::answer(int code, quint32 sequence, const std::optional<QByt
     if (!m_line || fault.drop)
         return;
     const bool failed = !payload || fault.fail;
-    QByteArray response = wire::le(sequence) + wire::le<quint32>(failed);
+    QByteArray response;
+    response.reserve(kResponseHeaderBytes + (failed ? 0 : payload->size()));
+    response += wire::le(sequence) + wire::le<quint32>(failed);
     response += wire::le<quint32>(failed ? 0 : quint32(payload->size()));
     if (!failed)
         response += *payload;

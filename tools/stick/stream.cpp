@@ -52,11 +52,18 @@ void Stream::pump()
 
 QByteArray Stream::takeBatch()
 {
-    QByteArray batch;
-    do {
-        batch += m_payloads.front();
-        m_payloads.pop_front();
-    } while (!m_payloads.empty() && batch.size() + m_payloads.front().size() <= m_batchLimit);
+    qsizetype size = m_payloads.front().size();
+    size_t count = 1;
+    for (; count < m_payloads.size() && size + m_payloads[count].size() <= m_batchLimit; ++count)
+        size += m_payloads[count].size();
+
+    QByteArray batch = std::move(m_payloads.front()); // one payload alone is not copied
+    m_payloads.pop_front();
+    if (count > 1) {
+        batch.reserve(size);
+        for (; count > 1; --count, m_payloads.pop_front())
+            batch += m_payloads.front();
+    }
     m_queuedBytes -= batch.size();
     return batch;
 }

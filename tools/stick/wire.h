@@ -20,7 +20,9 @@ QByteArray le(T value)
 /// `data` behind its 32-bit length.
 inline QByteArray sized(const QByteArray& data)
 {
-    return le<quint32>(quint32(data.size())) + data;
+    QByteArray record;
+    record.reserve(sizeof(quint32) + data.size());
+    return record.append(le<quint32>(quint32(data.size()))).append(data);
 }
 
 /// Throws `std::out_of_range` at the end of the data; the stick reports that as a protocol error.

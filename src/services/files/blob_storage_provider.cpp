@@ -81,15 +81,17 @@ void IBlobStorageProvider::putBlobData(const QString& name, qint64 offset, const
 
     try {
         m_repository.folder.ensureFolder(shard);
-        m_repository.folder.openFile(m_repository.draftPath(name), ConfinedFolder::Open::WriteOrCreate)
-            .writeAt(offset, data);
+        platform::RegularFile draft
+            = m_repository.folder.openFile(m_repository.draftPath(name), ConfinedFolder::Open::WriteOrCreate);
+        draft.writeAt(offset, data);
+        if (!data.isEmpty()) {
+            upload.addWritten(offset, offset + data.size());
+            upload.size = std::max<qint64>(upload.size, offset + data.size());
+        }
+        upload.writeBehind.wrote(draft, upload.size);
     } catch (const std::system_error& error) {
         failCall(qCritical() << "put blob data failed: open file failed==>" << error.what());
         return abandonUpload(name);
-    }
-    if (!data.isEmpty()) {
-        upload.addWritten(offset, offset + data.size());
-        upload.size = std::max<qint64>(upload.size, offset + data.size());
     }
     m_shardsToSync.insert(shard.name());
 }

@@ -4,6 +4,7 @@
 #include "binder/child_objects.h"
 #include "services/files/backup_metadata.h"
 #include "services/files/blob_repository.h"
+#include "services/files/write_behind.h"
 
 #include <QHash>
 #include <QSet>
@@ -30,6 +31,7 @@ private:
         std::map<qint64, qint64> written;
         qint64 size = 0; ///< Whatever the draft holds beyond this is left from an earlier attempt.
         bool failed = false;
+        WriteBehind writeBehind;
 
         void addWritten(qint64 start, qint64 end);
         /// The first range below the size that no piece wrote.

@@ -28,6 +28,7 @@ void HandleParseData::onNewFile(const FileMetadata& path)
 {
     closeFile();
     m_offset = 0;
+    m_writeBehind = {};
     try {
         create(ConfinedPath::parse(path), EntryType::File, [this](const ConfinedPath& target) {
             m_file = m_root.openFile(target, ConfinedFolder::Open::CreateNew);
@@ -59,6 +60,7 @@ void HandleParseData::onData(QByteArrayView data)
         throw std::runtime_error("target file is not open");
     try {
         m_file->writeAt(m_offset, data);
+        m_writeBehind.wrote(*m_file, m_offset + data.size());
     } catch (const std::system_error&) {
         m_lost = true;
         qCritical() << "write length error";

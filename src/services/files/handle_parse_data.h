@@ -2,6 +2,7 @@
 
 #include "platform/confined_folder.h"
 #include "services/files/tar_file_parser.h"
+#include "services/files/write_behind.h"
 
 #include <QHash>
 
@@ -50,4 +51,5 @@ private:
     std::optional<platform::RegularFile> m_file;
     qint64 m_offset = 0;
     bool m_lost = false; ///< A write or a sync has failed, so some of what arrived is not on the disk.
+    WriteBehind m_writeBehind;
 };

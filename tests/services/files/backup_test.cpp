@@ -1,3 +1,4 @@
+#include "failing_disk.h"
 #include "files_fixture.h"
 
 #include <QDataStream>
@@ -245,6 +246,19 @@ TEST_F(Blobs, AFailedPieceFailsTheCommitAndKeepsTheOlderBlob)
     EXPECT_EQ(read("blob"), "old");
 
     EXPECT_TRUE(put("blob", 0, "new") && commit("blob"));
+}
+
+TEST_F(Blobs, ALossThatTheDiskReportsWhileTheBlobIsWrittenFailsItsCommit)
+{
+    // The error is heard once only, so the sync at the commit would find nothing wrong.
+    const QByteArray content = noise(9 << 20);
+    {
+        const FailingDisk disk(FailingDisk::Call::WriteBack, root + "/repo/bi/.big");
+        for (qsizetype offset = 0; offset < content.size(); offset += 1 << 20)
+            put("big", offset, content.sliced(offset, 1 << 20));
+    }
+    EXPECT_FALSE(commit("big"));
+    EXPECT_FALSE(QFile::exists(root + "/repo/bi/big"));
 }
 
 TEST_F(Blobs, TheStickWritesALargeBlobWithoutWaitingForEachPiece)

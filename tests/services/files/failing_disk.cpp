@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -55,6 +56,15 @@ extern "C" int fsync(int descriptor)
         return -1;
     }
     return static_cast<int>(::syscall(SYS_fsync, descriptor));
+}
+
+extern "C" int sync_file_range(int descriptor, off64_t offset, off64_t count, unsigned int flags)
+{
+    if (fails(FailingDisk::Call::WriteBack, [&] { return pathOf(descriptor); })) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_sync_file_range, descriptor, offset, count, flags));
 }
 
 extern "C" int close(int descriptor)

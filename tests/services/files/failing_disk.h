@@ -7,9 +7,10 @@
 class FailingDisk {
 public:
     enum class Call {
-        Sync,   ///< fsync() of the entry
-        Close,  ///< close() of the entry, which is closed all the same
-        Remove, ///< unlinkat() of the entry
+        Sync,      ///< fsync() of the entry
+        WriteBack, ///< sync_file_range() of the entry, which reports a write that the disk lost
+        Close,     ///< close() of the entry, which is closed all the same
+        Remove,    ///< unlinkat() of the entry
     };
 
     FailingDisk(Call call, const QString& path);

@@ -15,7 +15,7 @@ protected:
         writeFile(trip + "/empty.txt", {});
         writeFile(trip + "/one piece", noise(65536, 1));
         writeFile(trip + "/照片/two pieces 🙂", noise(65537, 2));
-        writeFile(trip + "/照片/back\\slash", noise(5'000'000, 3));
+        writeFile(trip + "/照片/back\\slash", noise(9'000'000, 3)); // past a step of the write-behind
         QDir().mkpath(trip + "/empty folder");
         return trip;
     }
@@ -104,6 +104,7 @@ TEST_F(Transfer, WhatDoesNotReachTheDiskFailsTheClose)
     const QString trip = makeTrip();
     for (const auto& [call, entry] : {std::pair{Sync, "/Trip/one piece"},
                                       {Close, "/Trip/照片/two pieces 🙂"},
+                                      {WriteBack, "/Trip/照片/back\\slash"},
                                       {Sync, "/Trip/照片"},
                                       {Sync, ""}}) {
         QDir(root).removeRecursively();
@@ -177,7 +178,7 @@ TEST_F(Transfer, AFolderReachesTheStickWhole)
 {
     host.userChooses({makeTrip()});
     EXPECT_EQ(host.run("transfer-import", {{"kind", "folder"}, {"to", root}})["total"],
-              65536 + 65537 + 5'000'000);
+              65536 + 65537 + 9'000'000);
     EXPECT_EQ(treeOf(root), treeOf(base + "/source"));
     EXPECT_TRUE(host.session.stick.events("error").isEmpty());
 }

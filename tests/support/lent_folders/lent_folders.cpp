@@ -13,6 +13,8 @@ LentFolders::LentFolders(const QString& folder, const QJsonObject& stickSettings
     transferProvider = makeBinderObject<IFlashTransferProvider>(
         session.binder, [this](const TransferChoice& choice) { return user(choice); });
 
+    if (!session.services)
+        throw std::runtime_error("the stick did not answer for its service manager");
     session.services->getService<ISharedFolderService>("sharedFolderService")
         ->setProvider(folderProvider.data());
     session.services->getService<IBackupService>("backupService")->setProvider(backupProvider.data());

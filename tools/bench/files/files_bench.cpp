@@ -78,20 +78,22 @@ void printLineShares(double lineRate, qint64 size, const QByteArray& suffix)
     printFigure("backup_line_share" + suffix, workload.lineShare(&Workload::backUp));
 }
 
-void printMemoryGrowth()
+void printMemoryGrowth(double lineRate, const QByteArray& suffix)
 {
-    Workload workload(SimulatedStick::kUsb3Rate, 1024 * kMiB);
+    Workload workload(lineRate, 1024 * kMiB);
+    std::ofstream("/proc/self/clear_refs") << "5"; // starts the peak afresh, at what is resident now
     const double before = statusMiB("VmRSS:");
     workload.sendToStick();
     workload.sendToHost();
-    printFigure("transfer_memory_growth_mib", statusMiB("VmHWM:") - before);
+    printFigure("transfer_memory_growth_mib" + suffix, statusMiB("VmHWM:") - before);
 }
 
 } // namespace
 
 int runBench()
 {
-    printMemoryGrowth(); // first, while the peak is still that of an idle process
+    printMemoryGrowth(SimulatedStick::kUsb3Rate, "");
+    printMemoryGrowth(SimulatedStick::kUsb2Rate, "_usb2");
     printLineShares(SimulatedStick::kUsb2Rate, 96 * kMiB, "");
     printLineShares(SimulatedStick::kUsb3Rate, 256 * kMiB, "_usb3");
     return 0;

@@ -4,6 +4,9 @@
 #include "system.h"
 #include "wire.h"
 
+#include <QBuffer>
+#include <QCborStreamWriter>
+
 namespace binder {
 namespace {
 
@@ -216,7 +219,16 @@ qint64 Endpoint::hostObjectId(const QString& name) const
 
 void Endpoint::send(const QByteArray& header, const QCborMap& body)
 {
-    if (!m_toHost.push(wire::sized(header + body.toCborValue().toCbor())))
+    // Encoded in place: at the line rate of USB 3 every copy of a file's pieces shows.
+    QByteArray record = wire::le<quint32>(0) + header;
+    {
+        QBuffer buffer(&record);
+        buffer.open(QIODevice::WriteOnly | QIODevice::Append);
+        QCborStreamWriter writer(&buffer);
+        body.toCborValue().toCbor(writer);
+    }
+    qToLittleEndian(quint32(record.size() - sizeof(quint32)), record.data());
+    if (!m_toHost.push(record))
         throw std::runtime_error("the host does not read its binder packets");
 }
 

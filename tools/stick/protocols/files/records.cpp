@@ -30,10 +30,18 @@ RecordSource::RecordSource(const QString& path)
 
 QByteArray RecordSource::nextChunk()
 {
-    while (m_pending.size() < kChunkBytes && !m_ended)
-        produce();
-    const QByteArray chunk = m_pending.left(kChunkBytes);
-    m_pending.remove(0, chunk.size());
+    QByteArray chunk;
+    chunk.reserve(kChunkBytes);
+    while (chunk.size() < kChunkBytes && !(m_ended && m_taken == m_pending.size())) {
+        if (m_taken == m_pending.size()) {
+            m_pending.resize(0);
+            m_taken = 0;
+            produce();
+        }
+        const qsizetype count = std::min(m_pending.size() - m_taken, kChunkBytes - chunk.size());
+        chunk.append(m_pending.constData() + m_taken, count);
+        m_taken += count;
+    }
     return chunk;
 }
 
@@ -66,7 +74,10 @@ void RecordSource::beginEntry(const QFileInfo& entry)
 
 void RecordSource::addRecord(quint32 key, const QByteArray& value)
 {
-    m_pending += wire::le(key) + wire::sized(value);
+    m_pending.reserve(m_pending.size() + kHeaderBytes + value.size());
+    m_pending += wire::le(key);
+    m_pending += wire::le<quint32>(quint32(value.size()));
+    m_pending += value;
 }
 
 RecordSink::RecordSink(QString folder)

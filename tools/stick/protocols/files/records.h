@@ -22,6 +22,7 @@ private:
     QFileInfoList m_entries;
     QFile m_file;
     QByteArray m_pending;
+    qsizetype m_taken = 0; ///< Of m_pending, what chunks hold already.
     bool m_ended = false;
 };
 
