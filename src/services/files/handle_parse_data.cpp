@@ -28,6 +28,7 @@ void HandleParseData::onNewFile(const FileMetadata& path)
 {
     closeFile();
     m_offset = 0;
+    m_fileEnded = false;
     m_writeBehind = {};
     try {
         create(ConfinedPath::parse(path), EntryType::File, [this](const ConfinedPath& target) {
@@ -102,6 +103,26 @@ void HandleParseData::finish()
                         << error.what();
             throw;
         }
+    }
+}
+
+bool HandleParseData::removeUnfinished()
+{
+    if (!m_file || m_fileEnded)
+        return true;
+    m_file.reset();
+    // The file being written is the last entry made.
+    const auto [path, identity] = m_created.back();
+    m_created.pop_back();
+    const std::optional<platform::EntryInfo> entry = m_root.tryInfo(path);
+    if (!entry || entry->identity != identity)
+        return true;
+    try {
+        m_root.removeFile(path);
+        return true;
+    } catch (const std::system_error& error) {
+        qWarning() << "Broken-off transfer leaves" << m_root.hostPath(path) << error.what();
+        return false;
     }
 }
 

@@ -21,6 +21,7 @@ public:
     void onNewFile(const FileMetadata& path) override;
     void onNewDirectory(const FileMetadata& path) override;
     void onData(QByteArrayView data) override;
+    void onFileEnd() override { m_fileEnded = true; }
     void onTerminated() override { closeFile(); }
 
     /// Syncs and closes the file being written, if there is one. Throws when that fails.
@@ -31,6 +32,9 @@ public:
     /// Removes what it created, but no folder that somebody has put other things into. False
     /// when something that it created stays for another reason.
     bool removeCreated();
+    /// Removes the file being written, unless all of its data has come: where a stream fails or breaks
+    /// off, what it began must not stand under the file's name. False when that file stays.
+    bool removeUnfinished();
 
 private:
     struct Created {
@@ -50,6 +54,7 @@ private:
     std::vector<Created> m_created;
     std::optional<platform::RegularFile> m_file;
     qint64 m_offset = 0;
-    bool m_lost = false; ///< A write or a sync has failed, so some of what arrived is not on the disk.
+    bool m_fileEnded = false; ///< the empty record that ends the data of the file being written has come
+    bool m_lost = false;      ///< A write or a sync has failed, so some of what arrived is not on the disk.
     WriteBehind m_writeBehind;
 };

@@ -53,6 +53,8 @@ void TarFileParser::beginRecord()
     if (m_key == RecordKey::Data)
         reportPendingEntry();
     m_state = stateForValue();
+    if (m_remaining == 0 && m_state == State::Data)
+        m_listener.onFileEnd();
     if (m_remaining == 0)
         endRecord();
 }

@@ -17,6 +17,8 @@ public:
         virtual void onNewDirectory(const FileMetadata& path) = 0;
         /// The next bytes of the latest file.
         virtual void onData(QByteArrayView data) = 0;
+        /// The empty record that ends the latest file's data has come: the file is whole.
+        virtual void onFileEnd() {}
         virtual void onTerminated() = 0;
     };
 

@@ -254,6 +254,23 @@ TEST_F(Transfer, AMissingChunkFailsLaterWritesAndTheClose)
     EXPECT_EQ(treeOf(root), (Tree{{"/a", "1"}, {"/b", "2"}}));
 }
 
+TEST_F(Transfer, AFileThatIsBrokenOffLeavesNothingUnderItsName)
+{
+    const auto [session, stream] = beginExport();
+    const QByteArray broken = record(0, "/b") + record(3, QByteArray(1, 1)) + record(1, "half");
+    EXPECT_TRUE(stream.call(transfer::Write, 0, fileRecords("/a", "whole") + broken).ok());
+    EXPECT_FALSE(session.call(transfer::Close).ok());
+    EXPECT_EQ(treeOf(root), (Tree{{"/a", "whole"}}));
+
+    const Export toAFullDisk = beginExport();
+    {
+        const FullDisk full(1000);
+        EXPECT_FALSE(toAFullDisk.stream.call(transfer::Write, 0, fileRecords("/c", noise(2000))).ok());
+    }
+    EXPECT_FALSE(toAFullDisk.session.call(transfer::Close).ok());
+    EXPECT_EQ(treeOf(root), (Tree{{"/a", "whole"}}));
+}
+
 TEST_F(Transfer, AFullDiskFailsTheCloseEvenWhenNoWriteIsAnswered)
 {
     const auto [session, stream] = beginExport();
