@@ -29,8 +29,9 @@ bool isLogoBlue(QColor pixel)
 void keepScreenshot(const QString& name)
 {
     const QString folder = qEnvironmentVariable("TARNIX_SCREENSHOTS");
-    if (!folder.isEmpty())
+    if (!folder.isEmpty()) {
         EXPECT_TRUE(QDir().mkpath(folder) && grabScreen().save(folder + "/" + name + ".png"));
+    }
 }
 
 /// The application's icon in the tray, found and worked as a user would.
@@ -233,8 +234,9 @@ TEST(Tray, ShowsTheIconItsMenuAndTheUnreadMessagesAndItsExitWaitsForTheDevices)
     const RunningStick stick;
     RunningTarnix tarnix;
     const TrayIconOnScreen icon(tarnix);
-    if (icon.isStatusNotifier())
+    if (icon.isStatusNotifier()) {
         EXPECT_TRUE(waitUntil([] { return TrayIconOnScreen::registeredItems().size() == 1; }));
+    }
     EXPECT_GT(icon.waitForArea().width(), 8) << "the logo is in the tray";
     keepScreenshot("tray");
 

@@ -60,8 +60,9 @@ TEST(HeldObjects, AStickThatLetsGoOfNothingGetsNoMoreThanItsShare)
     EXPECT_THAT(held["refusal"].toString().toStdString(), testing::HasSubstr("must release some first"));
     // Beyond them, only the event queues of the binder's threads.
     EXPECT_LE(after.descriptors - before.descriptors, qsizetype(VBinder::kMaxOpenFiles) + 64);
-    if (kFreedMemoryIsReturned)
+    if (kFreedMemoryIsReturned) {
         EXPECT_LE(after.residentKiB - before.residentKiB, 64 * 1024) << "KiB";
+    }
 
     const QByteArray upload = noise(100'000, 1);
     const QByteArray download = noise(100'000, 2);
