@@ -12,6 +12,8 @@ namespace {
 // Qt's pools grow to a bound and keep idle threads for half a minute. One that is stuck shows as a hang
 // at the next quit.
 constexpr char kPooledThread[] = "Thread (pooled)";
+// The browser engine's databases keep their journal open while they write, which they do in their own time.
+const QRegularExpression kEngineJournal("/WebView/.*-journal$");
 
 QStringList entriesOf(const QString& folder)
 {
@@ -40,6 +42,7 @@ Census::Census(qint64 pid)
     m_threads.removeAll(kPooledThread);
     for (const QString& descriptor : entriesOf(process + "/fd"))
         m_descriptors.append(kindOfDescriptor(descriptor));
+    m_descriptors.removeIf([](const QString& path) { return path.contains(kEngineJournal); });
 }
 
 QStringList Census::namesOver(const Census& earlier) const

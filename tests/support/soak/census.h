@@ -12,6 +12,9 @@ public:
     /// more of another.
     QStringList namesOver(const Census& earlier) const;
 
+    qsizetype threads() const { return m_threads.size(); }
+    qsizetype descriptors() const { return m_descriptors.size(); }
+
     bool operator==(const Census&) const = default;
 
 private:
