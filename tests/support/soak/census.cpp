@@ -23,12 +23,15 @@ QStringList entriesOf(const QString& folder)
     return paths;
 }
 
-/// Such as "socket:[]", without the numbers that differ each time.
+/// Such as "socket:[]", without the numbers that differ each time, nor the random end of a name in shared
+/// memory.
 QString kindOfDescriptor(const QString& path)
 {
     static const QRegularExpression kNumber("[0-9]+");
+    static const QRegularExpression kSharedMemory("^(/dev/shm/.*\\.)\\w+");
     std::error_code closedMeanwhile;
     return QString(std::filesystem::read_symlink(path.toStdString(), closedMeanwhile).c_str())
+        .replace(kSharedMemory, "\\1")
         .remove(kNumber);
 }
 
