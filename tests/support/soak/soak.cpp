@@ -296,7 +296,7 @@ void Soak::quit()
 
 void Soak::restartSoundServer()
 {
-    SoundServer::restart();
+    restartSandboxSoundServer();
     for (StickUser* user : m_users) {
         if (user->isWatching())
             user->listen();

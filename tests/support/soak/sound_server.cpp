@@ -40,7 +40,7 @@ void require(bool condition, const char* breach)
 
 } // namespace
 
-void SoundServer::restart()
+void restartSandboxSoundServer()
 {
     const QStringList command = commandOfServer();
     require(run("pactl", {"exit"}).succeeded(), "the sound server does not end");
