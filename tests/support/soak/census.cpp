@@ -9,9 +9,9 @@
 
 namespace {
 
-// Qt's pools grow to a bound and keep idle threads for half a minute. One that is stuck shows as a hang
-// at the next quit.
-constexpr char kPooledThread[] = "Thread (pooled)";
+// Qt's pools grow to a bound and keep idle threads for half a minute, and so does the browser engine's. One
+// that is stuck shows as a hang at the next quit.
+const QStringList kPooledThreads{"Thread (pooled)", "ThreadPoolForeg", "ThreadPoolBackg"};
 // The browser engine's databases keep their journal open while they write, which they do in their own time.
 const QRegularExpression kEngineJournal("/WebView/.*-journal$");
 
@@ -42,7 +42,7 @@ Census::Census(qint64 pid)
     const QString process = "/proc/" + QString::number(pid);
     for (const QString& thread : entriesOf(process + "/task"))
         m_threads.append(readFile(thread + "/comm").trimmed());
-    m_threads.removeAll(kPooledThread);
+    m_threads.removeIf([](const QString& name) { return kPooledThreads.contains(name); });
     for (const QString& descriptor : entriesOf(process + "/fd"))
         m_descriptors.append(kindOfDescriptor(descriptor));
     m_descriptors.removeIf([](const QString& path) { return path.contains(kEngineJournal); });
