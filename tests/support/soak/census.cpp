@@ -48,10 +48,12 @@ Census::Census(qint64 pid)
     m_descriptors.removeIf([](const QString& path) { return path.contains(kEngineJournal); });
 }
 
-QStringList Census::namesOver(const Census& earlier) const
+Census::Growth Census::over(const Census& earlier) const
 {
-    QStringList names = m_threads + m_descriptors;
-    for (const QString& name : earlier.m_threads + earlier.m_descriptors)
-        names.removeOne(name);
-    return names;
+    const auto beyond = [](QStringList names, const QStringList& before) {
+        for (const QString& name : before)
+            names.removeOne(name);
+        return names;
+    };
+    return {beyond(m_threads, earlier.m_threads), beyond(m_descriptors, earlier.m_descriptors)};
 }

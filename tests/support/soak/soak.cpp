@@ -340,15 +340,17 @@ void Soak::comeToRest()
 
 void Soak::countLeaks()
 {
-    QStringList extra;
+    Census::Growth extra;
     const auto isNoWorse = [&] {
-        extra = Census(m_tarnix.pid()).namesOver(m_firstCensus);
+        extra = Census(m_tarnix.pid()).over(m_firstCensus);
         return extra.size() <= m_result.leaked;
     };
     if (waitUntil(isNoWorse, kRestLimit))
         return;
     m_result.leaked = int(extra.size());
-    report("LEAKED: " + extra.join(", "));
+    m_result.leakedThreads = int(extra.threads.size());
+    m_result.leakedDescriptors = int(extra.descriptors.size());
+    report("LEAKED: " + (extra.threads + extra.descriptors).join(", "));
 }
 
 void Soak::recover()
