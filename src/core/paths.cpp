@@ -103,5 +103,7 @@ bool isDirectoryWritable(const QString& folder)
     if (folder.isEmpty() || !probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
     const bool written = probe.write("test") > 0 && probe.flush();
-    return probe.remove() && written;
+    probe.close();
+    // By name: a QFile that failed to flush refuses to remove itself, and a full disk would keep the probe.
+    return QFile::remove(probe.fileName()) && written;
 }

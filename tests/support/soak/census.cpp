@@ -9,9 +9,11 @@
 
 namespace {
 
-// Qt's pools grow to a bound and keep idle threads for half a minute. One that is stuck shows as a hang
-// at the next quit.
-constexpr char kPooledThread[] = "Thread (pooled)";
+// Qt's pools grow to a bound and keep idle threads for half a minute, and so does the browser engine's. One
+// that is stuck shows as a hang at the next quit.
+const QStringList kPooledThreads{"Thread (pooled)", "ThreadPoolForeg", "ThreadPoolBackg"};
+// The browser engine's databases keep their journal open while they write, which they do in their own time.
+const QRegularExpression kEngineJournal("/WebView/.*-journal$");
 
 QStringList entriesOf(const QString& folder)
 {
@@ -21,12 +23,15 @@ QStringList entriesOf(const QString& folder)
     return paths;
 }
 
-/// Such as "socket:[]", without the numbers that differ each time.
+/// Such as "socket:[]", without the numbers that differ each time, nor the random end of a name in shared
+/// memory.
 QString kindOfDescriptor(const QString& path)
 {
     static const QRegularExpression kNumber("[0-9]+");
+    static const QRegularExpression kSharedMemory("^(/dev/shm/.*\\.)\\w+");
     std::error_code closedMeanwhile;
     return QString(std::filesystem::read_symlink(path.toStdString(), closedMeanwhile).c_str())
+        .replace(kSharedMemory, "\\1")
         .remove(kNumber);
 }
 
@@ -37,15 +42,18 @@ Census::Census(qint64 pid)
     const QString process = "/proc/" + QString::number(pid);
     for (const QString& thread : entriesOf(process + "/task"))
         m_threads.append(readFile(thread + "/comm").trimmed());
-    m_threads.removeAll(kPooledThread);
+    m_threads.removeIf([](const QString& name) { return kPooledThreads.contains(name); });
     for (const QString& descriptor : entriesOf(process + "/fd"))
         m_descriptors.append(kindOfDescriptor(descriptor));
+    m_descriptors.removeIf([](const QString& path) { return path.contains(kEngineJournal); });
 }
 
-QStringList Census::namesOver(const Census& earlier) const
+Census::Growth Census::over(const Census& earlier) const
 {
-    QStringList names = m_threads + m_descriptors;
-    for (const QString& name : earlier.m_threads + earlier.m_descriptors)
-        names.removeOne(name);
-    return names;
+    const auto beyond = [](QStringList names, const QStringList& before) {
+        for (const QString& name : before)
+            names.removeOne(name);
+        return names;
+    };
+    return {beyond(m_threads, earlier.m_threads), beyond(m_descriptors, earlier.m_descriptors)};
 }

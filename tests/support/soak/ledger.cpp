@@ -41,6 +41,8 @@ Ledger::Ledger()
 {
     for (const char* options : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
         qputenv(options, qgetenv(options) + ":log_path=" + QFile::encodeName(m_sanitizerFolder) + "/report");
+    // The browser engine of the agent's chat deletes objects by the wrong size.
+    qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":new_delete_type_mismatch=0");
 }
 
 void Ledger::expectFile(const QString& path, const QByteArray& content)

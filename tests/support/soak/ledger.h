@@ -12,6 +12,8 @@ public:
     void expectFile(const QString& path, const QByteArray& content);
     /// For a replacement that was cut short: the file is either as it was, or whole and new.
     void allowFile(const QString& path, const QByteArray& content);
+    /// For a file that is written over in place and may be anything now.
+    void forgetFile(const QString& path) { m_files.remove(path); }
     void expectSetting(const QString& key, const QVariant& value) { m_settings[key] = value; }
     void expectRecording() { ++m_recordings; }
     /// A program that is killed cannot finish its recordings.

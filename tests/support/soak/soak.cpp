@@ -6,6 +6,7 @@
 #include "support/login/fake_login_manager.h"
 #include "support/soak/census.h"
 #include "support/soak/ledger.h"
+#include "support/soak/sound_server.h"
 #include "support/soak/stick_user.h"
 #include "support/wait.h"
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr int kMaxSteps = 17; // the first eight lead to the two pictures
+constexpr int kMaxSteps = 30; // the first eight lead to the two pictures
 constexpr auto kMaxDelayOfFault = 400ms;
 constexpr auto kMaxSleep = 500ms;
 constexpr auto kMaxSilence = 3500ms; // beyond the time-out of a command
@@ -47,9 +48,14 @@ const QList<QList<Action>> kActivities{
     {{"copy and paste", &StickUser::copyAndPaste}},
     {{"notify", &StickUser::notify}},
     {{"record", &StickUser::record}},
+    {{"listen", &StickUser::listen}},
+    {{"start the camera", &StickUser::startCamera}},
+    {{"open the chat", &StickUser::openChat}},
     {{"back up", &StickUser::backUp}},
     {{"read a shared file", &StickUser::readSharedFile}},
     {{"transfer", &StickUser::transfer}, {"choose a folder", &StickUser::chooseFolder}},
+    {{"give", &StickUser::give}, {"choose a file", &StickUser::chooseFile}},
+    {{"transfer to a full disk", &StickUser::transferToFullDisk}},
 };
 
 void report(const QString& line)
@@ -78,7 +84,7 @@ private:
         void (Soak::*strike)();
         int weight;
     };
-    static const std::array<Fault, 5> kFaults;
+    static const std::array<Fault, 6> kFaults;
 
     void bindSticks();
     void playRound();
@@ -94,6 +100,7 @@ private:
     void silenceOne();
     void kill();
     void quit();
+    void restartSoundServer();
 
     void expectUndisturbed(StickUser& user);
     void expectPicturesBack();
@@ -108,20 +115,22 @@ private:
     SoakResult m_result;
     QString m_story; ///< How far the round has come.
     Census m_firstCensus;
+    bool m_hasFirstCensus = false; ///< Until then, each round is a first one.
     QRandomGenerator m_random;
     Ledger m_ledger;
     FakeLoginManager m_computer;
     RunningTarnix m_tarnix;
-    StickUser m_withPin{"Pocket", "pin", "73916428", m_tarnix, m_ledger, m_random};
-    StickUser m_withText{"Keyring", "text", "quiethorse7", m_tarnix, m_ledger, m_random};
+    StickUser m_withPattern{"Pocket", "pattern", "14789", false, m_tarnix, m_ledger, m_random};
+    StickUser m_withText{"Keyring", "text", "quiethorse7", true, m_tarnix, m_ledger, m_random};
     std::array<StickUser*, 2> m_users{}; ///< In the order of this round.
 };
 
 // The two that end the program are rarer, so that a leak has some rounds to show.
-const std::array<Soak::Fault, 5> Soak::kFaults{{
+const std::array<Soak::Fault, 6> Soak::kFaults{{
     {"pull", &Soak::pullOne, 3},
     {"sleep", &Soak::sleep, 3},
     {"silence", &Soak::silenceOne, 3},
+    {"restart the sound server", &Soak::restartSoundServer, 2},
     {"kill", &Soak::kill, 2},
     {"quit", &Soak::quit, 1},
 }};
@@ -143,7 +152,7 @@ SoakResult Soak::run(int rounds)
 
 void Soak::bindSticks()
 {
-    m_users = {&m_withPin, &m_withText};
+    m_users = {&m_withPattern, &m_withText};
     for (StickUser* user : m_users)
         user->bind();
     comeToRest();
@@ -158,13 +167,13 @@ void Soak::playRound()
 {
     // Seeded anew, so that what a round does depends on no earlier one.
     m_random = QRandomGenerator({m_seed, quint32(m_result.rounds)});
-    m_users = {&m_withPin, &m_withText};
+    m_users = {&m_withPattern, &m_withText};
     std::ranges::shuffle(m_users, m_random);
 
     QElapsedTimer clock;
     clock.start();
     try {
-        m_result.rounds == 1 ? playFirstRound() : playRandomRound();
+        m_hasFirstCensus ? playRandomRound() : playFirstRound();
     } catch (const std::runtime_error& error) {
         fail(error.what());
         recover();
@@ -178,10 +187,13 @@ void Soak::playRound()
                .arg(m_story));
 }
 
-/// Does everything before its fault, so that what is made on first use does not count as leaked.
+/// Does everything before its fault, so that what is made on first use does not count as leaked. A full disk
+/// makes nothing that lasts, and a fault there would keep the census from ever being taken.
 void Soak::playFirstRound()
 {
-    perform(planRound());
+    QList<Step> plan = planRound();
+    plan.removeIf([](const Step& step) { return step.action.perform == &StickUser::transferToFullDisk; });
+    perform(plan);
     m_tarnix.waitForLog("Toast shown");
     m_story = "everything, then pull";
     pullOne();
@@ -190,6 +202,7 @@ void Soak::playFirstRound()
         m_firstCensus = Census(m_tarnix.pid());
         return !waitUntil([&] { return Census(m_tarnix.pid()) != m_firstCensus; }, 1s);
     });
+    m_hasFirstCensus = true;
 }
 
 void Soak::playRandomRound()
@@ -281,6 +294,15 @@ void Soak::quit()
     expectPicturesBack();
 }
 
+void Soak::restartSoundServer()
+{
+    restartSandboxSoundServer();
+    for (StickUser* user : m_users) {
+        if (user->isWatching())
+            user->listen();
+    }
+}
+
 void Soak::expectUndisturbed(StickUser& user)
 {
     if (!user.isWatching() || m_tarnix.shows("QFileDialog"))
@@ -318,15 +340,17 @@ void Soak::comeToRest()
 
 void Soak::countLeaks()
 {
-    QStringList extra;
+    Census::Growth extra;
     const auto isNoWorse = [&] {
-        extra = Census(m_tarnix.pid()).namesOver(m_firstCensus);
+        extra = Census(m_tarnix.pid()).over(m_firstCensus);
         return extra.size() <= m_result.leaked;
     };
     if (waitUntil(isNoWorse, kRestLimit))
         return;
     m_result.leaked = int(extra.size());
-    report("LEAKED: " + extra.join(", "));
+    m_result.leakedThreads = int(extra.threads.size());
+    m_result.leakedDescriptors = int(extra.descriptors.size());
+    report("LEAKED: " + (extra.threads + extra.descriptors).join(", "));
 }
 
 void Soak::recover()

@@ -8,6 +8,9 @@ struct SoakResult {
     QStringList failures;
     /// The most threads and descriptors that the program held at rest, over those after the first round.
     int leaked = 0;
+    /// Of those, at the worst moment.
+    int leakedThreads = 0;
+    int leakedDescriptors = 0;
 };
 
 /// Binds two sticks to the real `Tarnix` and uses them for a number of rounds, each of which ends in a fault

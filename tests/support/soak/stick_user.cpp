@@ -5,8 +5,10 @@
 #include "core/config_manager.h"
 #include "core/paths.h"
 #include "platform/files.h"
+#include "support/desktop.h"
 #include "support/files.h"
 #include "support/program/main_road.h"
+#include "support/run.h"
 #include "support/security/stick_security.h"
 #include "support/soak/ledger.h"
 #include "support/wait.h"
@@ -14,6 +16,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QScopeGuard>
 
 namespace {
 
@@ -23,6 +27,41 @@ constexpr int kMaxFileBytes = 1'500'000;
 constexpr int kBlobNames = 3; // few, so that most backups replace a committed blob
 constexpr char kSoundKey[] = "mute/state";
 constexpr char kChooser[] = "QFileDialog";
+constexpr char kApiKey[] = "soak";
+// Each transfer folder is a disk of its own, small enough to fill at once, large enough for the rounds.
+constexpr char kTransferDiskSize[] = "size=128m";
+constexpr int kCameraStart = 2;
+constexpr qint64 kRoomOnFullDisk = 64 * 1024;
+constexpr int kFileForFullDisk = 1'000'000;
+constexpr auto kCleanUpLimit = 2s;
+constexpr char kFolderWarning[] = "QMessageBox";
+
+// The dots of the pattern grid, as the widget lays them out in a square of its smaller side.
+QPointF dotPlace(QSize area, int dot)
+{
+    const int side = std::min(area.width(), area.height()) - 8;
+    const int radius = qRound(side / (2 * 4.6 + 2 * 2));
+    const auto offset = [&](int index) { return qRound((4.6 * index + 2) * radius); };
+    return {double((area.width() - side) / 2 + offset(dot % 3)) / area.width(),
+            double((area.height() - side) / 2 + offset(dot / 3)) / area.height()};
+}
+
+/// Writes into the file until its disk is full.
+void fillDisk(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    for (const qsizetype chunk : {qsizetype(1) << 20, qsizetype(4096)}) {
+        const QByteArray zeros(chunk, '\0');
+        while (file.write(zeros) == chunk) {}
+    }
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
 
 QStringList unfinishedRecordings()
 {
@@ -31,25 +70,33 @@ QStringList unfinishedRecordings()
 
 } // namespace
 
-StickUser::StickUser(const QString& name, const QString& passwordType, const QString& password,
+StickUser::StickUser(const QString& name, const QString& passwordType, const QString& password, bool hasAgent,
                      const RunningTarnix& tarnix, Ledger& ledger, QRandomGenerator& random)
     : m_name(name)
     , m_password(ledger.keepOutOfLogs(password))
+    , m_isPattern(passwordType == "pattern")
+    , m_hasAgent(hasAgent)
     , m_tarnix(tarnix)
     , m_ledger(ledger)
     , m_random(random)
     , m_sharedFolder(makeTempFolder())
     , m_transferFolder(makeTempFolder())
-    , m_stick({{"mode", "unplugged"},
-               {"passwordType", passwordType},
-               {"password", password},
-               {"lineRate", kLineRate},
-               {"screenTickMs", 500},
-               {"tone", 440},
-               {"microphone", true}})
+    , m_settings({{"mode", "unplugged"},
+                  {"passwordType", passwordType},
+                  {"password", password},
+                  {"lineRate", kLineRate},
+                  {"screenTickMs", 500},
+                  {"tone", 440},
+                  {"microphone", true},
+                  {"agent", hasAgent}})
+    , m_stick(std::make_unique<SimulatedStick>(m_settings))
 {
-    m_ledger.keepOutOfLogs(productKeyOf(m_stick));
-    ConfigManager config(m_stick.serial());
+    if (const RunResult mount
+        = run("mount", {"-t", "tmpfs", "-o", kTransferDiskSize, "tmpfs", m_transferFolder});
+        !mount.succeeded())
+        throw std::runtime_error("cannot mount a disk for the transfers: " + mount.output.toStdString());
+    m_ledger.keepOutOfLogs(productKeyOf(*m_stick));
+    ConfigManager config(m_stick->serial());
     config.setShareFolderPath(m_sharedFolder);
     config.setShareFolderState(true);
     config.setTransferPath(m_transferFolder);
@@ -60,8 +107,8 @@ StickUser::StickUser(const QString& name, const QString& passwordType, const QSt
 
 void StickUser::bind()
 {
-    m_stick.plug();
-    enterProductKey(m_tarnix, m_stick);
+    m_stick->plug();
+    enterProductKey(m_tarnix, *m_stick);
     finishAdding(m_tarnix, m_name);
     findWindow();
     m_tarnix.waitFor(m_window + " #passwordStack");
@@ -73,7 +120,7 @@ void StickUser::bind()
 
 void StickUser::plug()
 {
-    m_stick.plug();
+    m_stick->plug();
 }
 
 void StickUser::enter()
@@ -85,15 +132,24 @@ void StickUser::enter()
     m_tarnix.waitFor(m_window + " #passwordStack");
 }
 
+void StickUser::enterAlone()
+{
+    m_tarnix.click("DeviceCard #enterButton");
+    findWindow();
+    m_tarnix.waitFor(m_window + " #passwordStack");
+}
+
 void StickUser::unlock()
 {
+    if (m_isPattern)
+        return drawPattern();
     m_tarnix.pressKeys(m_window + " #passwordStack", m_password.split("", Qt::SkipEmptyParts) << "Return");
 }
 
 void StickUser::watch()
 {
     m_tarnix.await("the services of " + m_name,
-                   [&] { return m_stick.control("binder-objects").contains("notificationService"); });
+                   [&] { return m_stick->control("binder-objects").contains("notificationService"); });
     findWindow(); // a new one after a sleep or a restart
     waitForPicture(m_tarnix, m_window + " #videoRenderPlayerWidget");
     m_watching = true;
@@ -101,18 +157,24 @@ void StickUser::watch()
 
 void StickUser::touch()
 {
-    const auto lastTouch = [&] { return (QList{QJsonObject()} + m_stick.events("touch")).last(); };
+    const auto lastTouch = [&] { return (QList{QJsonObject()} + m_stick->events("touch")).last(); };
     const QJsonObject before = lastTouch();
     m_tarnix.clickAt(m_window + " #videoRenderPlayerWidget",
                      {0.2 + m_random.bounded(0.6), 0.2 + m_random.bounded(0.6)});
     m_tarnix.await("the touch on " + m_name, [&] { return lastTouch() != before; });
 }
 
-void StickUser::toggleSound()
+StickUser::SettingChange StickUser::startTogglingSound()
 {
     const QString key = settingKey(kSoundKey);
-    const bool wanted = !AppSettings::value(key, true).toBool();
+    const QVariant before = AppSettings::value(key);
     m_tarnix.click(m_window + " #audioButton");
+    return {key, before, !(before.isValid() ? before.toBool() : true)};
+}
+
+void StickUser::toggleSound()
+{
+    const auto [key, before, wanted] = startTogglingSound();
     m_tarnix.await("the sound setting of " + m_name, [&] { return AppSettings::value(key) == wanted; });
     m_ledger.expectSetting(key, wanted);
 }
@@ -123,11 +185,11 @@ void StickUser::copyAndPaste()
     const QString text = m_ledger.keepOutOfLogs("CopiedInPrivate") + QString::number(m_random.generate());
     switchWindowsUntil(
         "the host's clipboard to reach " + m_name, [&] { clipboard->setText(text); },
-        [&] { return m_stick.control("clipboard")["text"] == text; });
+        [&] { return m_stick->control("clipboard")["text"] == text; });
     switchWindowsUntil(
         "the clipboard of " + m_name,
         [&] {
-            m_stick.control("clipboard", {{"text", text + " back"}});
+            m_stick->control("clipboard", {{"text", text + " back"}});
         },
         [&] { return clipboard->text() == text + " back"; });
 }
@@ -135,10 +197,10 @@ void StickUser::copyAndPaste()
 void StickUser::notify()
 {
     m_tarnix.activate("form");
-    m_stick.control("notify", {{"id", QString::number(m_random.generate())},
-                               {"source", "Chat"},
-                               {"title", m_ledger.keepOutOfLogs("A private title")},
-                               {"text", m_ledger.keepOutOfLogs("A private message")}});
+    m_stick->control("notify", {{"id", QString::number(m_random.generate())},
+                                {"source", "Chat"},
+                                {"title", m_ledger.keepOutOfLogs("A private title")},
+                                {"text", m_ledger.keepOutOfLogs("A private message")}});
 }
 
 void StickUser::record()
@@ -150,10 +212,46 @@ void StickUser::record()
     m_ledger.expectRecording();
 }
 
+void StickUser::listen()
+{
+    const auto packets = [&] { return m_stick->control("microphone")["packets"].toInt(); };
+    const int before = packets();
+    m_tarnix.await("the microphone of " + m_name, [&] { return packets() > before; });
+}
+
+void StickUser::startCamera()
+{
+    // The desktop has no camera: the host has to answer, and go on as before.
+    const QJsonObject answer = sendControl(m_stick->stateFolder(), "binder-call",
+                                           {{"object", "cameraService"},
+                                            {"function", kCameraStart},
+                                            {"args", QJsonArray{7, "0", 640, 480, 30, 35}}},
+                                           kPatience);
+    if (answer["error"].toString().contains("did not answer"))
+        throw std::runtime_error("the camera of " + m_name.toStdString() + " is not answered");
+}
+
+void StickUser::openChat()
+{
+    if (!m_hasAgent)
+        return;
+    QJsonObject network;
+    m_tarnix.await("the network of " + m_name, [&] {
+        network = m_stick->control("network");
+        return network["up"].toBool() || network["failure"] != "";
+    });
+    if (!network["up"].toBool())
+        throw std::runtime_error("no network for the chat: " + network["failure"].toString().toStdString());
+    m_stick->control("agent-start", {{"apiKey", kApiKey}});
+    m_tarnix.click(m_window + " #tarnVaneChatButton");
+    m_tarnix.waitFor("TarnVaneChatWidget");
+    m_tarnix.waitUntilGone("#tarnVaneGatewayPlaceholder");
+}
+
 void StickUser::backUp()
 {
     const QString blob = "blob" + QString::number(m_random.bounded(kBlobNames));
-    const QString source = m_stick.stateFolder() + "/blob";
+    const QString source = m_stick->stateFolder() + "/blob";
     const QByteArray content = writeSource(source);
     m_jobs.push_back({begin("backup-write", {{"repo", m_name}, {"name", blob}, {"from", source}}),
                       QStringList{defaultBackupDir(), m_name, blob.left(2), blob}.join('/'), content, true});
@@ -163,15 +261,15 @@ void StickUser::readSharedFile()
 {
     const QByteArray content = writeSource(m_sharedFolder + "/shared");
     m_ledger.expectFile(m_sharedFolder + "/shared", content);
-    const QString target = m_stick.stateFolder() + "/shared" + QString::number(m_filesMade);
+    const QString target = m_stick->stateFolder() + "/shared" + QString::number(m_filesMade);
     m_jobs.push_back({begin("share-read", {{"id", "/shared"}, {"to", target}}), target, content});
 }
 
 void StickUser::transfer()
 {
     const QString file = "/file" + QString::number(m_filesMade);
-    const QByteArray content = writeSource(m_stick.stateFolder() + file);
-    m_jobs.push_back({begin("transfer-export", {{"from", m_stick.stateFolder() + file}}),
+    const QByteArray content = writeSource(m_stick->stateFolder() + file);
+    m_jobs.push_back({begin("transfer-export", {{"from", m_stick->stateFolder() + file}}),
                       m_transferFolder + file, content});
     m_tarnix.waitFor(kChooser);
 }
@@ -182,16 +280,93 @@ void StickUser::chooseFolder()
     m_tarnix.waitUntilGone(kChooser);
 }
 
+void StickUser::writeSharedFile()
+{
+    const QString source = m_stick->stateFolder() + "/new shared";
+    const QByteArray content = writeSource(source);
+    m_ledger.forgetFile(m_sharedFolder + "/shared");
+    Job& job = m_jobs.emplace_back(begin("share-write", {{"id", "/shared"}, {"from", source}}),
+                                   m_sharedFolder + "/shared", content);
+    job.isInPlace = true;
+}
+
+void StickUser::give()
+{
+    m_given = "give" + QString::number(m_filesMade);
+    const QString source = m_transferFolder + '/' + m_given;
+    const QByteArray content = writeSource(source);
+    m_ledger.expectFile(source, content);
+    const QString target = m_stick->stateFolder() + "/received";
+    QDir().mkpath(target);
+    m_jobs.push_back(
+        {begin("transfer-import", {{"kind", "file"}, {"to", target}}), target + '/' + m_given, content});
+    m_tarnix.waitFor(kChooser);
+}
+
+void StickUser::chooseFile()
+{
+    m_tarnix.replaceText(QStringLiteral("%1 #fileNameEdit").arg(kChooser), m_given);
+    // The first press may only take the completion that the field offers.
+    m_tarnix.await("the chooser to take " + m_given, [&] {
+        if (m_tarnix.shows(kChooser))
+            m_tarnix.pressKeys(kChooser, {"Return"});
+        return waitUntil([&] { return !m_tarnix.shows(kChooser); }, 1s);
+    });
+}
+
+/// Either the disk is full from the start, which the chooser finds, or it fills up on the way.
+void StickUser::transferToFullDisk()
+{
+    const QString filler = m_transferFolder + "/.filler";
+    fillDisk(filler);
+    const auto removeFiller = qScopeGuard([&] { QFile::remove(filler); });
+    const bool fillsOnTheWay = m_random.bounded(2);
+    if (fillsOnTheWay)
+        QFile::resize(filler, QFileInfo(filler).size() - kRoomOnFullDisk);
+    const QStringList before = entriesOf(m_transferFolder);
+
+    const QString file = "/file" + QString::number(m_filesMade++);
+    writeFile(m_stick->stateFolder() + file, noise(kFileForFullDisk, m_random.generate()));
+    std::future<QJsonObject> result = begin("transfer-export", {{"from", m_stick->stateFolder() + file}});
+    m_tarnix.waitFor(kChooser);
+    chooseFolder();
+    if (!fillsOnTheWay) {
+        m_tarnix.waitFor(kFolderWarning);
+        m_tarnix.pressKeys(kFolderWarning, {"Return"});
+    }
+    while (!waitUntil([&] { return result.wait_for(0s) == std::future_status::ready; })) {}
+    if (!result.get().contains("error"))
+        throw std::runtime_error("a transfer to a full disk is reported whole");
+    QStringList left;
+    const auto isClean = [&] {
+        left = entriesOf(m_transferFolder);
+        for (const QString& entry : before)
+            left.removeOne(entry);
+        return left.isEmpty();
+    };
+    if (!waitUntil(isClean, kCleanUpLimit))
+        throw std::runtime_error("a transfer to a full disk leaves " + left.join(", ").toStdString());
+}
+
 void StickUser::pull()
 {
-    m_stick.pull();
-    m_stick.control("set", {{"silent", false}, {"frozen", false}});
+    m_stick->pull();
+    m_stick->control("set", {{"silent", false}, {"frozen", false}});
     m_watching = false;
 }
 
 void StickUser::fallSilent()
 {
-    m_stick.set(m_random.bounded(2) ? "silent" : "frozen", true);
+    m_stick->set(m_random.bounded(2) ? "silent" : "frozen", true);
+    m_watching = false;
+}
+
+void StickUser::killStick()
+{
+    m_stick->kill();
+    const QString folder = m_stick->stateFolder();
+    m_stick.reset();
+    m_stick = std::make_unique<SimulatedStick>(m_settings, folder);
     m_watching = false;
 }
 
@@ -208,6 +383,8 @@ QStringList StickUser::finishJobs()
         errors.append(job.target + ": " + result["error"].toString());
         if (job.isAtomic)
             m_ledger.allowFile(job.target, job.content);
+        if (job.isInPlace)
+            m_ledger.forgetFile(job.target);
     }
     return errors;
 }
@@ -215,6 +392,19 @@ QStringList StickUser::finishJobs()
 void StickUser::findWindow()
 {
     m_window = '@' + m_tarnix.waitFor("os_form #nameLabel=" + m_name).windowId();
+}
+
+/// Drags the pointer over the dots of the password in turn, as a user draws a pattern.
+void StickUser::drawPattern()
+{
+    const QString grid = m_window + " #patternWidget";
+    const QSize area = m_tarnix.waitFor(grid).area().size();
+    for (qsizetype i = 0; i < m_password.size(); ++i) {
+        m_tarnix.pointAt(grid, dotPlace(area, m_password[i].digitValue() - 1));
+        if (i == 0)
+            xdotool({"mousedown", "1"});
+    }
+    xdotool({"mouseup", "1"});
 }
 
 QByteArray StickUser::writeSource(const QString& path)
@@ -228,7 +418,7 @@ QByteArray StickUser::writeSource(const QString& path)
 
 std::future<QJsonObject> StickUser::begin(const QString& command, const QJsonObject& arguments) const
 {
-    return std::async(std::launch::async, sendControl, m_stick.stateFolder(), command, arguments, kPatience);
+    return std::async(std::launch::async, sendControl, m_stick->stateFolder(), command, arguments, kPatience);
 }
 
 /// The clipboard crosses when the window gains or loses the focus. The other stick's may get in between,

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QProcess>
 
+#include <array>
 #include <list>
 
 namespace {
@@ -20,12 +21,14 @@ int option(const char* name, int fallback)
     return value > 0 ? value : fallback;
 }
 
-int printResult(int rounds, int failures, int leaked)
+constexpr std::array kFigures{"soak_rounds", "soak_failures", "soak_leaked", "soak_leaked_threads",
+                              "soak_leaked_descriptors"};
+
+int printResult(QMap<QByteArray, int> figures)
 {
-    printFigure("soak_rounds", rounds);
-    printFigure("soak_failures", failures);
-    printFigure("soak_leaked", leaked);
-    return failures == 0 && leaked == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+    for (const char* name : kFigures)
+        printFigure(name, figures[name]);
+    return figures["soak_failures"] == 0 && figures["soak_leaked"] == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 void startShard(QProcess& shard, int seed, int rounds)
@@ -62,7 +65,7 @@ int runShards(int count, int firstSeed, int rounds)
         for (const auto [name, value] : figures.asKeyValueRange())
             sums[name] += value;
     }
-    return printResult(sums["soak_rounds"], sums["soak_failures"], sums["soak_leaked"]);
+    return printResult(sums);
 }
 
 } // namespace
@@ -75,5 +78,9 @@ int runBench()
         return runShards(std::min(option("TARNIX_SOAK_SHARDS", 3), rounds), seed, rounds);
 
     const SoakResult result = runSoak(quint32(seed), rounds);
-    return printResult(result.rounds, int(result.failures.size()), result.leaked);
+    return printResult({{"soak_rounds", result.rounds},
+                        {"soak_failures", int(result.failures.size())},
+                        {"soak_leaked", result.leaked},
+                        {"soak_leaked_threads", result.leakedThreads},
+                        {"soak_leaked_descriptors", result.leakedDescriptors}});
 }

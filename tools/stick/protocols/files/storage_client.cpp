@@ -27,6 +27,7 @@ public:
         addService(kBackupService, "f37c2d00650b1c20019ddf102a50855bbb9e99856be972464fcd1c4e11a1ecc4");
         stick.onControlAsync("share-read", std::bind_front(&StorageClient::readShared, this));
         stick.onControlAsync("share-hold", std::bind_front(&StorageClient::holdShared, this));
+        stick.onControlAsync("share-write", std::bind_front(&StorageClient::writeShared, this));
         stick.onControlAsync("backup-write", std::bind_front(&StorageClient::writeBlob, this));
     }
 
@@ -82,6 +83,33 @@ private:
             }
         }
         co_return QJsonObject{{"held", held}, {"refused", refused}, {"refusal", refusal}};
+    }
+
+    /// Replaces the content of a file of the shared folder in place, and syncs it.
+    Job writeShared(QJsonObject arguments, ControlServer::Reply)
+    {
+        QFile source;
+        openLocal(source, arguments.value("from").toString(), QIODevice::ReadOnly);
+        const Call opening
+            = m_endpoint.hostObject(kFolderService).call(4, arguments.value("id").toString(), "w");
+        const HostObject file(m_endpoint, co_await opening, kFile);
+
+        std::deque<Call> writes;
+        while (!source.atEnd()) {
+            const qint64 offset = source.pos();
+            writes.push_back(file.call(3, offset, source.read(kPieceBytes)));
+            if (writes.size() == kPiecesInFlight) {
+                co_await writes.front();
+                writes.pop_front();
+            }
+        }
+        for (; !writes.empty(); writes.pop_front())
+            co_await writes.front();
+        co_await file.call(6, int(source.size()));
+        co_await file.call(4);
+        co_await file.call(5);
+        file.release();
+        co_return sizeResult(source.size());
     }
 
     Job writeBlob(QJsonObject arguments, ControlServer::Reply)
