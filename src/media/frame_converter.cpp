@@ -52,6 +52,31 @@ PlaneShape planeShape(const AVFrame* frame, const AVPixFmtDescriptor& format, in
     return shape;
 }
 
+constexpr int kCompareChunk = 32; // bytes that one call of memcmp takes at once
+
+/// The first byte in [from, to) where the two differ, or `to`.
+int firstDifference(const uint8_t* one, const uint8_t* other, int from, int to)
+{
+    int x = from;
+    while (x + kCompareChunk <= to && std::memcmp(one + x, other + x, kCompareChunk) == 0)
+        x += kCompareChunk;
+    while (x < to && one[x] == other[x])
+        ++x;
+    return x;
+}
+
+/// The last byte in [from, to) where the two differ, or `from - 1`.
+int lastDifference(const uint8_t* one, const uint8_t* other, int from, int to)
+{
+    int x = to;
+    while (x - kCompareChunk >= from
+           && std::memcmp(one + x - kCompareChunk, other + x - kCompareChunk, kCompareChunk) == 0)
+        x -= kCompareChunk;
+    while (x > from && one[x - 1] == other[x - 1])
+        --x;
+    return x - 1;
+}
+
 QRect changedInPlane(const AVFrame* before, const AVFrame* after, const PlaneShape& shape, int plane)
 {
     const auto row = [plane](const AVFrame* frame, int y) {
@@ -69,25 +94,12 @@ QRect changedInPlane(const AVFrame* before, const AVFrame* after, const PlaneSha
     while (!differs(bottom))
         --bottom;
 
-    int left = shape.rowBytes - 1;
-    int right = 0;
+    int left = shape.rowBytes;
+    int right = -1;
     for (int y = top; y <= bottom; ++y) {
-        const uint8_t* old = row(before, y);
-        const uint8_t* now = row(after, y);
-        for (int x = 0; x < left; ++x) {
-            if (old[x] != now[x]) {
-                left = x;
-                break;
-            }
-        }
-        for (int x = shape.rowBytes - 1; x > right; --x) {
-            if (old[x] != now[x]) {
-                right = x;
-                break;
-            }
-        }
+        left = firstDifference(row(before, y), row(after, y), 0, left);
+        right = lastDifference(row(before, y), row(after, y), right + 1, shape.rowBytes);
     }
-    left = std::min(left, right);
     return QRect(QPoint(left / shape.pixelBytes << shape.widthShift, top << shape.heightShift),
                  QPoint(((right / shape.pixelBytes + 1) << shape.widthShift) - 1,
                         ((bottom + 1) << shape.heightShift) - 1));
