@@ -45,6 +45,11 @@ private:
     QImage m_image;
 };
 
+/// The part of the picture where `after` differs from `before`, empty where it doesn't. The whole picture
+/// when the two cannot be compared: a missing `before`, another size, format or colour space, or frames in
+/// the GPU's memory.
+QRect changedArea(const AVFrame* before, const AVFrame* after);
+
 /// One frame as an RGB888 image; null when it has no picture or cannot be converted. Thread-safe.
 QImage avFrameToImage(const AVFrame* frame);
 

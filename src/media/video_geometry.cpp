@@ -23,22 +23,42 @@ QImage rotatedImage(const QImage& image, int angle)
     return angle == 0 ? image : image.transformed(QTransform().rotate(angle), Qt::SmoothTransformation);
 }
 
+QTransform frameImageTransform(const QRect& target, QSize image, int angle)
+{
+    const QSizeF source = rotatedSize(image, angle);
+    const QSizeF fit = source.scaled(target.size(), Qt::KeepAspectRatio);
+    QTransform transform;
+    transform.translate(QRectF(target).center().x(), QRectF(target).center().y());
+    transform.scale(fit.width() / source.width(), fit.height() / source.height());
+    transform.rotate(normalizeRotationAngle(angle));
+    transform.translate(-image.width() / 2.0, -image.height() / 2.0);
+    return transform;
+}
+
 void drawFrameImage(QPainter* painter, const QRect& target, const QImage& image, int angle)
 {
     if (image.isNull() || target.isEmpty())
         return;
 
-    const QSizeF source = rotatedSize(image.size(), angle);
-    const QSizeF fit = source.scaled(target.size(), Qt::KeepAspectRatio);
-
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->translate(QRectF(target).center());
-    painter->scale(fit.width() / source.width(), fit.height() / source.height());
-    painter->rotate(normalizeRotationAngle(angle));
-    painter->drawImage(QRectF(-image.width() / 2.0, -image.height() / 2.0, image.width(), image.height()),
-                       image);
+    painter->setTransform(frameImageTransform(target, image.size(), angle), true);
+    painter->drawImage(QPoint(), image);
     painter->restore();
+}
+
+QRect viewAreaOfPicture(const QRect& picture, const QRect& target, QSize image, int angle)
+{
+    if (picture.isEmpty() || target.isEmpty() || image.isEmpty())
+        return {};
+    // Smooth scaling blends each shown pixel with its neighbours in the picture.
+    constexpr int kFilterReach = 1;
+    const QRect grown = picture.adjusted(-kFilterReach, -kFilterReach, kFilterReach, kFilterReach);
+    return frameImageTransform(target, image, angle)
+        .mapRect(QRectF(grown))
+        .toAlignedRect()
+        .adjusted(-kFilterReach, -kFilterReach, kFilterReach, kFilterReach)
+        .intersected(target);
 }
 
 VideoPosition mapViewToVideo(QPoint point, QSize view, float aspect, int angle)

@@ -72,6 +72,7 @@ void WinVideoRenderWidget::clearFrame()
 {
     m_lastD3D11Frame.reset();
     m_cpuFrame.clear();
+    m_cpuShownFrame.reset();
     m_cpuImageBehind = false;
     update();
 }
@@ -107,8 +108,10 @@ bool WinVideoRenderWidget::redrawLastFrame()
     m_gpuFallbackLogged = false;
     logRenderMode(RenderMode::GpuSwapChain);
     // Something to paint, should reading the frame back fail on the day the GPU path does.
-    if (m_cpuFrame.image().isNull() && m_cpuFrame.convertFrameToImage(m_lastD3D11Frame.get()))
+    if (m_cpuFrame.image().isNull() && m_cpuFrame.convertFrameToImage(m_lastD3D11Frame.get())) {
+        m_cpuShownFrame.reset();
         m_cpuImageBehind = false;
+    }
     return true;
 }
 
@@ -152,13 +155,25 @@ void WinVideoRenderWidget::fallBackToCpu()
 
 bool WinVideoRenderWidget::showFrameViaCpu(const AVFrame* frame)
 {
-    m_d3dPresented = false;
+    const bool wasPainting = !std::exchange(m_d3dPresented, false);
     if (platform::SwapChain* swapChain = m_swapChainHost.swapChain())
         swapChain->hide();
-    QWidget::update();
 
-    if (!m_cpuFrame.convertFrameToImage(frame))
+    if (!m_cpuFrame.convertFrameToImage(frame)) {
+        QWidget::update();
         return false;
+    }
+    // A device's screen mostly stands still between pictures, and painting, the window system and the
+    // compositor each take time by the pixel: only what changed is painted again.
+    if (wasPainting && m_cpuShownFrame) {
+        const QRect changed = changedArea(m_cpuShownFrame.get(), frame);
+        QWidget::update(viewAreaOfPicture(changed, rect(), m_cpuFrame.image().size(), rotationAngle()));
+    } else {
+        QWidget::update();
+    }
+    // A reference, which keeps the decoder from reusing the buffer. Frames in the GPU's memory are left to
+    // it.
+    m_cpuShownFrame.reset(frame && !isHardwareFrame(frame) ? av_frame_clone(frame) : nullptr);
     m_cpuImageBehind = false;
     logRenderMode(RenderMode::Cpu);
     return true;
@@ -249,8 +264,10 @@ QPaintEngine* WinVideoRenderWidget::paintEngine() const
 
 void WinVideoRenderWidget::paintEvent(QPaintEvent* event)
 {
-    if (m_d3dPresented || isRenderingPaused())
+    if (m_d3dPresented || isRenderingPaused()) {
+        m_cpuShownFrame.reset(); // the next picture is painted whole, over what this left
         return;
+    }
     QPainter painter(this);
     painter.fillRect(event->rect(), Qt::black);
     drawFrameImage(&painter, rect(), m_cpuFrame.image(), rotationAngle());

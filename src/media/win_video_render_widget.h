@@ -48,6 +48,7 @@ private:
     void logRenderMode(RenderMode mode);
 
     FrameConverter m_cpuFrame;
+    FramePtr m_cpuShownFrame; // what m_cpuFrame holds, where it can be compared with the next frame
     FramePtr m_lastD3D11Frame;
     bool m_cpuImageBehind = false; // m_lastD3D11Frame is newer than the CPU image
 

@@ -188,3 +188,39 @@ TEST(FrameConverter, GivesTrueColorsUpToTheLastPixelForEveryKindOfFrame)
     EXPECT_EQ(pictureNumber(kept), 5);
     EXPECT_TRUE(avFrameToImage(FramePtr(av_frame_alloc()).get()).isNull());
 }
+
+TEST(FrameConverter, FindsTheChangedPartOfAPictureInEachPlane)
+{
+    const QImage picture = testPicture(5, {64, 48});
+    const auto changedByte = [&](AVPixelFormat format, int plane, QPoint byte) {
+        FramePtr before = softwareFrame(picture, format);
+        FramePtr after(av_frame_clone(before.get()));
+        av_frame_make_writable(after.get());
+        after->data[plane][byte.y() * after->linesize[plane] + byte.x()] ^= 0x40;
+        return changedArea(before.get(), after.get());
+    };
+    EXPECT_EQ(changedByte(AV_PIX_FMT_YUV420P, 0, {10, 20}), QRect(10, 20, 1, 1));
+    EXPECT_EQ(changedByte(AV_PIX_FMT_YUV420P, 0, {63, 47}), QRect(63, 47, 1, 1));
+    EXPECT_EQ(changedByte(AV_PIX_FMT_YUV420P, 2, {0, 0}), QRect(0, 0, 2, 2)) << "a chroma sample is 2 by 2";
+    EXPECT_EQ(changedByte(AV_PIX_FMT_YUV420P, 1, {31, 23}), QRect(62, 46, 2, 2));
+    EXPECT_EQ(changedByte(AV_PIX_FMT_NV12, 1, {7, 3}), QRect(6, 6, 2, 2)) << "the V of the fourth pair";
+
+    const FramePtr still = softwareFrame(picture);
+    const FramePtr same = softwareFrame(picture);
+    EXPECT_TRUE(changedArea(still.get(), same.get()).isEmpty());
+    FramePtr twoSpots(av_frame_clone(still.get()));
+    av_frame_make_writable(twoSpots.get());
+    twoSpots->data[0][2 * twoSpots->linesize[0] + 50] ^= 1;
+    twoSpots->data[0][40 * twoSpots->linesize[0] + 4] ^= 1;
+    EXPECT_EQ(changedArea(still.get(), twoSpots.get()), QRect(QPoint(4, 2), QPoint(50, 40)));
+
+    const QRect whole(0, 0, 64, 48);
+    EXPECT_EQ(changedArea(nullptr, still.get()), whole);
+    EXPECT_EQ(changedArea(softwareFrame(testPicture(5, {64, 50})).get(), still.get()), whole);
+    EXPECT_EQ(changedArea(softwareFrame(picture, AV_PIX_FMT_NV12).get(), still.get()), whole);
+    EXPECT_EQ(changedArea(softwareFrame(picture, AV_PIX_FMT_YUV420P, AVCOL_SPC_SMPTE170M).get(), still.get()),
+              whole);
+    const FramePtr onGpu = HardwareFrames().upload(softwareFrame(picture, AV_PIX_FMT_NV12));
+    EXPECT_EQ(changedArea(onGpu.get(), onGpu.get()), whole);
+    EXPECT_TRUE(changedArea(still.get(), nullptr).isEmpty());
+}

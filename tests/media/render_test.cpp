@@ -8,6 +8,8 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,6 +18,22 @@
 namespace {
 
 constexpr QSize kWindowSize(432, 608);
+const QColor kOrange(255, 128, 0);
+
+/// Gathers what a widget is asked to paint.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+    QRegion region;
+};
 
 /// Looks at the X server's own screen, not at what Qt believes it has drawn.
 class Screen : public testing::Test {
@@ -41,8 +59,9 @@ protected:
             .toImage();
     }
 
-    /// Every point of a grid shows the colour of the place that a click on it would touch.
-    bool pictureMatchesPointer() const
+    /// Every point of a grid shows the colour of the place that a click on it would touch, where `colorAt`
+    /// names one.
+    bool pictureMatchesPointer(const std::function<QColor(QPointF)>& colorAt = testColorAt) const
     {
         const QImage screen = grab();
         const auto nearEdge = [](float value) {
@@ -52,8 +71,9 @@ protected:
             for (int x = 5; x < screen.width(); x += 15) {
                 const auto [u, v] = player.mapToVideoPosition(QPoint(x, y));
                 const QColor expected
-                    = QRectF(0, 0, 1, 1).contains(u, v) ? testColorAt({u, v}) : QColor(Qt::black);
-                if (!nearEdge(u) && !nearEdge(v) && !looksLike(screen.pixelColor(x, y), expected))
+                    = QRectF(0, 0, 1, 1).contains(u, v) ? colorAt({u, v}) : QColor(Qt::black);
+                if (expected.isValid() && !nearEdge(u) && !nearEdge(v)
+                    && !looksLike(screen.pixelColor(x, y), expected))
                     return false;
             }
         }
@@ -99,6 +119,42 @@ TEST_F(Screen, ShowsEachPictureOfAStreamBeforeTheNextArrives)
         ASSERT_TRUE(showsNumber(number)) << number;
     }
     EXPECT_TRUE(showsOnCpu());
+}
+
+TEST_F(Screen, APictureThatChangesInOnePlaceIsPaintedThereAloneAtEveryRotation)
+{
+    const QRectF spot(0.3, 0.6, 0.15, 0.1); // of the picture
+    QImage marked = testPicture(1);
+    QPainter(&marked).fillRect(QRectF(spot.x() * marked.width(), spot.y() * marked.height(),
+                                      spot.width() * marked.width(), spot.height() * marked.height()),
+                               kOrange);
+    const auto markedColorAt = [&](QPointF at) {
+        constexpr double kBlend = 0.02; // where smooth scaling mixes the spot with its surroundings
+        if (spot.adjusted(-kBlend, -kBlend, kBlend, kBlend).contains(at)
+            && !spot.adjusted(kBlend, kBlend, -kBlend, -kBlend).contains(at))
+            return QColor();
+        return spot.contains(at) ? kOrange : testColorAt(at);
+    };
+    PaintedRegion painted(&renderer);
+    open();
+    for (const int angle : {0, 90, 180, 270}) {
+        SCOPED_TRACE(angle);
+        player.setWidgetRotateAngle(angle);
+        player.updateFrame(softwareFrame(testPicture(1)).release());
+        ASSERT_TRUE(showsOnCpu());
+
+        painted.region = {};
+        player.updateFrame(softwareFrame(marked).release());
+        ASSERT_TRUE(waitUntil([&] { return pictureMatchesPointer(markedColorAt); }));
+        const QRect area = painted.region.boundingRect();
+        EXPECT_LT(area.width() * area.height(), renderer.width() * renderer.height() / 20)
+            << area.width() << "x" << area.height();
+
+        painted.region = {};
+        player.updateFrame(softwareFrame(testPicture(1)).release());
+        ASSERT_TRUE(showsOnCpu()) << "the spot has to go again";
+        EXPECT_LT(painted.region.boundingRect().width(), renderer.width() / 2);
+    }
 }
 
 TEST_F(Screen, BothPathsAgreeWithThePointerAtEveryRotation)
