@@ -1,6 +1,7 @@
 // Toasts on the xfce4 desktop's own notification server, which draws the body as markup.
 
 #include "core/config_manager.h"
+#include "running_stick.h"
 #include "support/desktop.h"
 #include "support/program/main_road.h"
 #include "support/security/stick_security.h"
@@ -36,17 +37,6 @@ int inkedColumns(const QImage& picture)
     }
     return columns;
 }
-
-/// A stick that is bound to this host and runs its system before Tarnix starts.
-class RunningStick : public SimulatedStick {
-public:
-    RunningStick()
-        : SimulatedStick(QJsonObject{{"mode", "os"}})
-    {
-        bindToThisHost(*this);
-        ConfigManager(serial()).setDeviceName("Pocket");
-    }
-};
 
 bool showsLogo(const QImage& picture)
 {

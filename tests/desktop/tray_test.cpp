@@ -3,6 +3,7 @@
 
 #include "core/config_manager.h"
 #include "platform/process.h"
+#include "running_stick.h"
 #include "support/desktop.h"
 #include "support/program/main_road.h"
 #include "support/run.h"
@@ -188,17 +189,6 @@ private:
     }
 
     const RunningTarnix& m_tarnix;
-};
-
-/// A stick that is bound to this host and runs its system before Tarnix starts.
-class RunningStick : public SimulatedStick {
-public:
-    RunningStick()
-        : SimulatedStick(QJsonObject{{"mode", "os"}})
-    {
-        bindToThisHost(*this);
-        ConfigManager(serial()).setDeviceName("Pocket");
-    }
 };
 
 void notify(const RunningTarnix& tarnix, const SimulatedStick& stick, const QJsonObject& notification)
