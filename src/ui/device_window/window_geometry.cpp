@@ -129,8 +129,9 @@ bool WindowGeometry::eventFilter(QObject*, QEvent* event)
         onResized(static_cast<QResizeEvent*>(event)->oldSize());
     else if (event->type() == QEvent::Show)
         m_placementChecked = false;
-    else if (event->type() == QEvent::Paint && !m_placementChecked) {
-        // The first picture comes once the window manager has framed and placed the window.
+    else if ((event->type() == QEvent::Paint && !m_placementChecked)
+             || (event->type() == QEvent::Move && QGuiApplication::mouseButtons() == Qt::NoButton)) {
+        // The window manager frames and places the window around its first picture, and may tell it so.
         m_placementChecked = true;
         QTimer::singleShot(0, this, &WindowGeometry::keepFrameOnScreen);
     }

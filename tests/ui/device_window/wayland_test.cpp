@@ -1,21 +1,26 @@
 // A device window under a Wayland compositor's X11 window manager, which frames and places windows as it
 // likes and tells neither Qt nor the window where.
 
+#include "support/desktop.h"
 #include "support/run.h"
 #include "support/wait.h"
 #include "ui/device_window/window_fixture.h"
 
 #include <QDebug>
-#include <QImage>
 #include <QRegularExpression>
 #include <QScreen>
 
 namespace {
 
-/// The window's area as the X server has it, in device pixels; empty when it cannot say.
+/// The window's area as the X server has it, in device pixels, once the window manager has framed it;
+/// empty before.
 QRect areaOnServer(const QWidget& window)
 {
-    const QString info = run("xwininfo", {"-id", QString::number(window.winId())}).output;
+    const QString id = QString::number(window.winId());
+    const QString tree = run("xwininfo", {"-children", "-id", id}).output;
+    if (tree.contains(QRegularExpression("Parent window id: [^\\n]*the root window")))
+        return {};
+    const QString info = run("xwininfo", {"-id", id}).output;
     const auto match
         = QRegularExpression(R"(Absolute upper-left X: +(-?\d+)\s+Absolute upper-left Y: +(-?\d+))"
                              R"([\s\S]*Width: +(\d+)\s+Height: +(\d+))")
@@ -24,13 +29,6 @@ QRect areaOnServer(const QWidget& window)
         return {};
     return {match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
             match.captured(4).toInt()};
-}
-
-/// The window's picture, read from the window itself: on a rootless X server, as Xwayland is, the root
-/// window holds no picture, so a grab of the screen's part is black.
-QImage ownPicture(const QWidget& window)
-{
-    return QImage::fromData(run("import", {"-window", QString::number(window.winId()), "png:-"}).output);
 }
 
 bool isOneColour(const QImage& picture)
@@ -59,8 +57,10 @@ TEST_F(DeviceWindowUnderXwayland, ShowsItsUnlockPageWhollyOnTheScreen)
     EXPECT_GT(area.height(), screen.height() * 3 / 4) << "it gives up no more room than the frame takes";
     QImage picture;
     EXPECT_TRUE(waitUntil([&] {
-        picture = ownPicture(*window);
-        return picture.size() == area.size() && !isOneColour(picture);
+        // The screen of a rootless X server holds no picture, so it is read from the window.
+        area = areaOnServer(*window);
+        picture = grabWindowArea(QString::number(window->winId()), area);
+        return !area.isEmpty() && picture.size() == area.size() && !isOneColour(picture);
     })) << "the page shows: "
         << qPrintable(QDebug::toString(picture.size()));
 }
