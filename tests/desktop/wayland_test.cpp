@@ -8,22 +8,22 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QPixmap>
 #include <QScreen>
 
 namespace {
 
 constexpr char kInsteadOfWayland[] = "Tarnix runs on X11 through Xwayland instead";
 
-/// Keeps a picture of the window in $TARNIX_SCREENSHOTS, if that is set.
+/// Keeps a picture of the window in $TARNIX_SCREENSHOTS, if that is set. It is read from the window itself:
+/// the root window of a rootless X server, as Xwayland is, holds no picture, so a grab of the screen is
+/// black.
 void keepPicture(const SeenWidget& window, const QString& name)
 {
     const QString folder = qEnvironmentVariable("TARNIX_SCREENSHOTS");
     if (folder.isEmpty())
         return;
-    const QImage picture
-        = QGuiApplication::primaryScreen()->grabWindow(window.windowId().toULongLong()).toImage();
-    EXPECT_TRUE(QDir().mkpath(folder) && picture.save(folder + "/" + name + ".png"));
+    const QString file = folder + "/" + name + ".png";
+    EXPECT_TRUE(QDir().mkpath(folder) && run("import", {"-window", window.windowId(), file}).succeeded());
 }
 
 TEST(Wayland, TarnixRunsThroughXwaylandWithItsWindowOnTheScreen)

@@ -52,6 +52,23 @@ QImage grabScreen()
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
 }
 
+QImage grabWindowArea(const QString& windowId, QRect area)
+{
+    const QString info = run("xwininfo", {"-id", windowId}).output;
+    const auto origin
+        = QRegularExpression(R"(Absolute upper-left X: +(-?\d+)\s+Absolute upper-left Y: +(-?\d+))")
+              .match(info);
+    if (!origin.hasMatch())
+        return {};
+    const QImage window = QImage::fromData(run("import", {"-window", windowId, "png:-"}).output);
+    return window.copy(area.translated(-origin.captured(1).toInt(), -origin.captured(2).toInt()));
+}
+
+bool isRootless()
+{
+    return qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
 RecordingBrowser::RecordingBrowser()
     : m_folder(makeTempFolder())
 {

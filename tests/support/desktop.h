@@ -20,6 +20,11 @@ void clickAt(QPoint screenPoint, Qt::MouseButton button = Qt::LeftButton);
 void clickOn(const QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
 
 QImage grabScreen();
+/// A part of the screen that a window covers, in device pixels, read from the window itself. On a rootless
+/// X server, as Xwayland is, the screen holds no picture, and this is the way to see a window's.
+QImage grabWindowArea(const QString& windowId, QRect area);
+/// Whether the screen holds no picture of the windows on it, as under Xwayland.
+bool isRootless();
 
 /// The browser and file manager of the desktop's opener while this lives, which notes the address of each
 /// page and folder that it is given. Without one, the sandbox has neither.

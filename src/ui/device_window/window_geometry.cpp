@@ -1,6 +1,7 @@
 #include "ui/device_window/window_geometry.h"
 
 #include "media/video_render_player_widget.h"
+#include "platform/desktop/placed_frame.h"
 #include "ui/device_window/os_form_ui.h"
 
 #include <QCursor>
@@ -9,6 +10,9 @@
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
 
 WindowGeometry::WindowGeometry(OsFormUi& ui)
     : m_ui(ui)
@@ -123,6 +127,14 @@ bool WindowGeometry::eventFilter(QObject*, QEvent* event)
 {
     if (event->type() == QEvent::Resize && !isFullScreen() && !m_adjusting)
         onResized(static_cast<QResizeEvent*>(event)->oldSize());
+    else if (event->type() == QEvent::Show)
+        m_placementChecked = false;
+    else if ((event->type() == QEvent::Paint && !m_placementChecked)
+             || (event->type() == QEvent::Move && QGuiApplication::mouseButtons() == Qt::NoButton)) {
+        // The window manager frames and places the window around its first picture, and may tell it so.
+        m_placementChecked = true;
+        QTimer::singleShot(0, this, &WindowGeometry::keepFrameOnScreen);
+    }
     return false;
 }
 
@@ -175,6 +187,33 @@ void WindowGeometry::onResized(QSize oldSize)
     rememberPortraitSize();
     if (oldSize.isValid() && oldSize != m_window->size())
         m_ui.requestFreshFrame();
+}
+
+void WindowGeometry::keepFrameOnScreen()
+{
+    if (isFullScreen() || m_adjusting)
+        return;
+    const std::optional<platform::PlacedFrame> placed = platform::placedFrame(*m_window);
+    if (!placed)
+        return;
+    const qreal ratio = m_window->devicePixelRatio();
+    const QRect frame(placed->frame.topLeft() / ratio, placed->frame.size() / ratio);
+    const QRect area = availableAreaAt(frame.center());
+    // Where Qt knows the frame, the window is where it was put, also by the user partly past the edge.
+    if (frame == m_window->frameGeometry() || area.contains(frame))
+        return;
+    // Such a window manager does not move the window either, so it is made to fit where it is; the frame's
+    // margins, which Qt does not know of, are taken off the room.
+    const QSize margins = frame.size() - placed->window.size() / ratio;
+    const QPoint corner(std::clamp(frame.left(), area.left(), area.right()),
+                        std::clamp(frame.top(), area.top(), area.bottom()));
+    const QPoint end = area.bottomRight() + QPoint(1, 1) - corner;
+    const SizeModel model = sizeModel();
+    const QSize room = (QSize(end.x(), end.y()) - margins).boundedTo(model.maximumSize());
+    const QSize size = model.withinLimits(model.shrunkTo(m_window->size(), room));
+    qInfo() << "the window manager put the device window at" << frame << "beyond" << area << "so it becomes"
+            << size;
+    m_window->resize(size);
 }
 
 QSize WindowGeometry::availableSize() const

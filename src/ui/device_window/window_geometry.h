@@ -59,6 +59,8 @@ private:
     void applyOrientation(bool landscape);
     void fitToCursorScreen();
     void onResized(QSize oldSize);
+    /// Shrinks a window that the window manager framed or placed so that it runs past the screen.
+    void keepFrameOnScreen();
     QSize availableSize() const;
 
     OsFormUi& m_ui;
@@ -69,5 +71,6 @@ private:
     std::optional<Placement> m_beforeMaximizing;
     std::optional<Placement> m_beforeFullScreen; // its orientation is the one to return to
     bool m_landscape = false;
+    bool m_placementChecked = false;
     bool m_adjusting = false; // the window passes through sizes that are neither corrected nor kept
 };

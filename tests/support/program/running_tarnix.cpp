@@ -148,7 +148,8 @@ void RunningTarnix::waitForLog(const QString& fragment, qsizetype count) const
 QImage RunningTarnix::picture(const QString& selector) const
 {
     activate(selector);
-    return grabScreen().copy(waitFor(selector).area());
+    const SeenWidget widget = waitFor(selector);
+    return isRootless() ? grabWindowArea(widget.windowId(), widget.area()) : grabScreen().copy(widget.area());
 }
 
 void RunningTarnix::activate(const QString& selector) const
