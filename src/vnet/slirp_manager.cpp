@@ -166,7 +166,7 @@ void SlirpManager::inputPacket(QSharedPointer<bytes> msg, int offset, int len)
 {
     const auto packet
         = std::span(std::as_const(*msg)).subspan(static_cast<size_t>(offset), static_cast<size_t>(len));
-    if (!mayLeaveTheDevice(packet))
+    if (!mayLeaveTheDevice(packet) || !m_fragments.admit(packet))
         return;
     wrapInEthernet(packet, m_inputFrame);
     inputFrame(m_inputFrame);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/bytes.h"
+#include "vnet/fragment_gate.h"
 
 #include <QObject>
 #include <QSharedPointer>
@@ -65,5 +66,6 @@ private:
     std::vector<int> m_listeners;       ///< the forwards' listening sockets
     std::vector<int> m_listenerIndices; ///< their places in the poll set
     bool m_outOfDescriptors = false;
+    FragmentGate m_fragments;
     std::unique_ptr<Slirp, StackDeleter> m_stack;
 };

@@ -3,7 +3,7 @@
 #include "fuzz/fuzz_target.h"
 #include "support/files.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -34,7 +34,9 @@ void plantSeeds(const QString& corpus)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static const QCoreApplication* const application = new QCoreApplication(*argc, *argv);
+    // Some targets need widgets, which draw on no screen here.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static const QApplication* const application = new QApplication(*argc, *argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 
     const QStringList arguments = application->arguments();
