@@ -3,13 +3,13 @@
 // QT_QPA_GENERIC_PLUGINS names "probe", and it answers each connection to $XDG_RUNTIME_DIR/probe-<pid>
 // with the tree of visible widgets as JSON.
 
+#include "../test_plugin_server.h"
+
 #include <QApplication>
 #include <QGenericPlugin>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QMenu>
 #include <QWindow>
 
@@ -108,19 +108,6 @@ QByteArray describeWindows()
     return QJsonDocument(windows).toJson(QJsonDocument::Compact);
 }
 
-void serve(QLocalServer* server)
-{
-    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
-        while (QLocalSocket* client = server->nextPendingConnection()) {
-            QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-            client->write(describeWindows());
-            client->disconnectFromServer();
-        }
-    });
-    server->listen(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/probe-"
-                   + QString::number(QCoreApplication::applicationPid()));
-}
-
 } // namespace
 
 class ProbePlugin : public QGenericPlugin {
@@ -130,10 +117,10 @@ class ProbePlugin : public QGenericPlugin {
 public:
     QObject* create(const QString&, const QString&) override
     {
-        auto* server = new QLocalServer;
-        QMetaObject::invokeMethod(
-            server, [server] { serve(server); }, Qt::QueuedConnection);
-        return server;
+        return serveTests("probe", [](QLocalSocket* client) {
+            client->write(describeWindows());
+            client->disconnectFromServer();
+        });
     }
 };
 

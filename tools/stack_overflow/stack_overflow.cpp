@@ -3,10 +3,9 @@
 // Each connection to $XDG_RUNTIME_DIR/overflow-<pid> names the thread: "pool" for one of the global thread
 // pool, "thread" for a std::thread.
 
-#include <QCoreApplication>
+#include "../test_plugin_server.h"
+
 #include <QGenericPlugin>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QThreadPool>
 
 #include <thread>
@@ -32,19 +31,6 @@ void overflowOn(const QByteArray& thread)
         std::thread([] { recurse(0); }).detach();
 }
 
-void serve(QLocalServer* server)
-{
-    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
-        while (QLocalSocket* client = server->nextPendingConnection()) {
-            QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-            QObject::connect(client, &QLocalSocket::readyRead, client,
-                             [client] { overflowOn(client->readAll()); });
-        }
-    });
-    server->listen(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/overflow-"
-                   + QString::number(QCoreApplication::applicationPid()));
-}
-
 } // namespace
 
 class StackOverflowPlugin : public QGenericPlugin {
@@ -54,10 +40,10 @@ class StackOverflowPlugin : public QGenericPlugin {
 public:
     QObject* create(const QString&, const QString&) override
     {
-        auto* server = new QLocalServer;
-        QMetaObject::invokeMethod(
-            server, [server] { serve(server); }, Qt::QueuedConnection);
-        return server;
+        return serveTests("overflow", [](QLocalSocket* client) {
+            QObject::connect(client, &QLocalSocket::readyRead, client,
+                             [client] { overflowOn(client->readAll()); });
+        });
     }
 };
 
