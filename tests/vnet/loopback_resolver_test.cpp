@@ -1,6 +1,7 @@
 // On most desktops the resolver that /etc/resolv.conf names is a stub on the host's loopback, which the
 // device may reach for names only.
 
+#include "support/wait.h"
 #include "two_stacks.h"
 
 #include <QProcess>
@@ -78,11 +79,24 @@ protected:
     QProcess resolver;
 };
 
+/// Asks as a resolver does, again after a while without an answer: a datagram may be lost on the way.
+std::optional<QByteArray> askOverUdp(Socket& client, const QByteArray& question)
+{
+    constexpr int kTries = 5;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        if (!client.send(question))
+            return std::nullopt;
+        if (waitUntil([&] { return client.hasInput(); }, 2s))
+            return client.receive();
+    }
+    return std::nullopt;
+}
+
 TEST_F(LoopbackResolver, AnswersTheDeviceThroughTheGateway)
 {
     Socket client = Socket::udp(*device);
-    ASSERT_TRUE(client.connect(kGateway, 53) && client.send(addressQuestion(kName)));
-    EXPECT_TRUE(answersWith(client.receive(), kAddress));
+    ASSERT_TRUE(client.connect(kGateway, 53));
+    EXPECT_TRUE(answersWith(askOverUdp(client, addressQuestion(kName)), kAddress));
 
     // Over TCP each message has its length in front.
     QByteArray framed = addressQuestion(kName);
