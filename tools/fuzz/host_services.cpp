@@ -40,6 +40,8 @@ namespace {
 constexpr auto kHostCallTimeout = 100ms;
 /// A device call that has not been answered by then holds the host up.
 constexpr auto kAnswerPatience = 10s;
+/// A call that waits for the device's own answers to the host's calls is left to be answered later.
+constexpr auto kDevicePatience = 200ms;
 /// The device object that the persist log service is, as the device would name it.
 constexpr qint64 kLogServiceId = 7;
 constexpr int kLogPieceBytes = 65536;
@@ -75,6 +77,12 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         return m_answered.contains(callId);
+    }
+    /// Whether the host has called the device and no step has answered yet.
+    bool awaitsDevice()
+    {
+        const std::lock_guard lock(m_mutex);
+        return !m_calls.empty();
     }
     /// Waits a moment for a packet.
     void awaitPacket()
@@ -367,10 +375,15 @@ void Session::deliver(const QByteArray& packet)
 
 void Session::awaitAnswer(qint64 callId)
 {
-    // Some calls ask the user, on this thread, which must go on turning meanwhile.
-    const auto deadline = std::chrono::steady_clock::now() + kAnswerPatience;
+    // Some calls ask the user, on this thread, which must go on turning meanwhile. Others wait, as they
+    // may, until the device has answered the host's calls (a transfer's close, for its last chunks), which
+    // no step can do while this one waits; the session's end will answer them at the latest.
+    const auto start = std::chrono::steady_clock::now();
     while (!m_outbox.wasAnswered(callId)) {
-        check(std::chrono::steady_clock::now() < deadline, "the host answers every call");
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (waited > kDevicePatience && m_outbox.awaitsDevice())
+            return;
+        check(waited < kAnswerPatience, "the host answers every call");
         QCoreApplication::processEvents();
         m_outbox.awaitPacket();
     }
