@@ -326,7 +326,10 @@ void StickUser::transferToFullDisk()
     const QStringList before = entriesOf(m_transferFolder);
 
     const QString file = "/file" + QString::number(m_filesMade++);
-    writeFile(m_stick->stateFolder() + file, noise(kFileForFullDisk, m_random.generate()));
+    const QByteArray content = noise(kFileForFullDisk, m_random.generate());
+    writeFile(m_stick->stateFolder() + file, content);
+    m_ledger.noteContent(m_transferFolder + file,
+                         "what was sent to a full disk as " + m_transferFolder + file, content);
     std::future<QJsonObject> result = begin("transfer-export", {{"from", m_stick->stateFolder() + file}});
     m_tarnix.waitFor(kChooser);
     chooseFolder();
@@ -383,6 +386,8 @@ QStringList StickUser::finishJobs()
         errors.append(job.target + ": " + result["error"].toString());
         if (job.isAtomic)
             m_ledger.allowFile(job.target, job.content);
+        else
+            m_ledger.noteContent(job.target, "what a command that failed sent to " + job.target, job.content);
         if (job.isInPlace)
             m_ledger.forgetFile(job.target);
     }
