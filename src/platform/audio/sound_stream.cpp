@@ -59,14 +59,14 @@ QAudioFormat formatOf(const pa_sample_spec& spec)
 template <typename Info>
 SoundDevice deviceOf(const Info& info)
 {
-    SoundDevice device{info.name,
-                       QString::fromUtf8(info.description),
-                       formatOf(info.sample_spec),
-                       1,
-                       int(PA_RATE_MAX),
-                       1,
-                       int(PA_CHANNELS_MAX),
-                       {}};
+    SoundDevice device;
+    device.name = info.name;
+    device.description = QString::fromUtf8(info.description);
+    device.preferredFormat = formatOf(info.sample_spec);
+    device.minimumSampleRate = 1;
+    device.maximumSampleRate = int(PA_RATE_MAX);
+    device.minimumChannelCount = 1;
+    device.maximumChannelCount = int(PA_CHANNELS_MAX);
     for (const auto& [ours, servers] : kSampleFormats)
         device.supportedSampleFormats.append(ours);
     return device;
@@ -111,12 +111,11 @@ public:
             return false;
         const LoopLock lock(m_loop);
         const QDeadlineTimer deadline(kReplyTimeout);
-        if (!waitUntil(deadline,
-                       [this] {
-                           return !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))
-                                  || pa_context_get_state(m_context) == PA_CONTEXT_READY;
-                       })
-            || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+        waitUntil(deadline, [this] {
+            const pa_context_state_t state = pa_context_get_state(m_context);
+            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+        });
+        if (pa_context_get_state(m_context) != PA_CONTEXT_READY)
             return fail(serverError());
         if (!findDevice(deviceName, deadline)) {
             return fail(deviceName.isEmpty() ? QStringLiteral("no default device")
