@@ -1,7 +1,6 @@
 #include "media/mic_server_thread.h"
 
 #include "media/aac_encoder_device.h"
-#include "platform/audio/sound_server.h"
 #include "platform/audio/sound_stream.h"
 
 #include <QDebug>
@@ -27,12 +26,11 @@ QAudioFormat captureFormat()
     return format;
 }
 
-/// Empty where there is no server, or it has no input.
-QByteArray defaultInput()
+/// Null where there is no server, or it has no input.
+std::optional<platform::SoundDevice> defaultInput()
 {
-    platform::SoundServer server;
-    const auto defaults = server.connect() ? server.defaultDevices() : std::nullopt;
-    return defaults ? defaults->input : QByteArray();
+    platform::SoundStream lookup(platform::SoundStream::Direction::Capture);
+    return lookup.open() ? std::optional(lookup.device()) : std::nullopt;
 }
 
 } // namespace
@@ -54,10 +52,11 @@ MicServerThread::~MicServerThread()
 
 void MicServerThread::run()
 {
-    const QByteArray device = defaultInput();
-    qInfo() << "Using " << device << " as audio input device";
+    const std::optional<platform::SoundDevice> device = defaultInput();
+    qInfo() << "Using " << (device ? device->description : QString()) << " as audio input device";
+    const QByteArray name = device ? device->name : QByteArray();
     QMetaObject::invokeMethod(
-        this, [this, device] { adoptDefaultDevice(device); }, Qt::QueuedConnection);
+        this, [this, name] { adoptDefaultDevice(name); }, Qt::QueuedConnection);
     exec();
 }
 
