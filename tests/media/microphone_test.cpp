@@ -125,6 +125,7 @@ TEST(Microphone, ComesBackAfterTheSoundServerWasAway)
         room.emplace(kPitch);
         packets.clear();
         EXPECT_TRUE(waitUntil(hearsTheRoom)) << away.count() << " ms away";
+        EXPECT_EQ(run("pactl", {"list", "short", "source-outputs"}).output.count("protocol-native"), 1);
     }
 }
 

@@ -157,6 +157,7 @@ TEST_F(Playback, ComesBackAfterTheSoundServerWasAwayForLong)
 
     SinkListener speakers("speakers");
     EXPECT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
+    EXPECT_EQ(pactl("list short sink-inputs").split('\n').size(), 1) << "one output, and no other left open";
 }
 
 // A session can end just after the computer's default output changed.
