@@ -174,6 +174,8 @@ public:
     void write(QIODevice& io)
     {
         m_movePosted = false;
+        if (!m_loop)
+            return;
         const LoopLock lock(m_loop);
         if (!isStreaming())
             return;
@@ -202,6 +204,8 @@ public:
     void read(QIODevice& io)
     {
         m_movePosted = false;
+        if (!m_loop)
+            return;
         QByteArray recorded;
         {
             const LoopLock lock(m_loop);
@@ -288,6 +292,7 @@ private:
         return pa_stream_connect_record(m_stream, m_device->name.constData(), &recording, flags) == 0;
     }
 
+    /// With the loop's lock held.
     bool isStreaming() const
     {
         return m_started && m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY;

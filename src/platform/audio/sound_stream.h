@@ -29,7 +29,7 @@ struct SoundDevice {
 
 /// One stream of sound to or from the desktop's sound server, over a connection of its own, so that a new
 /// stream reaches the server however long it was away. Lives on the thread that creates it; the sound moves
-/// on that thread, which needs an event loop. No call waits for the server longer than `kReplyTimeout`.
+/// on that thread, which needs an event loop. No call waits for the server longer than three seconds.
 /// A stream is opened and started once; open another one after `stop` or `lost`.
 class SoundStream : public QObject {
     Q_OBJECT
