@@ -83,17 +83,17 @@ void MicServerThread::onInputDeviceChanged(QSharedPointer<const QAudioDevice> de
 
 void MicServerThread::useDevice(std::optional<QByteArray> name)
 {
-    const bool wasCapturing = m_source != nullptr || m_reopenTimer.isActive();
+    const bool waitingForServer = m_reopenTimer.isActive();
+    const bool wasCapturing = m_source != nullptr || waitingForServer;
     stopCapture();
     m_device = std::move(name);
     m_deviceChosen = true;
-    if (wasCapturing && m_device && !m_device->isEmpty()) {
-        if (const std::optional<QString> failure = startCapture()) {
-            qWarning() << "Open audio input fail " << *failure;
-            m_reopenTimer.start(m_reopenDelay);
-        }
-    } else {
+    if (!wasCapturing || !m_device) {
         startIfWanted();
+    } else if (const std::optional<QString> failure = startCapture()) {
+        qWarning() << "Open audio input fail " << *failure;
+        if (waitingForServer)
+            m_reopenTimer.start(m_reopenDelay);
     }
 }
 
