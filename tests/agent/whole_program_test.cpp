@@ -20,6 +20,8 @@ constexpr char kTakeoverTip[] = "#tarnVaneTaskTakeoverTip";
 enum Callback { Login = 3, Logout = 4 };
 constexpr char kBrowserEngine[] = "libQt6WebEngineCore.so";
 constexpr char kQrDetector[] = "libopencv_wechat_qrcode.so";
+// The window system's OpenGL driver, which the dispatch library loads for the first context.
+constexpr char kOpenGlDriver[] = "libGLX_";
 
 /// The real program with the chat open, on the page that a stick serves from its own network.
 class Agent : public testing::Test {
@@ -34,6 +36,7 @@ protected:
         if (const QString failure = awaitNetwork(); !failure.isEmpty())
             GTEST_SKIP() << qPrintable(failure);
         engineBeforeAgent = hasLoaded(kBrowserEngine);
+        openGlBeforeAgent = hasLoaded(kOpenGlDriver);
         announcePage();
         tarnix->click("#tarnVaneChatButton");
         awaitChat();
@@ -107,6 +110,7 @@ protected:
 
     FakeLoginManager login;
     bool engineBeforeAgent = true;
+    bool openGlBeforeAgent = true;
     const SimulatedStick stick{{{"mode", "os"}, {"agent", true}}};
     const StickBinder callback{stick, "tarnvaneService"};
     std::optional<RunningTarnix> tarnix;
@@ -146,10 +150,12 @@ TEST_F(AgentWithoutOpenGl, DrawsThePageInSoftware)
     EXPECT_TRUE(QDir(crashDumpDir()).isEmpty());
 }
 
-TEST_F(Agent, LoadsTheBrowserEngineOnlyOnceTheStickAnnouncesItsAgent)
+TEST_F(Agent, LoadsTheBrowserEngineAndOpenGlOnlyOnceTheStickAnnouncesItsAgent)
 {
     EXPECT_FALSE(engineBeforeAgent);
+    EXPECT_FALSE(openGlBeforeAgent);
     EXPECT_TRUE(hasLoaded(kBrowserEngine));
+    EXPECT_TRUE(hasLoaded(kOpenGlDriver));
     EXPECT_FALSE(hasLoaded(kQrDetector));
 }
 
