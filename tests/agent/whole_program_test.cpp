@@ -37,8 +37,13 @@ protected:
             GTEST_SKIP() << qPrintable(failure);
         engineBeforeAgent = hasLoaded(kBrowserEngine);
         openGlBeforeAgent = hasLoaded(kOpenGlDriver);
+        if (openChatFirst) {
+            tarnix->click("#tarnVaneChatButton");
+            tarnix->waitFor("#tarnVaneGatewayPlaceholder");
+        }
         announcePage();
-        tarnix->click("#tarnVaneChatButton");
+        if (!openChatFirst)
+            tarnix->click("#tarnVaneChatButton");
         awaitChat();
     }
 
@@ -109,6 +114,7 @@ protected:
     }
 
     FakeLoginManager login;
+    bool openChatFirst = false;
     bool engineBeforeAgent = true;
     bool openGlBeforeAgent = true;
     const SimulatedStick stick{{{"mode", "os"}, {"agent", true}}};
@@ -140,6 +146,22 @@ bool showsText(const QImage& picture)
         }
     }
     return dark > 0 && light > picture.width() * picture.height() / 2;
+}
+
+/// The same, with the chat opened before the stick announces its agent.
+class AgentAfterTheChat : public Agent {
+protected:
+    void SetUp() override
+    {
+        openChatFirst = true;
+        Agent::SetUp();
+    }
+};
+
+TEST_F(AgentAfterTheChat, ThePageThatComesLaterIsDrawnAndTakesKeys)
+{
+    EXPECT_TRUE(typeIntoPage("a").endsWith('a'));
+    EXPECT_TRUE(showsText(tarnix->picture(kPage)));
 }
 
 TEST_F(AgentWithoutOpenGl, DrawsThePageInSoftware)
