@@ -14,7 +14,7 @@ std::vector<FuzzTarget> fuzzTargets()
 {
     return {kBackupIndex,    kBinderPackets,  kCommandResponses, kGatewayMessages,
             kGatewaySession, kHostServices,   kNetworkPackets,   kSealedReplies,
-            kStreamAnswers,  kTransferStream, kUpdatePackages};
+            kStreamAnswers,  kStreamRequests, kTransferStream,   kUpdatePackages};
 }
 
 void check(bool kept, const char* promise)

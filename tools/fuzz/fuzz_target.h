@@ -22,6 +22,7 @@ extern const FuzzTarget kHostServices;
 extern const FuzzTarget kNetworkPackets;
 extern const FuzzTarget kSealedReplies;
 extern const FuzzTarget kStreamAnswers;
+extern const FuzzTarget kStreamRequests;
 extern const FuzzTarget kTransferStream;
 extern const FuzzTarget kUpdatePackages;
 

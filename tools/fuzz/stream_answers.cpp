@@ -10,28 +10,23 @@
 #include "device/link/stream_handlers.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/session_census.h"
+#include "fuzz/thread_census.h"
 #include "media/aac_decoder.h"
 #include "media/audio_io_device.h"
 #include "media/frame_converter.h"
 #include "media/video_decoder.h"
-#include "support/files.h"
 #include "stick/protocols/media/codec.h"
 
-#include <QDir>
 #include <QImage>
 
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <thread>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -60,14 +55,6 @@ constexpr std::array kOutputFormats{
 struct StreamDelivery : StreamCmdHandler {
     using StreamCmdHandler::deliver;
 };
-
-QStringList threadNames()
-{
-    QStringList names;
-    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        names.append(readFile(QString("/proc/self/task/%1/comm").arg(task)).trimmed());
-    return names;
-}
 
 /// Runs on the decoder's thread, as the player widget's receiver of frames does.
 class FrameSink {
@@ -220,7 +207,7 @@ private:
 void run(ByteView input)
 {
     SessionCensus census;
-    const QStringList threads = threadNames();
+    const ThreadCensus threads;
     {
         Session session;
         for (const FuzzStep& step : FuzzStep::split(input, kMaxSteps)) {
@@ -231,14 +218,7 @@ void run(ByteView input)
         census.checkMemory();
     }
     census.checkNothingOutlives();
-    // A joined thread is told apart from a running one only once the system has reaped it.
-    QStringList left = threadNames();
-    for (const auto deadline = std::chrono::steady_clock::now() + 5s;
-         left.size() > threads.size() && std::chrono::steady_clock::now() < deadline; left = threadNames())
-        std::this_thread::sleep_for(1ms);
-    if (left.size() > threads.size())
-        std::fprintf(stderr, "Threads after the session: %s\n", qPrintable(left.join(' ')));
-    check(left.size() <= threads.size(), "no thread outlives its session");
+    threads.checkNothingOutlives();
 }
 
 // The seeds are what the simulated stick sends: a small home screen in H.264 as its encoder makes it, the
