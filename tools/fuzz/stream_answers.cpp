@@ -25,7 +25,7 @@
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace {
@@ -237,13 +237,13 @@ QByteArray screenAnswer(uint64_t time, uint32_t flags, ByteView h264)
     return step(Act::Screen, ByteWriter().u64(time).u32(flags).append(h264).take());
 }
 
-QByteArrayList screenSeeds()
+/// A few pictures of a gradient, encoded as the simulated stick encodes its screen, parameter sets first.
+QByteArray screenStream(QSize size, AVPixelFormat format)
 {
-    constexpr QSize kSize(64, 48);
     Codec encoder(avcodec_find_encoder_by_name("libx264"), [&](AVCodecContext& context) {
-        context.width = kSize.width();
-        context.height = kSize.height();
-        context.pix_fmt = AV_PIX_FMT_YUV420P;
+        context.width = size.width();
+        context.height = size.height();
+        context.pix_fmt = format;
         context.colorspace = AVCOL_SPC_BT709;
         context.time_base = {1, 60};
         context.gop_size = 60;
@@ -253,21 +253,38 @@ QByteArrayList screenSeeds()
         av_opt_set(context.priv_data, "tune", "zerolatency", 0);
         av_opt_set(context.priv_data, "qp", "14", 0);
     });
-    const QByteArray config = encoder.extradata();
-    QByteArray stream = screenAnswer(1, kConfigFlag, asBytes(config));
+    const AVPixFmtDescriptor& layout = *av_pix_fmt_desc_get(format);
+    const bool wide = layout.comp[0].depth > 8;
+    QByteArray stream = screenAnswer(1, kConfigFlag, asBytes(encoder.extradata()));
     for (int picture = 0; picture < 3; ++picture) {
         AVFrame& frame = encoder.input();
-        for (int plane = 0; plane < 3; ++plane) {
-            const int rows = plane == 0 ? frame.height : frame.height / 2;
-            for (int row = 0; row < rows; ++row)
-                std::fill_n(frame.data[plane] + row * frame.linesize[plane], frame.linesize[plane],
-                            uint8_t(plane == 0 ? 16 + row * 4 + picture * 8 : 128 + picture));
+        for (int plane = 0; plane < av_pix_fmt_count_planes(format); ++plane) {
+            const int rows = plane == 0 ? frame.height : AV_CEIL_RSHIFT(frame.height, layout.log2_chroma_h);
+            const int samples = frame.linesize[plane] / (wide ? 2 : 1);
+            for (int row = 0; row < rows; ++row) {
+                const int value = plane == 0 ? 16 + row * 4 + picture * 8 : 128 + picture;
+                uint8_t* line = frame.data[plane] + row * frame.linesize[plane];
+                if (wide)
+                    std::fill_n(reinterpret_cast<uint16_t*>(line), samples, uint16_t(value << 2));
+                else
+                    std::fill_n(line, samples, uint8_t(value));
+            }
         }
         if (const AVPacket* packet = encoder.encode())
             stream += screenAnswer(2 + picture, packet->flags & AV_PKT_FLAG_KEY ? kKeyFrameFlag : 0,
                                    {packet->data, size_t(packet->size)});
     }
+    return stream;
+}
+
+QByteArrayList screenSeeds()
+{
+    // The stick's own, and the other kinds of picture that the format has, of odd sizes too.
+    const QByteArray stream = screenStream({64, 48}, AV_PIX_FMT_YUV420P);
     return {stream, stream + step(Act::Decode, {}) + step(Act::NewStream, {}) + stream,
+            screenStream({33, 17}, AV_PIX_FMT_YUV444P10LE),
+            screenStream({40, 30}, AV_PIX_FMT_GRAY8) + step(Act::Decode, {})
+                + screenStream({48, 32}, AV_PIX_FMT_YUV422P),
             step(Act::Rotation, UsbCommand::words({90})) + step(Act::Rotation, UsbCommand::words({270}))};
 }
 
@@ -297,8 +314,9 @@ QByteArrayList soundSeeds()
         context.sample_rate = kRate;
         context.sample_fmt = AV_SAMPLE_FMT_FLTP;
     });
-    ByteWriter answer;
-    for (int frames = 0; frames < 6;) {
+    // An answer holds what has come since the last one: here two frames each.
+    QByteArrayList answers;
+    for (ByteWriter answer; answers.size() < 4;) {
         AVFrame& frame = encoder.input();
         const int64_t time = frame.pts * 1'000'000 / kRate;
         for (int channel = 0; channel < 2; ++channel) {
@@ -312,13 +330,13 @@ QByteArrayList soundSeeds()
                                                     .append(adtsHeader(size_t(packet->size)))
                                                     .append({packet->data, size_t(packet->size)})
                                                     .take()));
-            ++frames;
+            if (answer.size() > 600)
+                answers.append(step(Act::Sound, answer.take()));
         }
     }
-    const bytes sound = answer.take();
-    return {step(Act::Sound, sound), step(Act::OutputFormat, {}, 3) + step(Act::Sound, sound)
-                                         + step(Act::OutputFormat, {}, 4) + step(Act::Sound, sound)
-                                         + step(Act::Mute, {}, 1) + step(Act::Sound, sound)};
+    return {answers[0] + answers[1],
+            step(Act::OutputFormat, {}, 3) + answers[0] + step(Act::OutputFormat, {}, 4) + answers[1]
+                + step(Act::Mute, {}, 1) + answers[2] + step(Act::Mute, {}, 0) + answers[3]};
 }
 
 QByteArrayList seeds()
