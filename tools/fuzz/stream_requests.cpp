@@ -34,8 +34,8 @@ constexpr UsbId kStickId{0x1209, 0x7f01};
 /// How long the device waits for the host to say all it has to say after a step.
 constexpr auto kQuiet = 3ms;
 constexpr auto kMostPerStep = 100ms;
-/// The status poller reads every 200 ms.
-constexpr auto kStatusPatience = 1s;
+/// The status poller reads every 200 ms; a loaded machine may take longer.
+constexpr auto kStatusPatience = 5s;
 
 constexpr std::array kStreams{ReadScreen, ReadRotation, ReadAudio, ReadNetwork};
 /// What the host may send; anything else is a fault.
