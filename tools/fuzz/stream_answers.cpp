@@ -32,7 +32,7 @@ namespace {
 
 using enum CmdRespType;
 
-/// As large as a session reads a screen answer into; no input is larger.
+/// Room for any answer: no input is larger than 4 KiB.
 constexpr size_t kStreamCapacity = 8192;
 /// Enough to fill the decoder's queue and go past it.
 constexpr size_t kMaxSteps = 40;
