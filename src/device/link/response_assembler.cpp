@@ -49,6 +49,7 @@ void ResponseAssembler::begin(std::span<const uint8_t> firstPiece)
         return;
     m_message = allocate(announcedSize() + kUsbPacketMultiple);
     m_message->assign(firstPiece.begin(), firstPiece.end());
+    m_router->announce(*m_header);
 }
 
 QSharedPointer<bytes> ResponseAssembler::allocate(size_t capacity) const

@@ -44,11 +44,16 @@ void StreamCmdHandler::requestNext()
         qWarning("Command %d: %s", int(m_command), qPrintable(reason));
         m_retryTimer.start(kPauseAfterSendFailure);
     };
+    const auto onAnswerBegun = [this](uint32_t payloadSize) {
+        if (asksAsAnswerBegins(payloadSize))
+            requestNext();
+    };
     submit({.command = m_command,
             .answers = m_continuous ? Answers::Continuous : Answers::One,
             .timed = false,
             .onResponse = [this](const UsbResponse& response) { onResponse(response); },
-            .onFailure = onFailure});
+            .onFailure = onFailure,
+            .onAnswerBegun = onAnswerBegun});
 }
 
 void StreamCmdHandler::onResponse(const UsbResponse& response)
@@ -57,12 +62,13 @@ void StreamCmdHandler::onResponse(const UsbResponse& response)
         m_retryTimer.start(m_pauseAfterFailure);
         return;
     }
-    if (asksBeforeDelivering())
+    const bool asksFirst = asksBeforeDelivering(*response.message);
+    if (asksFirst)
         requestNext();
     if (isOsTransferStart() && !deliver(response.message))
         qWarning("Dropped a response of %zu bytes: malformed for command %d", response.message->size(),
                  int(m_command));
-    if (!asksBeforeDelivering())
+    if (!asksFirst)
         requestNext();
 }
 

@@ -23,7 +23,10 @@ protected:
     virtual bool deliver(const QSharedPointer<bytes>& response) = 0;
     /// Asking for the next answer before passing this one on lets the stick send it while this one is
     /// worked on, and holds this one back for as long as the request takes to write.
-    virtual bool asksBeforeDelivering() const { return true; }
+    virtual bool asksBeforeDelivering(const bytes& /*response*/) const { return true; }
+    /// Asking as soon as an answer begins to come keeps a line busy that would idle for a round trip
+    /// after each; the stick has answered the read by then, so the next one replaces nothing.
+    virtual bool asksAsAnswerBegins(uint32_t /*payloadSize*/) const { return false; }
 
 private:
     void onTransferFlagChanged(bool started);

@@ -22,8 +22,19 @@ signals:
 
 private:
     bool deliver(const QSharedPointer<bytes>& response) override;
-    /// A caller waits for each reply, and passing one on takes no longer than queueing a signal.
-    bool asksBeforeDelivering() const override { return false; }
+    /// A caller waits for each reply, and passing a few packets on takes no longer than queueing a
+    /// signal. A large answer takes a while to decode, and the stick has more by then: on a USB 3 line
+    /// asking after the decoding of 4 MiB idled it for as long again.
+    bool asksBeforeDelivering(const bytes& response) const override
+    {
+        return response.size() > kPromptDeliveryBytes;
+    }
+    bool asksAsAnswerBegins(uint32_t payloadSize) const override
+    {
+        return payloadSize > kPromptDeliveryBytes;
+    }
+
+    static constexpr size_t kPromptDeliveryBytes = 64 * 1024;
 
     SendQueue m_queue;
 };
