@@ -12,7 +12,9 @@ namespace {
 
 constexpr qint64 kBootstrapId = 0;
 constexpr qint64 kServiceManagerId = 1;
-constexpr qsizetype kResponseBytes = 512 * 1024;
+/// A quarter of what the host takes in one answer. The host asks again as an answer begins to come, so
+/// the line stays busy, and it can start on the first calls of a smaller one sooner.
+constexpr qsizetype kResponseBytes = 1024 * 1024;
 
 namespace fromHost {
 enum : quint8 { Call = 0, Reply = 1 };
