@@ -44,10 +44,13 @@ void StreamCmdHandler::requestNext()
         qWarning("Command %d: %s", int(m_command), qPrintable(reason));
         m_retryTimer.start(kPauseAfterSendFailure);
     };
-    const auto onAnswerBegun = [this](uint32_t payloadSize) {
-        if (asksAsAnswerBegins(payloadSize))
-            requestNext();
-    };
+    std::function<void(uint32_t)> onAnswerBegun;
+    if (const std::optional<uint32_t> threshold = asksAsAnswersBeginAbove()) {
+        onAnswerBegun = [this, threshold = *threshold](uint32_t payloadSize) {
+            if (payloadSize > threshold)
+                requestNext();
+        };
+    }
     submit({.command = m_command,
             .answers = m_continuous ? Answers::Continuous : Answers::One,
             .timed = false,

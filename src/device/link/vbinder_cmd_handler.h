@@ -29,12 +29,9 @@ private:
     {
         return response.size() > kPromptDeliveryBytes;
     }
-    bool asksAsAnswerBegins(uint32_t payloadSize) const override
-    {
-        return payloadSize > kPromptDeliveryBytes;
-    }
+    std::optional<uint32_t> asksAsAnswersBeginAbove() const override { return kPromptDeliveryBytes; }
 
-    static constexpr size_t kPromptDeliveryBytes = 64 * 1024;
+    static constexpr uint32_t kPromptDeliveryBytes = 64 * 1024;
 
     SendQueue m_queue;
 };
