@@ -76,8 +76,9 @@ void VBinder::destroy(VBinder* binder)
 void VBinder::attach(VBinderCmdHandler* handler)
 {
     // Decoding takes no longer than passing the response on to another thread would.
-    connect(handler, &VBinderCmdHandler::receiveBinderData, this, &VBinder::receviceDeviceMessage,
-            Qt::DirectConnection);
+    connect(
+        handler, &VBinderCmdHandler::receiveBinderData, this,
+        [this](const QSharedPointer<bytes>& response) { receiveResponse(*response); }, Qt::DirectConnection);
     // The handler's queue takes packets on any thread, and holds the sender back when it is full.
     connect(this, &VBinder::sendToDevice, handler, &VBinderCmdHandler::onRecvVBinderPacket,
             Qt::DirectConnection);

@@ -64,6 +64,6 @@ bool VBinderCmdHandler::deliver(const QSharedPointer<bytes>& response)
             return true;
         }
     }
-    emit receiveBinderData(toByteArray(*response));
+    emit receiveBinderData(response);
     return true;
 }

@@ -29,8 +29,8 @@ public slots:
     void onRecvVBinderPacket(const QByteArray& packet, bool callerWaits = false);
 
 signals:
-    /// One whole response, its header included.
-    void receiveBinderData(const QByteArray& response);
+    /// One whole response, its header included, in the receiving buffer that it arrived in.
+    void receiveBinderData(const QSharedPointer<bytes>& response);
 
 private:
     /// Shared with the connection that runs on the receiving thread, which may outlive this handler.
