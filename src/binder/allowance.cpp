@@ -42,6 +42,15 @@ Allowance::Share Allowance::take()
     throw AllowanceExceeded(reason.toStdString());
 }
 
+std::optional<Allowance::Share> Allowance::tryTake()
+{
+    const std::lock_guard lock(m_state->mutex);
+    if (m_state->held >= m_state->limit)
+        return std::nullopt;
+    ++m_state->held;
+    return Share(m_state);
+}
+
 size_t Allowance::held() const
 {
     const std::lock_guard lock(m_state->mutex);

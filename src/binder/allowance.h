@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 /// Thrown by a host function that the device asks for more than its allowance. The call fails with
@@ -39,6 +40,9 @@ public:
 
     /// Throws AllowanceExceeded when all are held, after marking the current device call failed.
     Share take();
+    /// One of them if any is left, for what the host would merely like to keep, such as a file that
+    /// it could open again. Refuses quietly.
+    std::optional<Share> tryTake();
     size_t held() const;
     size_t limit() const;
 

@@ -67,10 +67,14 @@ BinderResponsePack decodeBinderPacket(ByteView packet)
         pack.callId = reader.i64();
     }
 
-    // For a truncated item Qt still returns the part it could read, so the error decides.
+    // For a truncated item Qt still returns the part it could read, so the error decides. The parser
+    // reads the packet where it lies: the body's byte strings, pieces of files, are copied once into
+    // the decoded value rather than first into a copy of the whole packet.
     const ByteView encoded = reader.rest();
+    const QByteArray unowned
+        = QByteArray::fromRawData(reinterpret_cast<const char*>(encoded.data()), std::ssize(encoded));
     QCborParserError parsing;
-    const QCborValue body = QCborValue::fromCbor(encoded.data(), std::ssize(encoded), &parsing);
+    const QCborValue body = QCborValue::fromCbor(unowned, &parsing);
     if (parsing.error != QCborError::NoError || !body.isMap()) {
         throw std::runtime_error(pack.flag == Flag::Reply ? "DEVICE RESPONE Data isn't cborMap"
                                                           : "DEVICE REQUEST Data isn't cborMap");

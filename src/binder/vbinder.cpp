@@ -76,14 +76,20 @@ void VBinder::destroy(VBinder* binder)
 void VBinder::attach(VBinderCmdHandler* handler)
 {
     // Decoding takes no longer than passing the response on to another thread would.
-    connect(handler, &VBinderCmdHandler::receiveBinderData, this, &VBinder::receviceDeviceMessage,
-            Qt::DirectConnection);
+    connect(
+        handler, &VBinderCmdHandler::receiveBinderData, this,
+        [this](const QSharedPointer<bytes>& response) { receiveResponse(*response); }, Qt::DirectConnection);
     // The handler's queue takes packets on any thread, and holds the sender back when it is full.
     connect(this, &VBinder::sendToDevice, handler, &VBinderCmdHandler::onRecvVBinderPacket,
             Qt::DirectConnection);
-    connect(this, &VBinder::sendQueuedNow, handler, &VBinderCmdHandler::sendQueued, Qt::DirectConnection);
+    handler->setArrivalTaker([this](ByteView response) { return takeRepliesOnArrival(response); });
     connect(this, &VBinder::congestionChanged, handler, &VBinderCmdHandler::setReadPaused,
             Qt::QueuedConnection);
+}
+
+void VBinder::detach(VBinderCmdHandler* handler)
+{
+    handler->setArrivalTaker({});
 }
 
 void VBinder::close()
@@ -105,14 +111,11 @@ PendingCall VBinder::startCall(qint64 objectId, int functionIndex, const QCborAr
 
 QCborMap VBinder::call(qint64 objectId, int functionIndex, const QCborArray& arguments)
 {
-    PendingCall pending = startCall(objectId, functionIndex, arguments);
-    {
-        // This thread sends nothing more until the reply has come, so rather than hand its packet
-        // to the handler's thread it writes what is queued itself, together with what others queued.
-        const std::shared_lock sending(m_sending);
-        if (!m_stop.stop_requested())
-            emit sendQueuedNow();
-    }
+    const qint64 callId = m_nextCallId++;
+    PendingCall pending(m_pendingCalls, callId, m_callTimeout);
+    // This thread sends nothing more until the reply has come, so rather than hand its packet to the
+    // handler's thread it writes it itself, together with what others queued before it.
+    send(encodeBinderCall(callId, objectId, functionIndex, arguments), true);
     return pending.waitForReply();
 }
 
@@ -151,15 +154,39 @@ bool VBinder::hasCallFailed()
 
 void VBinder::receviceDeviceMessage(const QByteArray& response)
 {
+    receiveResponse(asBytes(response));
+}
+
+void VBinder::receiveResponse(ByteView response)
+{
     if (m_stop.stop_requested())
         return;
     try {
-        splitBinderResponse(asBytes(response), [this](ByteView packet) { receivePacket(packet); });
+        splitBinderResponse(response, [this](ByteView packet) { receivePacket(packet); });
     } catch (const std::exception& error) {
         // The bytes themselves may be keys or the contents of files.
         qWarning() << "error message:" << response.size() << "bytes";
         qWarning() << "Recevice Device Message Error:" << error.what();
     }
+}
+
+bool VBinder::takeRepliesOnArrival(ByteView response)
+{
+    // A device call may have to wait for the link before it is refused, which the receiving thread
+    // must never do. Whatever is not taken, damaged responses too, takes the usual way.
+    if (std::ssize(response) > kMaxRepliesTakenOnArrival || m_stop.stop_requested())
+        return false;
+    bool onlyReplies = true;
+    try {
+        splitBinderResponse(response, [&onlyReplies](ByteView packet) {
+            onlyReplies = onlyReplies && packet.front() == quint8(BinderResponsePack::Flag::Reply);
+        });
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+    if (onlyReplies)
+        receiveResponse(response);
+    return onlyReplies;
 }
 
 void VBinder::receiveBusinessVersion(int version)
@@ -234,9 +261,9 @@ void VBinder::sendReply(bool ok, qint64 callId, const QCborArray& result, const 
     send(encodeBinderReply(callId, ok, result, error));
 }
 
-void VBinder::send(const QByteArray& packet)
+void VBinder::send(const QByteArray& packet, bool waitsForReply)
 {
     const std::shared_lock sending(m_sending);
     if (!m_stop.stop_requested())
-        emit sendToDevice(packet);
+        emit sendToDevice(packet, waitsForReply);
 }

@@ -18,10 +18,11 @@ class VBinderCmdHandler;
 
 /// The host's end of the remote calls of one device session, shared by all its binder objects.
 ///
-/// The slot that receives packets decodes them and wakes the callers whose replies have come, on the
-/// thread of the command handler that delivers them. It waits only to refuse a device call beyond the
-/// backlog, while the link's queue is full. Calls from the device run on a pool. Everything else may be
-/// used from any thread.
+/// Small responses that hold only replies are decoded on the thread that receives them, which wakes
+/// their callers at once. The slot that receives the others decodes them on the thread of the command
+/// handler that delivers them; it waits only to refuse a device call beyond the backlog, while the
+/// link's queue is full. Calls from the device run on a pool. Everything else may be used from any
+/// thread.
 class VBinder : public QObject {
     Q_OBJECT
 
@@ -35,8 +36,15 @@ public:
     /// The last reference may drop on any thread.
     static QSharedPointer<VBinder> create(std::chrono::milliseconds callTimeout = kCallTimeout);
 
-    /// Sends and receives through `handler`, which must live until close() has returned.
+    /// Beyond this, a response of replies waits for the handler's thread, so that decoding it does not
+    /// hold up the responses of other streams.
+    static constexpr qsizetype kMaxRepliesTakenOnArrival = 16 << 10;
+
+    /// Sends and receives through `handler`, which must live until close() has returned. Until
+    /// detach() has returned, this endpoint must live too.
     void attach(VBinderCmdHandler* handler);
+    /// Once this returns, the handler's receiving thread calls nothing of this endpoint. Any thread.
+    static void detach(VBinderCmdHandler* handler);
 
     /// Ends the session: waiting callers fail at once, nothing more is sent or run, and the calls
     /// that are running are waited for.
@@ -74,10 +82,9 @@ public slots:
     void receiveBusinessVersion(int version);
 
 signals:
-    /// Emitted on the thread that calls or replies.
-    void sendToDevice(const QByteArray& packet);
-    /// Emitted on a thread that is about to wait for a reply: what waits to be sent may go from it.
-    void sendQueuedNow();
+    /// Emitted on the thread that calls or replies. A thread that `waitsForReply` next sends nothing
+    /// more meanwhile, so the packet and what waits before it may be written from it at once.
+    void sendToDevice(const QByteArray& packet, bool waitsForReply);
     void receptionCompleted(const BinderResponsePack& reply);
     void cancelObjectSignal(qint64 objectId);
     /// While true, the device sends calls faster than they are run and the link should stop
@@ -89,12 +96,15 @@ private:
     ~VBinder() override;
     static void destroy(VBinder* binder);
 
+    void receiveResponse(ByteView response);
+    /// Whether the response held only replies and has been taken.
+    bool takeRepliesOnArrival(ByteView response);
     void receivePacket(ByteView packet);
     void matchReply(const BinderResponsePack& reply);
     void queueRequest(const BinderResponsePack& request, qsizetype packetSize);
     void handleRequest(const BinderResponsePack& request, const QWeakPointer<BinderHostObject>& target);
     void sendReply(bool ok, qint64 callId, const QCborArray& result, const QCborMap& error);
-    void send(const QByteArray& packet);
+    void send(const QByteArray& packet, bool waitsForReply = false);
 
     const std::chrono::milliseconds m_callTimeout;
     std::atomic<qint64> m_nextCallId = 1;

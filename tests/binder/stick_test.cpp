@@ -67,6 +67,27 @@ TEST(BinderWithStick, ACallerAboutToWaitSendsWhatIsQueuedInOneCommandWithItsCall
     EXPECT_FALSE(model.get().isEmpty());
 }
 
+TEST(BinderWithStick, AReplyReachesItsCallerWhileTheHandlersThreadIsBusy)
+{
+    const BinderSession session;
+    const auto management = session.services->getService<IManagementService>("management");
+    std::latch held(1);
+    std::atomic<bool> holding = true;
+    QMetaObject::invokeMethod(session.handler(), [&] {
+        held.count_down();
+        holding.wait(true);
+    });
+    held.wait();
+
+    // Neither the call nor its reply waits for that thread; only the next read does.
+    auto model = std::async(std::launch::async, [&] { return management->getModel(); });
+    EXPECT_EQ(model.wait_for(5s), std::future_status::ready);
+    holding = false;
+    holding.notify_all();
+    EXPECT_FALSE(model.get().isEmpty());
+    EXPECT_FALSE(management->getBrand().isEmpty());
+}
+
 TEST(BinderWithStick, PowerCallsRestartTheStick)
 {
     for (const auto& [action, mode] :

@@ -25,6 +25,16 @@ void SendQueue::push(bytes record)
     sendNow();
 }
 
+void SendQueue::pushAndSend(bytes record)
+{
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_queuedBytes += weight(record);
+        m_records.push_back(std::move(record));
+    }
+    sendNow();
+}
+
 void SendQueue::sendNow()
 {
     while (sendBatch()) {}

@@ -29,6 +29,9 @@ public:
     SendQueue(QObject* owner, Limits limits, Sender sender);
 
     void push(bytes record);
+    /// Sends the record on the calling thread, after all that waits, without a turn of the owner's
+    /// loop, for a sender that would only wait for it.
+    void pushAndSend(bytes record);
     /// Sends all that waits, in order, on the calling thread.
     void sendNow();
 

@@ -13,21 +13,57 @@ constexpr SendQueue::Limits kLimits{.batchBytes = kBatchBytes,
 } // namespace
 
 VBinderCmdHandler::VBinderCmdHandler(QSharedPointer<UsbIo> usbIo, QSharedPointer<UsbCmdRouter> router)
-    : StreamCmdHandler(std::move(usbIo), std::move(router), CmdRespType::ReadBinder, 0ms)
+    : StreamCmdHandler(usbIo, router, CmdRespType::ReadBinder, 0ms)
     , m_queue(this, kLimits, [this](ByteView payload) { return post(CmdRespType::SendBinder, payload); })
 {
+    // Connected before any request, so that it sees each response before this handler's thread does.
+    // It reaches no member of the handler, which may be destroyed while it runs.
+    m_arrivalConnection = connect(
+        router->route(CmdRespType::ReadBinder), &UsbCmdRoute::responded, this,
+        [arrivals = m_arrivals](const UsbResponse& response) {
+            if (!response.succeeded())
+                return;
+            const std::lock_guard lock(arrivals->mutex);
+            if (arrivals->taker && arrivals->taker(*response.message))
+                arrivals->taken = response.message;
+        },
+        Qt::DirectConnection);
 }
 
-void VBinderCmdHandler::onRecvVBinderPacket(const QByteArray& packet)
+VBinderCmdHandler::~VBinderCmdHandler()
+{
+    disconnect(m_arrivalConnection);
+    setArrivalTaker({});
+}
+
+void VBinderCmdHandler::setArrivalTaker(ArrivalTaker taker)
+{
+    const std::lock_guard lock(m_arrivals->mutex);
+    m_arrivals->taker = std::move(taker);
+    m_arrivals->taken.reset();
+}
+
+void VBinderCmdHandler::onRecvVBinderPacket(const QByteArray& packet, bool callerWaits)
 {
     if (packet.isEmpty())
         qWarning("msg is null!!!");
-    else if (isOsTransferStart())
+    else if (!isOsTransferStart())
+        return;
+    else if (callerWaits)
+        m_queue.pushAndSend(UsbCommand::sizedRecord(asBytes(packet)));
+    else
         m_queue.push(UsbCommand::sizedRecord(asBytes(packet)));
 }
 
 bool VBinderCmdHandler::deliver(const QSharedPointer<bytes>& response)
 {
-    emit receiveBinderData(toByteArray(*response));
+    {
+        const std::lock_guard lock(m_arrivals->mutex);
+        if (m_arrivals->taken == response) {
+            m_arrivals->taken.reset();
+            return true;
+        }
+    }
+    emit receiveBinderData(response);
     return true;
 }

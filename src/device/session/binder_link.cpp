@@ -32,7 +32,9 @@ BinderLink::~BinderLink()
     m_thread.quit();
     m_thread.wait();
     // A proxy that was handed out may keep the endpoint alive for longer. The handler delivers on its
-    // own thread, so there no delivery is under way while it lets go.
+    // own thread, so there no delivery is under way while it lets go; replies taken on arrival end
+    // with the detach.
+    VBinder::detach(m_channel.binder);
     QMetaObject::invokeMethod(
         m_channel.binder, [this] { m_channel.binder->disconnect(m_endpoint.data()); },
         Qt::BlockingQueuedConnection);

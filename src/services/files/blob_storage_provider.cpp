@@ -3,8 +3,24 @@
 #include "services/files/blob_iterator.h"
 #include "services/files/call_failure.h"
 
+#include <algorithm>
+
 using platform::ConfinedFolder;
 using platform::ConfinedPath;
+
+namespace {
+
+/// The draft that an upload wrote to has been removed, or another file has taken its name, so the
+/// pieces that went into it are not where a commit would take them from.
+class DraftLost : public std::runtime_error {
+public:
+    DraftLost()
+        : std::runtime_error("the blob's draft was removed or replaced while it was written")
+    {
+    }
+};
+
+} // namespace
 
 const InterfaceTable IBlobStorageProvider::kTable{
     .descriptor = "aae1684c99baddd9aee61d298f9cd16c00234a6a6a7574ed4818c245f8ede5f9",
@@ -71,7 +87,6 @@ QSharedPointer<IBlobIterator> IBlobStorageProvider::createBlobIterator(const QSt
 
 void IBlobStorageProvider::putBlobData(const QString& name, qint64 offset, const QByteArray& data)
 {
-    const ConfinedPath shard = m_repository.blobPath(name).parent();
     auto known = m_uploads.find(name);
     if (known == m_uploads.end() || (offset == 0 && known->failed))
         known = m_uploads.insert(name, uploadOfDraft(name));
@@ -80,20 +95,26 @@ void IBlobStorageProvider::putBlobData(const QString& name, qint64 offset, const
         throw std::runtime_error("an earlier piece of the blob was not written");
 
     try {
-        m_repository.folder.ensureFolder(shard);
-        platform::RegularFile draft
-            = m_repository.folder.openFile(m_repository.draftPath(name), ConfinedFolder::Open::WriteOrCreate);
-        draft.writeAt(offset, data);
+        OpenDraft& draft = draftOf(name, upload);
+        draft.file.writeAt(offset, data);
         if (!data.isEmpty()) {
             upload.addWritten(offset, offset + data.size());
             upload.size = std::max<qint64>(upload.size, offset + data.size());
         }
-        upload.writeBehind.wrote(draft, upload.size);
+        upload.writeBehind.wrote(draft.file, upload.size);
+        if (!draft.share)
+            m_openDrafts.erase(name);
+    } catch (const DraftLost& error) {
+        // Whatever has the name now is not this upload's, so it stays.
+        failCall(qCritical() << "put blob data failed:" << error.what());
+        upload.failed = true;
+        m_openDrafts.erase(name);
+        return;
     } catch (const std::system_error& error) {
         failCall(qCritical() << "put blob data failed: open file failed==>" << error.what());
         return abandonUpload(name);
     }
-    m_shardsToSync.insert(shard.name());
+    m_shardsToSync.insert(m_repository.blobPath(name).parent().name());
 }
 
 BlobMetadata IBlobStorageProvider::commitBlob(const QString& name)
@@ -103,15 +124,23 @@ BlobMetadata IBlobStorageProvider::commitBlob(const QString& name)
     const ConfinedPath blobPath = m_repository.blobPath(name);
     const auto known = m_uploads.constFind(name);
     const bool isKnown = known != m_uploads.cend();
-    if ((isKnown && known->failed) || !folder.tryInfo(draftPath))
+    const std::optional<platform::EntryInfo> named = folder.tryInfo(draftPath);
+    if ((isKnown && known->failed) || !named)
         return failCall(qCritical().nospace()
                         << "commit blob failed : cannot find file(" << folder.hostPath(draftPath) << ")");
+    if (isKnown && known->identity != named->identity) {
+        m_uploads[name].failed = true;
+        m_openDrafts.erase(name);
+        return failCall(qCritical().nospace() << "commit blob failed : " << DraftLost().what() << " ("
+                                              << folder.hostPath(draftPath) << ")");
+    }
     if (const auto gap = isKnown ? known->firstGap() : std::nullopt)
         return failCall(qCritical().nospace()
                         << "commit blob failed : no piece wrote bytes " << gap->first << " to " << gap->second
                         << " of " << folder.hostPath(draftPath));
 
-    platform::RegularFile draft = openDraft(name);
+    auto open = m_openDrafts.extract(name);
+    platform::RegularFile draft = open ? std::move(open.mapped().file) : openDraft(name);
     try {
         if (isKnown)
             draft.resize(known->size);
@@ -132,8 +161,11 @@ void IBlobStorageProvider::sync()
     qInfo() << "IBlobStorageProvider[=func 6=]:sync";
     for (const QString& name : m_uploads.keys()) {
         try {
-            // Another store of the same repository may have committed it.
-            if (m_repository.folder.tryInfo(m_repository.draftPath(name)))
+            // What is kept open holds the pieces wherever its name has gone. Another store of the
+            // same repository may have committed one.
+            if (const auto open = m_openDrafts.find(name); open != m_openDrafts.end())
+                open->second.file.sync();
+            else if (m_repository.folder.tryInfo(m_repository.draftPath(name)))
                 openDraft(name).sync();
         } catch (const std::system_error&) {
             abandonUpload(name);
@@ -162,12 +194,62 @@ platform::RegularFile IBlobStorageProvider::openDraft(const QString& name) const
     return m_repository.folder.openFile(m_repository.draftPath(name), ConfinedFolder::Open::Write);
 }
 
+IBlobStorageProvider::OpenDraft& IBlobStorageProvider::draftOf(const QString& name, Upload& upload)
+{
+    const ConfinedFolder& folder = m_repository.folder;
+    const ConfinedPath path = m_repository.draftPath(name);
+    if (const auto open = m_openDrafts.find(name); open != m_openDrafts.end()) {
+        // One look at the name per piece, where opening it again took three calls and a close.
+        const std::optional<platform::EntryInfo> named = folder.tryInfo(path);
+        if (!named || named->identity != upload.identity)
+            throw DraftLost();
+        open->second.lastUse = ++m_uses;
+        return open->second;
+    }
+
+    std::optional<platform::RegularFile> file;
+    if (upload.identity == 0) {
+        folder.ensureFolder(path.parent());
+        file = folder.openFile(path, ConfinedFolder::Open::WriteOrCreate);
+        upload.identity = file->info().identity;
+    } else {
+        try {
+            file = folder.openFile(path, ConfinedFolder::Open::Write);
+        } catch (const std::system_error& error) {
+            if (platform::isMissing(error))
+                throw DraftLost();
+            throw;
+        }
+        if (file->info().identity != upload.identity)
+            throw DraftLost();
+    }
+    OpenDraft draft{std::move(*file), shareForDraft(), ++m_uses};
+    return m_openDrafts.insert_or_assign(name, std::move(draft)).first->second;
+}
+
+std::optional<Allowance::Share> IBlobStorageProvider::shareForDraft()
+{
+    if (m_openDrafts.size() >= kMaxOpenDrafts) {
+        const auto oldest = std::ranges::min_element(m_openDrafts, {},
+                                                     [](const auto& entry) { return entry.second.lastUse; });
+        m_openDrafts.erase(oldest);
+    }
+    // Only from the first half of the session's open files, so that the device's own opens seldom
+    // find the rest held by drafts, which can as well be opened for each piece.
+    Allowance& openFiles = binder()->openFiles();
+    if (openFiles.held() >= openFiles.limit() / 2)
+        return std::nullopt;
+    return openFiles.tryTake();
+}
+
 IBlobStorageProvider::Upload IBlobStorageProvider::uploadOfDraft(const QString& name) const
 {
     Upload upload;
     if (const std::optional<platform::EntryInfo> draft
-        = m_repository.folder.tryInfo(m_repository.draftPath(name)))
+        = m_repository.folder.tryInfo(m_repository.draftPath(name))) {
         upload.addWritten(0, draft->size);
+        upload.identity = draft->identity;
+    }
     return upload;
 }
 
@@ -175,6 +257,7 @@ void IBlobStorageProvider::abandonUpload(const QString& name)
 {
     // The draft goes too, so that no other store or session can commit it with a piece missing.
     m_uploads[name].failed = true;
+    m_openDrafts.erase(name);
     if (m_repository.folder.tryInfo(m_repository.draftPath(name)))
         m_repository.folder.removeFile(m_repository.draftPath(name));
 }

@@ -32,13 +32,26 @@ private:
         qint64 size = 0; ///< Whatever the draft holds beyond this is left from an earlier attempt.
         bool failed = false;
         WriteBehind writeBehind;
+        /// The file that the pieces went into, so that one which has taken the draft's name since is
+        /// told from it. 0 until a piece or an earlier attempt has made the draft.
+        quint64 identity = 0;
 
         void addWritten(qint64 start, qint64 end);
         /// The first range below the size that no piece wrote.
         std::optional<std::pair<qint64, qint64>> firstGap() const;
     };
 
+    /// A draft kept open between the pieces of its blob, and the share of the session's open files
+    /// that it holds.
+    struct OpenDraft {
+        platform::RegularFile file;
+        std::optional<Allowance::Share> share; ///< Without one, it closes at the end of the call.
+        quint64 lastUse = 0;
+    };
+
     static const InterfaceTable kTable;
+    /// A stick writes a blob or a few at a time; beyond this, the draft written least recently closes.
+    static constexpr size_t kMaxOpenDrafts = 4;
 
     QByteArray getBlobData(const QString& name, qint64 offset, int size) const;
     BlobMetadata getBlobMetadata(const QString& name) const;
@@ -49,11 +62,18 @@ private:
     void deleteBlob(const QString& name);
 
     platform::RegularFile openDraft(const QString& name) const;
+    /// The upload's draft, open, and kept so between calls while the bounds allow. Throws
+    /// std::system_error, and DraftLost when the draft has lost its name since the upload began.
+    OpenDraft& draftOf(const QString& name, Upload& upload);
+    /// A share of the session's open files for one more draft, closing the oldest at this store's bound.
+    std::optional<Allowance::Share> shareForDraft();
     Upload uploadOfDraft(const QString& name) const;
     void abandonUpload(const QString& name);
 
     const BlobRepository m_repository;
     ChildObjects m_iterators;
     QHash<QString, Upload> m_uploads;
+    std::map<QString, OpenDraft> m_openDrafts; ///< At most kMaxOpenDrafts, each of an upload.
+    quint64 m_uses = 0;
     QSet<QString> m_shardsToSync; ///< Those with deletions or drafts that no commit has synced.
 };

@@ -172,8 +172,9 @@ TEST_F(Streams, RotationIsReportedAtFirstAndAtEachChange)
 TEST_F(Streams, BinderResponsesKeepTheirHeaderAndFailedOnesAreSkipped)
 {
     const auto handler = started<VBinderCmdHandler>();
-    QObject::connect(handler.get(), &VBinderCmdHandler::receiveBinderData, handler.get(),
-                     [&](const QByteArray& response) { payloads += response.mid(4).toHex(); });
+    QObject::connect(
+        handler.get(), &VBinderCmdHandler::receiveBinderData, handler.get(),
+        [&](const QSharedPointer<bytes>& response) { payloads += toByteArray(*response).mid(4).toHex(); });
     stick.fault({{"fail", true}});
     pushHex(18, "01");
     pushHex(18, "0203");

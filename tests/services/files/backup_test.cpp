@@ -3,6 +3,7 @@
 
 #include <QDataStream>
 
+#include <functional>
 #include <future>
 
 namespace {
@@ -228,6 +229,48 @@ TEST_F(Blobs, PiecesLostWithTheirDraftAreNeverCommittedAsZeros)
     other.release();
     EXPECT_FALSE(host.backups.open(backup::Open, "repo").call(blob::Commit, "blob").ok());
     EXPECT_EQ(read("blob"), "old");
+}
+
+TEST_F(Blobs, ADraftThatLosesItsNameWhileItIsWrittenFailsItsCommit)
+{
+    const QString draft = root + "/repo/bl/.blob";
+    const std::pair<const char*, std::function<void()>> losses[] = {
+        {"removed", [&] { QFile::remove(draft); }},
+        {"replaced",
+         [&] {
+             QFile::remove(draft);
+             writeFile(draft, "another file");
+         }},
+    };
+    for (const auto& [loss, lose] : losses) {
+        ASSERT_TRUE(put("blob", 0, "old") && commit("blob"));
+        ASSERT_TRUE(put("blob", 0, "abc"));
+        lose();
+        EXPECT_FALSE(put("blob", 3, "def")) << loss;
+        EXPECT_FALSE(commit("blob")) << loss;
+        EXPECT_EQ(read("blob"), "old") << loss;
+
+        EXPECT_TRUE(put("blob", 0, "new") && commit("blob")) << loss;
+        EXPECT_EQ(read("blob").left(3), "new") << loss;
+    }
+}
+
+TEST_F(Blobs, ManyBlobsWrittenAtOnceHoldFewFilesOpenAndEachIsCommittedWhole)
+{
+    const auto descriptors
+        = [] { return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
+    const qsizetype before = descriptors();
+    constexpr int kBlobs = 40;
+    const auto nameOf = [](int number) { return QStringLiteral("blob%1").arg(number); };
+    for (int number = 0; number < kBlobs; ++number)
+        ASSERT_TRUE(put(nameOf(number), 0, "first "));
+    EXPECT_LE(descriptors() - before, 8);
+
+    for (int number = 0; number < kBlobs; ++number) {
+        ASSERT_TRUE(put(nameOf(number), 6, nameOf(number).toUtf8()) && commit(nameOf(number)));
+        EXPECT_EQ(read(nameOf(number)), "first " + nameOf(number));
+    }
+    EXPECT_LE(descriptors() - before, 0);
 }
 
 TEST_F(Blobs, AFailedPieceFailsTheCommitAndKeepsTheOlderBlob)

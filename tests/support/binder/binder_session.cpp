@@ -35,6 +35,7 @@ BinderSession::BinderSession(QJsonObject stickSettings)
 BinderSession::~BinderSession()
 {
     binder->close();
+    VBinder::detach(m_handler);
     for (QThread* thread : {&m_handlerThread, &m_endpointThread}) {
         thread->quit();
         thread->wait();
