@@ -184,8 +184,9 @@ TEST_F(Streams, BinderResponsesKeepTheirHeaderAndFailedOnesAreSkipped)
 TEST_F(Streams, TheNextBinderReadGoesOutWhileALargeAnswerComes)
 {
     const auto handler = started<VBinderCmdHandler>();
-    QObject::connect(handler.get(), &VBinderCmdHandler::receiveBinderData, handler.get(),
-                     [&](const QByteArray& response) { payloads += response.mid(12); });
+    QObject::connect(
+        handler.get(), &VBinderCmdHandler::receiveBinderData, handler.get(),
+        [&](const QSharedPointer<bytes>& response) { payloads += toByteArray(*response).mid(12); });
     awaitRequests(18);
     const QByteArray large = noise(200'000);
     stick.fault({{"code", 18}, {"pieces", 2}, {"pauseMs", 1500}});
