@@ -466,6 +466,7 @@ void Session::end()
 
 void run(ByteView input)
 {
+    const WatchedSurroundings surroundings;
     const Folders folders;
     Session session(folders);
     for (const FuzzStep& step : FuzzStep::split(input, kMaxSteps))
@@ -504,8 +505,10 @@ QByteArray transferStream()
         return ByteWriter().u32(quint32(key)).u32(quint32(value.size())).append(asBytes(value)).take();
     };
     ByteWriter stream;
+    // An entry is made when its data begins, which for a folder is none.
     stream.append(record(RecordKey::Path, "/got"))
-        .append(record(RecordKey::Type, {1, char(EntryType::Directory)}));
+        .append(record(RecordKey::Type, {1, char(EntryType::Directory)}))
+        .append(record(RecordKey::Data, {}));
     stream.append(record(RecordKey::Path, "/got/e.txt"))
         .append(record(RecordKey::Type, {1, char(EntryType::File)}));
     stream.append(record(RecordKey::Data, "epsilon")).append(record(RecordKey::End, {}));
