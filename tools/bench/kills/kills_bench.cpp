@@ -22,6 +22,8 @@
 namespace {
 
 constexpr auto kMaxDelayOfKill = 1500ms; // about the time that the longest file takes on the slow line
+// The program writes the settings a few milliseconds after the click.
+constexpr auto kMaxDelayOfSettingKill = 20ms;
 constexpr char kIndexName[] = "Tarnix-Backup.repo";
 
 /// As the program writes it: a mark, the digest of the body, and the body.
@@ -201,7 +203,8 @@ void Kills::strike(Work work, bool ofStick)
         m_settingAsked = m_user.startTogglingSound();
         break;
     }
-    const std::chrono::milliseconds delay(m_random.bounded(int(kMaxDelayOfKill.count())));
+    const auto maxDelay = work == Work::ChangeSetting ? kMaxDelayOfSettingKill : kMaxDelayOfKill;
+    const std::chrono::milliseconds delay(m_random.bounded(int(maxDelay.count())));
     std::ignore = waitUntil([] { return false; }, delay);
     if (ofStick) {
         m_user.killStick();
@@ -242,6 +245,7 @@ void Kills::check()
         const QVariant found = AppSettings::value(key);
         if (found != before && found != QVariant(asked))
             breaches.append("the setting " + key + " is lost");
+        report(found == before ? "the setting was as before" : "the setting was as asked");
         m_ledger.expectSetting(key, found);
     }
     breaches += m_ledger.audit();
