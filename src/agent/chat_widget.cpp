@@ -59,6 +59,9 @@ TarnVaneChatWidget::~TarnVaneChatWidget()
 
 void TarnVaneChatWidget::onGatewayUiReady(int mappedPort, const QString& apiKey)
 {
+    // Only a stick with an agent needs what the page draws with. A chat window that was opened before
+    // its page came is made anew once, here.
+    platform::prepareWebViewHost(m_chatBody);
     m_session->onGatewayUiReady(mappedPort, apiKey);
 }
 
@@ -179,7 +182,6 @@ void TarnVaneChatWidget::buildLayout()
     m_chatBody->setObjectName("tarnVaneChatBody");
     m_chatBody->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     (new QVBoxLayout(m_chatBody))->addWidget(m_gatewayPlaceholder);
-    platform::prepareWebViewHost(m_chatBody);
 
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetNoConstraint); // the device window and the title bar set the limits

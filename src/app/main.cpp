@@ -13,6 +13,7 @@
 #include "platform/desktop/window_system.h"
 #include "platform/open_file_limit.h"
 #include "platform/termination.h"
+#include "platform/web_view/shared_context.h"
 #include "ui/common/first_paint.h"
 #include "ui/main_window/form.h"
 #include "ui/shell/frm_tray.h"
@@ -33,7 +34,7 @@ constexpr std::chrono::milliseconds kInstanceTimeout{100};
 void prepareForApplicationObject()
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // for the agent's web view
+    platform::shareOpenGlContextsFromFirstUse(); // for the agent's web view
 }
 
 void loadStyleSheet()

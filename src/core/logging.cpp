@@ -17,7 +17,9 @@ namespace {
 
 constexpr size_t kMaxFileSize = 2 * 1024 * 1024;
 constexpr size_t kRotatedFiles = 5;
-constexpr size_t kMaxQueuedMessages = 8192; // beyond this the oldest are dropped, so that nobody waits
+// Beyond this the oldest are dropped, so that nobody waits. Every place is made at the start (some 400 bytes
+// each), and the writer takes a line in microseconds, so the queue fills only in a flood.
+constexpr size_t kMaxQueuedMessages = 2048;
 
 class UpperCaseLevel : public spdlog::custom_flag_formatter {
 public:

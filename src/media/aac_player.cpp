@@ -1,10 +1,8 @@
 #include "media/aac_player.h"
 
 #include "media/audio_io_device.h"
-#include "platform/audio/default_devices.h"
+#include "platform/audio/sound_stream.h"
 
-#include <QAudioSink>
-#include <QCoreApplication>
 #include <QDebug>
 #include <QScopedValueRollback>
 
@@ -15,8 +13,8 @@ namespace {
 constexpr int kSampleRate = 44100;
 constexpr int kChannelCount = 2;
 constexpr qsizetype kSinkBufferBytes = 48 * 1024; // 139 ms of the format above
-// Qt reconnects to a sound server that has restarted a few seconds after it went, and until then every
-// sink fails. A failed opening is therefore tried again after these delays, doubling up to the last.
+// A sound server that has just come back may not have its outputs or its default yet. A failed opening is
+// therefore tried again after these delays, doubling up to the last.
 constexpr std::chrono::milliseconds kFirstRetryDelay{500};
 constexpr std::chrono::milliseconds kLastRetryDelay{4000};
 
@@ -36,13 +34,13 @@ AVSampleFormat toAvSampleFormat(QAudioFormat::SampleFormat format)
     }
 }
 
-void logRanges(const QAudioDevice& device)
+void logRanges(const platform::SoundDevice& device)
 {
-    qInfo() << "Audio Device Format:" << device.description();
+    qInfo() << "Audio Device Format:" << device.description;
     qInfo() << "Audio Device Format Support Range: ";
-    qInfo() << "    - Rate Range: " << device.minimumSampleRate() << "~" << device.maximumSampleRate();
-    qInfo() << "    - Channal Count: " << device.minimumChannelCount() << "~" << device.maximumChannelCount();
-    qInfo() << "    - Sample Format: " << device.supportedSampleFormats();
+    qInfo() << "    - Rate Range: " << device.minimumSampleRate << "~" << device.maximumSampleRate;
+    qInfo() << "    - Channal Count: " << device.minimumChannelCount << "~" << device.maximumChannelCount;
+    qInfo() << "    - Sample Format: " << device.supportedSampleFormats;
 }
 
 } // namespace
@@ -61,10 +59,7 @@ AacPlayer::AacPlayer(QObject* parent)
 
 AacPlayer::~AacPlayer()
 {
-    // The sink's destructor runs the thread's queued calls, and a reopening among them would open a new
-    // sink on this dying player. The thread is ending, so the sink cannot be deleted later instead.
-    QCoreApplication::removePostedEvents(this);
-    m_initialized = false; // refuses a reopening that arrives meanwhile
+    m_initialized = false;
     closeAudioOutput();
 }
 
@@ -101,8 +96,7 @@ void AacPlayer::reopenOrRetry(std::chrono::milliseconds retryDelay)
 
 void AacPlayer::playPcm(QSharedPointer<QByteArray> pcm)
 {
-    if (!m_reopening && m_sink
-        && (m_sink->state() == QAudio::ActiveState || m_sink->state() == QAudio::IdleState))
+    if (!m_reopening && m_output && m_output->isRunning())
         m_ioDevice->appendPcm(std::move(pcm));
 }
 
@@ -121,41 +115,33 @@ bool AacPlayer::reopenAudioOutput()
 
 bool AacPlayer::openAudioOutput()
 {
-    const QAudioDevice device = platform::defaultAudioOutput();
-    if (device.isNull()) {
-        qWarning() << "Cannot initialize audio output: no default audio device";
+    // The output's own connection finds the default, as the server has it now.
+    m_output = std::make_unique<platform::SoundStream>(platform::SoundStream::Direction::Playback);
+    if (!m_output->open()) {
+        qWarning() << "Cannot initialize audio output: no default audio device:" << m_output->errorString();
         return false;
     }
-    qInfo() << "Initializing audio output device:" << device.description();
+    const platform::SoundDevice& device = m_output->device();
+    qInfo() << "Initializing audio output device:" << device.description;
     if (!chooseFormat(device))
         return false;
     logRanges(device);
 
     m_ioDevice = std::make_unique<AudioIODevice>();
     m_ioDevice->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    m_sink = std::make_unique<QAudioSink>(device, m_format);
-    if (m_sink->isNull()) {
-        qWarning() << "Cannot initialize audio output: audio sink is null";
+    if (!m_output->start(m_format, m_ioDevice.get(), kSinkBufferBytes)) {
+        qWarning() << "Cannot initialize audio output:" << m_output->errorString();
         return false;
     }
-    m_sink->setBufferSize(kSinkBufferBytes);
-    m_sink->setVolume(1.0);
-    m_sink->start(m_ioDevice.get());
-
-    if (m_sink->state() == QAudio::StoppedState || m_sink->error() != QAudio::NoError) {
-        qWarning() << "Cannot initialize audio output: state" << m_sink->state() << "error"
-                   << m_sink->error();
-        return false;
-    }
-    qInfo() << "Audio output initialized: state" << m_sink->state() << "error" << m_sink->error();
+    qInfo() << "Audio output initialized";
     return true;
 }
 
-bool AacPlayer::chooseFormat(const QAudioDevice& device)
+bool AacPlayer::chooseFormat(const platform::SoundDevice& device)
 {
-    if (!device.isFormatSupported(m_format)) {
+    if (!device.supports(m_format)) {
         qWarning() << "Format not supported by audio device, using preferred format";
-        m_format = device.preferredFormat();
+        m_format = device.preferredFormat;
         qInfo() << "Audio Format: rate-" << m_format.sampleRate() << "channelCnt-" << m_format.channelCount()
                 << "sampleFormat-" << m_format.sampleFormat();
     }
@@ -166,9 +152,6 @@ bool AacPlayer::chooseFormat(const QAudioDevice& device)
 
 void AacPlayer::closeAudioOutput()
 {
-    // Destroying a sink that still plays can abort inside the sound library.
-    if (m_sink && !m_sink->isNull())
-        m_sink->stop();
-    m_sink.reset();
+    m_output.reset(); // before the sound that it reads
     m_ioDevice.reset();
 }

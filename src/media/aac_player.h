@@ -13,8 +13,11 @@ extern "C" {
 #include <memory>
 
 class AudioIODevice;
-class QAudioDevice;
-class QAudioSink;
+
+namespace platform {
+class SoundStream;
+struct SoundDevice;
+} // namespace platform
 
 /// Plays PCM on the computer's default output. Lives on a thread of its own.
 class AacPlayer : public QObject {
@@ -41,7 +44,7 @@ private:
     void reopenOrRetry(std::chrono::milliseconds retryDelay);
     bool reopenAudioOutput();
     bool openAudioOutput();
-    bool chooseFormat(const QAudioDevice& device);
+    bool chooseFormat(const platform::SoundDevice& device);
     void closeAudioOutput();
 
     bool m_initialized = false;
@@ -49,5 +52,5 @@ private:
     QTimer m_retryTimer;
     QAudioFormat m_format;
     std::unique_ptr<AudioIODevice> m_ioDevice;
-    std::unique_ptr<QAudioSink> m_sink;
+    std::unique_ptr<platform::SoundStream> m_output;
 };

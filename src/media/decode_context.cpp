@@ -14,6 +14,9 @@ extern "C" {
 namespace {
 
 constexpr int kLogLimit = 5;
+/// The picture of a 4K screen. The device is asked for a smaller one; a larger one is refused, as the format
+/// allows pictures of a quarter of a billion pixels, and the decoder keeps up to sixteen of them.
+constexpr int64_t kMaxPicturePixels = 3840 * 2160;
 
 } // namespace
 
@@ -48,6 +51,7 @@ bool DecodeContext::initialize()
     m_codec = allocateCodecContext(codec);
     if (!m_codec)
         return fail("failed to allocate codec context");
+    m_codec->max_pixels = kMaxPicturePixels;
 
     const QList<HardwareDecodeConfig> configs = hardwareConfigs(codec);
     if (configs.isEmpty())

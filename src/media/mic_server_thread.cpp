@@ -1,13 +1,21 @@
 #include "media/mic_server_thread.h"
 
 #include "media/aac_encoder_device.h"
-#include "platform/audio/default_devices.h"
+#include "platform/audio/sound_stream.h"
 
-#include <QAudioSource>
 #include <QDebug>
-#include <QMediaDevices>
+
+#include <algorithm>
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// One frame of the encoder at a time.
+constexpr qsizetype kCaptureBufferBytes = 1024 * sizeof(float);
+// A server that restarts is back within a moment; one that stays away costs a refused connection a while.
+constexpr std::chrono::milliseconds kFirstReopenDelay = 250ms;
+constexpr std::chrono::milliseconds kLongestReopenDelay = 8s;
 
 QAudioFormat captureFormat()
 {
@@ -18,9 +26,22 @@ QAudioFormat captureFormat()
     return format;
 }
 
+/// Null where there is no server, or it has no input.
+std::optional<platform::SoundDevice> defaultInput()
+{
+    platform::SoundStream lookup(platform::SoundStream::Direction::Capture);
+    return lookup.open() ? std::optional(lookup.device()) : std::nullopt;
+}
+
 } // namespace
 
-MicServerThread::MicServerThread() = default;
+MicServerThread::MicServerThread()
+    : m_reopenTimer(this)
+    , m_reopenDelay(kFirstReopenDelay)
+{
+    m_reopenTimer.setSingleShot(true);
+    connect(&m_reopenTimer, &QTimer::timeout, this, &MicServerThread::reopenLostCapture);
+}
 
 MicServerThread::~MicServerThread()
 {
@@ -31,17 +52,18 @@ MicServerThread::~MicServerThread()
 
 void MicServerThread::run()
 {
-    const QAudioDevice device = platform::defaultAudioInput();
-    qInfo() << "Using " << device.description() << " as audio input device";
+    const std::optional<platform::SoundDevice> device = defaultInput();
+    qInfo() << "Using " << (device ? device->description : QString()) << " as audio input device";
+    const QByteArray name = device ? device->name : QByteArray();
     QMetaObject::invokeMethod(
-        this, [this, device] { adoptDefaultDevice(device); }, Qt::QueuedConnection);
+        this, [this, name] { adoptDefaultDevice(name); }, Qt::QueuedConnection);
     exec();
 }
 
-void MicServerThread::adoptDefaultDevice(const QAudioDevice& device)
+void MicServerThread::adoptDefaultDevice(const QByteArray& name)
 {
     if (!m_deviceChosen)
-        onInputDeviceChanged(QSharedPointer<const QAudioDevice>::create(device));
+        useDevice(name);
 }
 
 void MicServerThread::onMicStateChanged(bool enable)
@@ -56,58 +78,84 @@ void MicServerThread::onMicStateChanged(bool enable)
 
 void MicServerThread::onInputDeviceChanged(QSharedPointer<const QAudioDevice> device)
 {
-    const bool wasCapturing = m_source != nullptr;
+    useDevice(device ? std::optional(device->id()) : std::nullopt);
+}
+
+void MicServerThread::useDevice(std::optional<QByteArray> name)
+{
+    const bool waitingForServer = m_reopenTimer.isActive();
+    const bool wasCapturing = m_source != nullptr || waitingForServer;
     stopCapture();
-    m_device = std::move(device);
+    m_device = std::move(name);
     m_deviceChosen = true;
-    if (wasCapturing && m_device)
-        startCapture();
-    else
+    if (!wasCapturing || !m_device) {
         startIfWanted();
+    } else if (const std::optional<QString> failure = startCapture()) {
+        qWarning() << "Open audio input fail " << *failure;
+        if (waitingForServer)
+            m_reopenTimer.start(m_reopenDelay);
+    }
 }
 
 void MicServerThread::startIfWanted()
 {
-    if (!m_wanted || m_source || !m_device)
+    if (!m_wanted || m_source || m_reopenTimer.isActive() || !m_device)
         return;
-    if (startCapture()) {
-        emit sigPacketReady(QSharedPointer<const QByteArray>::create(AacEncoderDevice::configPacket()), 0,
-                            AacEncoderDevice::kConfigFlag);
-    } else {
+    if (const std::optional<QString> failure = startCapture()) {
+        qWarning() << "Open audio input fail " << *failure;
         m_wanted = false;
         emit sigPacketNotReady();
+    } else {
+        emit sigPacketReady(QSharedPointer<const QByteArray>::create(AacEncoderDevice::configPacket()), 0,
+                            AacEncoderDevice::kConfigFlag);
     }
 }
 
-bool MicServerThread::startCapture()
+std::optional<QString> MicServerThread::startCapture()
 {
+    if (!m_device || m_device->isEmpty())
+        return QStringLiteral("the computer has no audio input");
     try {
         m_encoder = std::make_unique<AacEncoderDevice>();
     } catch (const std::runtime_error& error) {
-        qWarning() << "Open audio input fail " << error.what();
-        return false;
+        return QString::fromUtf8(error.what());
     }
     connect(m_encoder.get(), &AacEncoderDevice::sigPacketReady, this, &MicServerThread::sigPacketReady);
 
-    m_source = std::make_unique<QAudioSource>(*m_device, captureFormat());
-    m_source->start(m_encoder.get());
-    if (m_source->error() == QAudio::NoError)
-        return true;
+    m_source = std::make_unique<platform::SoundStream>(platform::SoundStream::Direction::Capture);
+    connect(m_source.get(), &platform::SoundStream::lost, this, &MicServerThread::onCaptureLost);
+    if (m_source->open(*m_device) && m_source->start(captureFormat(), m_encoder.get(), kCaptureBufferBytes))
+        return std::nullopt;
 
-    qWarning() << "Open audio input fail " << m_source->error() << "-"
-               << m_device->isFormatSupported(captureFormat()) << "--"
-               << QMediaDevices::audioInputs().isEmpty();
+    const QString failure = m_source->errorString();
     stopCapture();
-    return false;
+    return failure;
 }
 
 void MicServerThread::stopCapture()
 {
-    // Destroying a source that still captures can abort inside the sound library.
-    if (m_source) {
-        m_source->stop();
-        // Its destructor runs the thread's queued calls, one of which may destroy this object.
-        m_source.release()->deleteLater();
-    }
+    m_reopenTimer.stop();
+    m_reopenDelay = kFirstReopenDelay;
+    m_source.reset(); // before the encoder that it writes into
     m_encoder.reset();
+}
+
+void MicServerThread::onCaptureLost()
+{
+    qWarning() << "Audio input lost:" << m_source->errorString();
+    m_source.release()->deleteLater(); // it is telling us so just now
+    stopCapture();
+    m_reopenTimer.start(m_reopenDelay);
+}
+
+void MicServerThread::reopenLostCapture()
+{
+    const std::chrono::milliseconds delay = m_reopenDelay;
+    const std::optional<QString> failure = startCapture(); // quiet until it is back
+    if (!failure) {
+        qInfo() << "Audio input back";
+        return;
+    }
+    m_reopenDelay = std::min(delay * 2, kLongestReopenDelay);
+    m_reopenTimer.start(m_reopenDelay);
 }

@@ -3,13 +3,20 @@
 #include <QAudioDevice>
 #include <QSharedPointer>
 #include <QThread>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 class AacEncoderDevice;
-class QAudioSource;
 
-/// Captures and encodes the microphone, on the thread that created it.
+namespace platform {
+class SoundStream;
+}
+
+/// Captures and encodes the microphone, on the thread that created it. A capture that the sound server ends
+/// is opened again until it is back, without a new configuration, as with another input.
 /// The thread that it starts only looks up the default input, which can take a while.
 class MicServerThread : public QThread {
     Q_OBJECT
@@ -20,6 +27,7 @@ public:
 
     /// A switch-on that comes before the default input is known takes effect when it is.
     void onMicStateChanged(bool enable);
+    /// The device's `id` is the sound server's name for it.
     void onInputDeviceChanged(QSharedPointer<const QAudioDevice> device);
 
 signals:
@@ -30,14 +38,20 @@ protected:
     void run() override;
 
 private:
-    void adoptDefaultDevice(const QAudioDevice& device);
+    void adoptDefaultDevice(const QByteArray& name);
+    void useDevice(std::optional<QByteArray> name);
     void startIfWanted();
-    bool startCapture();
+    /// Says why it failed.
+    std::optional<QString> startCapture();
     void stopCapture();
+    void onCaptureLost();
+    void reopenLostCapture();
 
-    QSharedPointer<const QAudioDevice> m_device;
+    std::optional<QByteArray> m_device; ///< the server's name; empty where the computer has no input
     bool m_deviceChosen = false;
     bool m_wanted = false;
     std::unique_ptr<AacEncoderDevice> m_encoder;
-    std::unique_ptr<QAudioSource> m_source; // null unless capturing
+    std::unique_ptr<platform::SoundStream> m_source; // null unless capturing
+    QTimer m_reopenTimer;                            ///< runs while a lost capture waits for its server
+    std::chrono::milliseconds m_reopenDelay;
 };

@@ -20,6 +20,8 @@ constexpr char kTakeoverTip[] = "#tarnVaneTaskTakeoverTip";
 enum Callback { Login = 3, Logout = 4 };
 constexpr char kBrowserEngine[] = "libQt6WebEngineCore.so";
 constexpr char kQrDetector[] = "libopencv_wechat_qrcode.so";
+// The window system's OpenGL driver, which the dispatch library loads for the first context.
+constexpr char kOpenGlDriver[] = "libGLX_";
 
 /// The real program with the chat open, on the page that a stick serves from its own network.
 class Agent : public testing::Test {
@@ -34,8 +36,14 @@ protected:
         if (const QString failure = awaitNetwork(); !failure.isEmpty())
             GTEST_SKIP() << qPrintable(failure);
         engineBeforeAgent = hasLoaded(kBrowserEngine);
+        openGlBeforeAgent = hasLoaded(kOpenGlDriver);
+        if (openChatFirst) {
+            tarnix->click("#tarnVaneChatButton");
+            tarnix->waitFor("#tarnVaneGatewayPlaceholder");
+        }
         announcePage();
-        tarnix->click("#tarnVaneChatButton");
+        if (!openChatFirst)
+            tarnix->click("#tarnVaneChatButton");
         awaitChat();
     }
 
@@ -106,7 +114,9 @@ protected:
     }
 
     FakeLoginManager login;
+    bool openChatFirst = false;
     bool engineBeforeAgent = true;
+    bool openGlBeforeAgent = true;
     const SimulatedStick stick{{{"mode", "os"}, {"agent", true}}};
     const StickBinder callback{stick, "tarnvaneService"};
     std::optional<RunningTarnix> tarnix;
@@ -138,6 +148,22 @@ bool showsText(const QImage& picture)
     return dark > 0 && light > picture.width() * picture.height() / 2;
 }
 
+/// The same, with the chat opened before the stick announces its agent.
+class AgentAfterTheChat : public Agent {
+protected:
+    void SetUp() override
+    {
+        openChatFirst = true;
+        Agent::SetUp();
+    }
+};
+
+TEST_F(AgentAfterTheChat, ThePageThatComesLaterIsDrawnAndTakesKeys)
+{
+    EXPECT_TRUE(typeIntoPage("a").endsWith('a'));
+    EXPECT_TRUE(showsText(tarnix->picture(kPage)));
+}
+
 TEST_F(AgentWithoutOpenGl, DrawsThePageInSoftware)
 {
     EXPECT_TRUE(typeIntoPage("a").endsWith('a'));
@@ -146,10 +172,12 @@ TEST_F(AgentWithoutOpenGl, DrawsThePageInSoftware)
     EXPECT_TRUE(QDir(crashDumpDir()).isEmpty());
 }
 
-TEST_F(Agent, LoadsTheBrowserEngineOnlyOnceTheStickAnnouncesItsAgent)
+TEST_F(Agent, LoadsTheBrowserEngineAndOpenGlOnlyOnceTheStickAnnouncesItsAgent)
 {
     EXPECT_FALSE(engineBeforeAgent);
+    EXPECT_FALSE(openGlBeforeAgent);
     EXPECT_TRUE(hasLoaded(kBrowserEngine));
+    EXPECT_TRUE(hasLoaded(kOpenGlDriver));
     EXPECT_FALSE(hasLoaded(kQrDetector));
 }
 

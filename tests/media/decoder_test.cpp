@@ -150,6 +150,19 @@ TEST_F(Decoder, StartsAfreshForANewStream)
     EXPECT_EQ(log.count("VideoDecoder frame decode mode:"), 2);
 }
 
+TEST_F(Decoder, ShowsNoPictureLargerThanAScreen)
+{
+    // One such picture of the largest size that the format allows holds the host to more than a gigabyte.
+    const QSize tooLarge(4096, 2304);
+    const QSize screen(3840, 2160);
+    feed(ScreenEncoder(tooLarge).encode(testPicture(1, tooLarge)));
+    feed(ScreenEncoder(screen).encode(testPicture(2, screen)));
+    ASSERT_TRUE(shows(2));
+    feed(encoder.encode(testPicture(3, kSmall)));
+    ASSERT_TRUE(shows(3));
+    EXPECT_EQ(shown, QList<int>({2, 3}));
+}
+
 TEST(RepeatedLog, CountsEachCodeOnItsOwn)
 {
     const LogCapture log;

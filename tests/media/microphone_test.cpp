@@ -3,8 +3,11 @@
 #include "support/media/test_sound.h"
 #include "support/support.h"
 
+#include <QDeadlineTimer>
 #include <QMediaDevices>
 #include <QSignalSpy>
+
+#include <optional>
 
 namespace {
 
@@ -95,6 +98,35 @@ TEST(Microphone, GoesOnWithAnotherInputWithoutANewConfiguration)
     packets.clear();
     ASSERT_TRUE(waitUntil([&] { return packets.size() > 2; }));
     EXPECT_EQ(packets[0].flag, 1u);
+}
+
+// The server restarts at once, as after an update, or stays away for longer than one look for it.
+TEST(Microphone, ComesBackAfterTheSoundServerWasAway)
+{
+    std::optional<RoomTone> room(kPitch);
+    QList<Packet> packets;
+    MicServer server;
+    collect(server, packets);
+    server.onMicStateChanged(true);
+    const auto hearsTheRoom = [&] {
+        QList<Packet> sound = packets;
+        sound.removeIf([](const Packet& packet) { return packet.flag != 1; });
+        return sound.size() > 20 && toneLevel(decodeAac(standardAdts(sound)), kPitch) > 0.2;
+    };
+    ASSERT_TRUE(waitUntil(hearsTheRoom));
+
+    for (const std::chrono::milliseconds away : {0ms, 6000ms}) {
+        {
+            SoundServerOutage outage;
+            room.reset(); // it ends with its server
+            const QDeadlineTimer over(away);
+            ASSERT_TRUE(waitUntil([&] { return over.hasExpired(); }, away + 1s));
+        }
+        room.emplace(kPitch);
+        packets.clear();
+        EXPECT_TRUE(waitUntil(hearsTheRoom)) << away.count() << " ms away";
+        EXPECT_EQ(run("pactl", {"list", "short", "source-outputs"}).output.count("protocol-native"), 1);
+    }
 }
 
 TEST(Microphone, SaysSoWhenTheComputerHasNone)

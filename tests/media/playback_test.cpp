@@ -143,6 +143,23 @@ TEST_F(Playback, ComesBackWithTheSoundServerAndStillFollowsTheDefaultOutput)
         [&] { return invalidations > before && headphones.hears(kPitch) && !speakers.hears(kPitch); }));
 }
 
+// Longer than the sound library of the toolkit looks for a lost server, and than the player's own retries.
+TEST_F(Playback, ComesBackAfterTheSoundServerWasAwayForLong)
+{
+    {
+        SinkListener speakers("speakers");
+        ASSERT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
+    }
+    const LogCapture log;
+    SoundServerOutage outage;
+    ASSERT_TRUE(waitUntil([&] { return log.contains("it stays closed until the output changes"); }));
+    outage.end();
+
+    SinkListener speakers("speakers");
+    EXPECT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
+    EXPECT_EQ(pactl("list short sink-inputs").split('\n').size(), 1) << "one output, and no other left open";
+}
+
 // A session can end just after the computer's default output changed.
 TEST_F(Playback, EndsWithAMoveToAnotherOutputStillQueued)
 {

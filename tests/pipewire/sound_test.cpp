@@ -1,12 +1,18 @@
 // As on GNOME: WirePlumber chooses the default devices, and pipewire-pulse serves the programs that speak
-// PulseAudio's protocol, Qt among them.
+// PulseAudio's protocol, Tarnix among them.
 
 #include "support/media/test_sound.h"
 #include "support/program/main_road.h"
 #include "support/security/stick_security.h"
 #include "support/support.h"
 
+#include <QDeadlineTimer>
+
+#include <optional>
+
 namespace {
+
+constexpr int kRoomTone = 660;
 
 void setDefaultSink(const QString& sink)
 {
@@ -44,20 +50,54 @@ TEST(PipeWire, TheSticksSoundFollowsTheDefaultSinkAndOutlastsARestartOfTheServer
                  [&] { return headphones.hears(kTone) && !speakers.hears(kTone); });
 }
 
+bool hearsTheRoom(const SimulatedStick& stick)
+{
+    const QJsonObject heard = stick.control("microphone");
+    return heard["level"].toDouble() > 0.2 && std::abs(heard["frequency"].toDouble() - kRoomTone) < 30;
+}
+
 TEST(PipeWire, TheMicrophoneCarriesTheRoomToTheStick)
 {
-    constexpr int kTone = 660;
-    const RoomTone room(kTone);
+    const RoomTone room(kRoomTone);
     const SimulatedStick stick({{"mode", "os"}, {"microphone", true}});
     bindToThisHost(stick);
     const RunningTarnix tarnix;
     enterRunningDevice(tarnix);
 
     tarnix.click("os_form #micButton");
-    tarnix.await("the room's tone at the stick", [&] {
-        const QJsonObject heard = stick.control("microphone");
-        return heard["level"].toDouble() > 0.2 && std::abs(heard["frequency"].toDouble() - kTone) < 30;
-    });
+    tarnix.await("the room's tone at the stick", [&] { return hearsTheRoom(stick); });
+}
+
+// Longer than the toolkit's sound library looks for a server that went.
+TEST(PipeWire, SoundBothWaysComesBackAfterTheServerWasAwayForLong)
+{
+    constexpr int kTone = 880;
+    constexpr auto kAway = 6s;
+    std::optional<RoomTone> room(kRoomTone);
+    const SimulatedStick stick({{"mode", "os"}, {"tone", kTone}, {"microphone", true}});
+    bindToThisHost(stick);
+    const RunningTarnix tarnix;
+    enterRunningDevice(tarnix);
+    tarnix.click("os_form #micButton");
+    {
+        SinkListener speakers("speakers");
+        tarnix.await("the tone at the speakers", [&] { return speakers.hears(kTone); });
+        tarnix.await("the room's tone at the stick", [&] { return hearsTheRoom(stick); });
+    }
+
+    {
+        SoundServerOutage outage;
+        room.reset(); // it ends with its server
+        const QDeadlineTimer over(kAway);
+        ASSERT_TRUE(waitUntil([&] { return over.hasExpired(); }, kAway + 1s));
+    }
+    room.emplace(kRoomTone);
+    SinkListener speakers("speakers");
+    tarnix.await("the tone back at the speakers", [&] { return speakers.hears(kTone); });
+    const auto packets = [&] { return stick.control("microphone")["packets"].toInt(); };
+    const int before = packets();
+    tarnix.await("the room's tone at the stick again",
+                 [&] { return packets() > before + 20 && hearsTheRoom(stick); });
 }
 
 } // namespace

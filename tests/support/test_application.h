@@ -2,6 +2,7 @@
 
 #include "core/application_info.h"
 #include "core/paths.h"
+#include "platform/web_view/shared_context.h"
 
 #include <QApplication>
 
@@ -22,7 +23,7 @@ public:
 private:
     static int& withSharedContexts(int& argc)
     {
-        setAttribute(Qt::AA_ShareOpenGLContexts);
+        platform::shareOpenGlContextsFromFirstUse();
         return argc;
     }
 };

@@ -12,8 +12,9 @@ constexpr size_t kStepHeaderSize = 4;
 
 std::vector<FuzzTarget> fuzzTargets()
 {
-    return {kBackupIndex,  kBinderPackets,  kCommandResponses, kGatewayMessages, kGatewaySession,
-            kHostServices, kNetworkPackets, kSealedReplies,    kTransferStream,  kUpdatePackages};
+    return {kBackupIndex,    kBinderPackets,  kCommandResponses, kGatewayMessages,
+            kGatewaySession, kHostServices,   kNetworkPackets,   kSealedReplies,
+            kStreamAnswers,  kStreamRequests, kTransferStream,   kUpdatePackages};
 }
 
 void check(bool kept, const char* promise)

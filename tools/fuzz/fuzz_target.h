@@ -21,6 +21,8 @@ extern const FuzzTarget kGatewaySession;
 extern const FuzzTarget kHostServices;
 extern const FuzzTarget kNetworkPackets;
 extern const FuzzTarget kSealedReplies;
+extern const FuzzTarget kStreamAnswers;
+extern const FuzzTarget kStreamRequests;
 extern const FuzzTarget kTransferStream;
 extern const FuzzTarget kUpdatePackages;
 

@@ -12,7 +12,6 @@ constexpr quint8 kNoAnswer = 1;
 constexpr quint8 kContinuous = 2;
 constexpr size_t kRememberedPerCode = 1024;
 constexpr qsizetype kRememberedPayload = 16 * 1024;
-constexpr qsizetype kResponseHeaderBytes = 12;
 
 /// Bytes that differ from their neighbours at every likely piece size, so a misplaced piece shows.
 QByteArray pattern(qsizetype size)
@@ -148,16 +147,26 @@ bool CommandChannel::hasRoom() const
 
 void CommandChannel::answer(int code, quint32 sequence, const std::optional<QByteArray>& payload)
 {
+    QByteArray response;
+    if (payload) {
+        response.reserve(kResponseHeaderBytes + payload->size());
+        response.resize(kResponseHeaderBytes);
+        response += *payload;
+    }
+    answerInPlace(code, sequence, std::move(response));
+}
+
+void CommandChannel::answerInPlace(int code, quint32 sequence, QByteArray response)
+{
     const Fault fault = m_stick.takeFault(code);
     if (!m_line || fault.drop)
         return;
-    const bool failed = !payload || fault.fail;
-    QByteArray response;
-    response.reserve(kResponseHeaderBytes + (failed ? 0 : payload->size()));
-    response += wire::le(sequence) + wire::le<quint32>(failed);
-    response += wire::le<quint32>(failed ? 0 : quint32(payload->size()));
-    if (!failed)
-        response += *payload;
+    const bool failed = response.isEmpty() || fault.fail;
+    if (failed)
+        response.resize(kResponseHeaderBytes);
+    const QByteArray header = wire::le(sequence) + wire::le<quint32>(failed)
+                              + wire::le<quint32>(quint32(response.size() - kResponseHeaderBytes));
+    std::ranges::copy(header, response.begin());
 
     const auto send = [line = m_line.data(), fault, response = fault.damage(std::move(response))] {
         if (fault.stall)

@@ -80,6 +80,10 @@ private:
 
     bool hasRoom() const;
     void answer(int code, quint32 sequence, const std::optional<QByteArray>& payload);
+    /// `response` begins with room for its header; empty, it answers with a failure.
+    void answerInPlace(int code, quint32 sequence, QByteArray response);
+
+    static constexpr qsizetype kResponseHeaderBytes = 12;
 
     Stick& m_stick;
     QPointer<Line> m_line;

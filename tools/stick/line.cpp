@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -68,13 +67,18 @@ void Line::confirmReset()
 
 void Line::readLoop(const std::stop_token& stop)
 {
-    std::vector<uint8_t> piece(bus::kMaxPiece);
     QByteArray transfer;
     Clock::time_point lineFree = Clock::now();
     for (;;) {
+        // Each piece is received in place, at the end of its transfer; growing leaves the bytes as they are.
+        const qsizetype start = transfer.size();
+        transfer.resize(start + qsizetype(bus::kMaxPiece));
         bus::Tag tag{};
         size_t size = 0;
-        const bus::Io io = bus::receivePiece(m_socket.get(), tag, piece.data(), size);
+        const bus::Io io = bus::receivePiece(m_socket.get(), tag,
+                                             reinterpret_cast<uint8_t*>(transfer.data() + start), size);
+        const bool isData = io == bus::Io::Done && tag == bus::Tag::Data;
+        transfer.resize(start + (isData ? qsizetype(size) : 0));
         if (io == bus::Io::Closed)
             break;
         if (io == bus::Io::WouldBlock) {
@@ -88,7 +92,6 @@ void Line::readLoop(const std::stop_token& stop)
         }
 
         pace(lineFree, size);
-        transfer.append(reinterpret_cast<const char*>(piece.data()), qsizetype(size));
         const bool ended = size == 0 || qsizetype(size) % m_packetSize != 0;
         if (transfer.isEmpty() || (m_wholeTransfers && !ended))
             continue;

@@ -42,7 +42,7 @@ void Stream::close()
 void Stream::pump()
 {
     while (m_read && !m_payloads.empty() && m_channel.hasRoom()) {
-        m_channel.answer(m_code, m_read->sequence, takeBatch());
+        m_channel.answerInPlace(m_code, m_read->sequence, takeBatch());
         if (!m_read->continuous)
             m_read.reset();
         if (m_payloads.empty())
@@ -57,13 +57,12 @@ QByteArray Stream::takeBatch()
     for (; count < m_payloads.size() && size + m_payloads[count].size() <= m_batchLimit; ++count)
         size += m_payloads[count].size();
 
-    QByteArray batch = std::move(m_payloads.front()); // one payload alone is not copied
-    m_payloads.pop_front();
-    if (count > 1) {
-        batch.reserve(size);
-        for (; count > 1; --count, m_payloads.pop_front())
-            batch += m_payloads.front();
-    }
-    m_queuedBytes -= batch.size();
+    // With room for the response's header, so that the payloads are copied once on their way out.
+    QByteArray batch;
+    batch.reserve(CommandChannel::kResponseHeaderBytes + size);
+    batch.resize(CommandChannel::kResponseHeaderBytes);
+    for (; count > 0; --count, m_payloads.pop_front())
+        batch += m_payloads.front();
+    m_queuedBytes -= size;
     return batch;
 }

@@ -34,24 +34,28 @@ public:
     }
 
     bool atEnd() const { return m_position == m_data.size(); }
-    QByteArray take(qsizetype size)
+    /// Valid for as long as the reader.
+    QByteArrayView view(qsizetype size)
     {
         if (size < 0 || size > m_data.size() - m_position)
             throw std::out_of_range("record is cut short");
         m_position += size;
-        return m_data.mid(m_position - size, size);
+        return QByteArrayView(m_data).sliced(m_position - size, size);
     }
+    QByteArray take(qsizetype size) { return view(size).toByteArray(); }
     QByteArray rest() { return take(m_data.size() - m_position); }
+    QByteArrayView restView() { return view(m_data.size() - m_position); }
     QByteArray sized() { return take(le<quint32>()); }
+    QByteArrayView sizedView() { return view(le<quint32>()); }
     template <typename T>
     T le()
     {
-        return qFromLittleEndian<T>(take(sizeof(T)).constData());
+        return qFromLittleEndian<T>(view(sizeof(T)).data());
     }
     template <typename T>
     T be()
     {
-        return qFromBigEndian<T>(take(sizeof(T)).constData());
+        return qFromBigEndian<T>(view(sizeof(T)).data());
     }
 
 private:

@@ -28,8 +28,10 @@ std::span<uint8_t> ResponseAssembler::room()
     if (!m_message)
         return m_scratch;
     const size_t size = roomFor(announcedSize() - m_received);
-    m_message->resize(m_received + size);
-    return std::span(*m_message).last(size);
+    // Never shrunk on the way, so that what a reused buffer held is not zeroed again.
+    if (m_message->size() < m_received + size)
+        m_message->resize(m_received + size);
+    return std::span(*m_message).subspan(m_received, size);
 }
 
 void ResponseAssembler::add(size_t size)
@@ -48,18 +50,46 @@ void ResponseAssembler::begin(std::span<const uint8_t> firstPiece)
     if (!m_type || m_header->payloadSize > capacityFor(*m_type))
         return;
     m_message = allocate(announcedSize() + kUsbPacketMultiple);
-    m_message->assign(firstPiece.begin(), firstPiece.end());
+    if (m_message->size() < firstPiece.size())
+        m_message->resize(firstPiece.size());
+    std::ranges::copy(firstPiece, m_message->begin());
+    m_router->announce(*m_header);
 }
 
 QSharedPointer<bytes> ResponseAssembler::allocate(size_t capacity) const
 {
+    std::unique_ptr<bytes> buffer;
+    {
+        const std::lock_guard lock(m_spares->mutex);
+        auto& spares = m_spares->buffers;
+        // The smallest that fits, so that a small response does not hold a large buffer.
+        auto fits = spares.end();
+        for (auto spare = spares.begin(); spare != spares.end(); ++spare) {
+            if ((*spare)->capacity() >= capacity
+                && (fits == spares.end() || (*spare)->capacity() < (*fits)->capacity()))
+                fits = spare;
+        }
+        if (fits != spares.end()) {
+            buffer = std::move(*fits);
+            spares.erase(fits);
+            m_spares->keptBytes -= buffer->capacity();
+        }
+    }
+    if (!buffer)
+        buffer = std::make_unique<bytes>();
+    buffer->reserve(capacity);
+
     *m_heldBytes += capacity;
-    const QSharedPointer<bytes> message(new bytes, [held = m_heldBytes, capacity](const bytes* released) {
-        delete released;
+    const auto release = [held = m_heldBytes, spares = m_spares, capacity](bytes* released) {
+        std::unique_ptr<bytes> buffer(released);
         *held -= capacity;
-    });
-    message->reserve(capacity);
-    return message;
+        const std::lock_guard lock(spares->mutex);
+        if (spares->keptBytes + buffer->capacity() <= Spares::kMaxBytes) {
+            spares->keptBytes += buffer->capacity();
+            spares->buffers.push_back(std::move(buffer));
+        }
+    };
+    return QSharedPointer<bytes>(buffer.release(), release);
 }
 
 void ResponseAssembler::finish()

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 /// Puts responses together from the pieces in which they are read, and routes them.
 /// A response is one USB transfer, so however wrong one is, the next starts cleanly.
@@ -35,10 +36,20 @@ private:
     size_t announcedSize() const;
     const char* fault() const;
 
+    /// Buffers that their last holder let go of, kept for the next responses: a fresh one would be
+    /// zeroed and faulted in page by page, at the line rate.
+    struct Spares {
+        static constexpr size_t kMaxBytes = 4 * 1024 * 1024;
+        std::mutex mutex;
+        std::vector<std::unique_ptr<bytes>> buffers;
+        size_t keptBytes = 0;
+    };
+
     QSharedPointer<UsbCmdRouter> m_router;
     std::map<CmdRespType, size_t> m_capacities;
     bytes m_scratch;
     std::shared_ptr<std::atomic_size_t> m_heldBytes = std::make_shared<std::atomic_size_t>(0);
+    std::shared_ptr<Spares> m_spares = std::make_shared<Spares>();
 
     std::optional<UsbCommand::ResponseHeader> m_header;
     std::optional<CmdRespType> m_type;

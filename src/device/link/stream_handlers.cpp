@@ -44,11 +44,19 @@ void StreamCmdHandler::requestNext()
         qWarning("Command %d: %s", int(m_command), qPrintable(reason));
         m_retryTimer.start(kPauseAfterSendFailure);
     };
+    std::function<void(uint32_t)> onAnswerBegun;
+    if (const std::optional<uint32_t> threshold = asksAsAnswersBeginAbove()) {
+        onAnswerBegun = [this, threshold = *threshold](uint32_t payloadSize) {
+            if (payloadSize > threshold)
+                requestNext();
+        };
+    }
     submit({.command = m_command,
             .answers = m_continuous ? Answers::Continuous : Answers::One,
             .timed = false,
             .onResponse = [this](const UsbResponse& response) { onResponse(response); },
-            .onFailure = onFailure});
+            .onFailure = onFailure,
+            .onAnswerBegun = onAnswerBegun});
 }
 
 void StreamCmdHandler::onResponse(const UsbResponse& response)
@@ -57,12 +65,13 @@ void StreamCmdHandler::onResponse(const UsbResponse& response)
         m_retryTimer.start(m_pauseAfterFailure);
         return;
     }
-    if (asksBeforeDelivering())
+    const bool asksFirst = asksBeforeDelivering(*response.message);
+    if (asksFirst)
         requestNext();
     if (isOsTransferStart() && !deliver(response.message))
         qWarning("Dropped a response of %zu bytes: malformed for command %d", response.message->size(),
                  int(m_command));
-    if (!asksBeforeDelivering())
+    if (!asksFirst)
         requestNext();
 }
 

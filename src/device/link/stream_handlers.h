@@ -23,7 +23,11 @@ protected:
     virtual bool deliver(const QSharedPointer<bytes>& response) = 0;
     /// Asking for the next answer before passing this one on lets the stick send it while this one is
     /// worked on, and holds this one back for as long as the request takes to write.
-    virtual bool asksBeforeDelivering() const { return true; }
+    virtual bool asksBeforeDelivering(const bytes& /*response*/) const { return true; }
+    /// Where set, an answer larger than this has the next one asked for as soon as it begins to come. That
+    /// keeps a line busy which would idle for a round trip after each answer; the stick has answered the
+    /// read by then, so the next one replaces nothing.
+    virtual std::optional<uint32_t> asksAsAnswersBeginAbove() const { return std::nullopt; }
 
 private:
     void onTransferFlagChanged(bool started);

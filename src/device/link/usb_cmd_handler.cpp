@@ -28,8 +28,10 @@ UsbCmdHandler::UsbCmdHandler(QSharedPointer<UsbIo> usbIo, QSharedPointer<UsbCmdR
 
 UsbCmdHandler::~UsbCmdHandler()
 {
-    if (m_pending)
-        m_router->unregisterRequest(m_pending->sequence);
+    for (const std::optional<Pending>* request : {&m_pending, &m_arriving}) {
+        if (*request)
+            m_router->unregisterRequest((*request)->sequence);
+    }
 }
 
 void UsbCmdHandler::setOsTransferStart(bool started)
@@ -40,6 +42,10 @@ void UsbCmdHandler::setOsTransferStart(bool started)
 
 void UsbCmdHandler::cancelPendingRequest()
 {
+    if (m_arriving) {
+        m_router->unregisterRequest(m_arriving->sequence);
+        m_arriving.reset();
+    }
     if (!m_pending)
         return;
     m_responseTimer.stop();
@@ -55,9 +61,15 @@ void UsbCmdHandler::submit(Request request)
         return;
     }
     const CmdRespType type = responseTypeOf(request.command);
-    connect(m_router->route(type), &UsbCmdRoute::responded, this, &UsbCmdHandler::onResponded,
+    const UsbCmdRoute* route = m_router->route(type);
+    connect(route, &UsbCmdRoute::responded, this, &UsbCmdHandler::onResponded,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-    const uint32_t sequence = m_router->registerRequest(type, request.answers == Answers::Continuous);
+    const bool announced = request.onAnswerBegun && request.answers == Answers::One;
+    if (announced)
+        connect(route, &UsbCmdRoute::began, this, &UsbCmdHandler::onAnswerBegun,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    const uint32_t sequence
+        = m_router->registerRequest(type, request.answers == Answers::Continuous, announced);
     const bytes packet = UsbCommand::request(sequence, request.command, request.answers, request.payload);
     if (const std::optional<QString> failure = write(packet)) {
         m_router->unregisterRequest(sequence);
@@ -127,8 +139,27 @@ std::optional<QString> UsbCmdHandler::write(const bytes& packet)
     return std::nullopt;
 }
 
+void UsbCmdHandler::onAnswerBegun(uint32_t sequence, uint32_t payloadSize)
+{
+    if (!m_pending || m_pending->sequence != sequence || !m_pending->request.onAnswerBegun)
+        return;
+    // An answer that has begun cannot time out, and nothing is waited for until a next request.
+    m_responseTimer.stop();
+    if (m_arriving) // its answer broke off, and will not be dispatched
+        m_router->unregisterRequest(m_arriving->sequence);
+    m_arriving = std::exchange(m_pending, std::nullopt);
+    emit WaitingRespChanged(false);
+    const auto onAnswerBegun = m_arriving->request.onAnswerBegun; // which may make the next request
+    onAnswerBegun(payloadSize);
+}
+
 void UsbCmdHandler::onResponded(const UsbResponse& response)
 {
+    if (m_arriving && m_arriving->sequence == response.sequence) {
+        const auto onResponse = std::exchange(m_arriving, std::nullopt)->request.onResponse;
+        onResponse(response);
+        return;
+    }
     if (!m_pending || m_pending->sequence != response.sequence)
         return;
     // A copy, as the callback may make the next request or destroy this handler.

@@ -39,6 +39,9 @@ protected:
         bool timed = true;
         std::function<void(const UsbResponse&)> onResponse{};
         std::function<void(const QString& reason)> onFailure{};
+        /// Where set, runs once the stick has begun to answer, which ends the wait: the next request
+        /// may go out while the rest of this answer comes, and `onResponse` still runs for it.
+        std::function<void(uint32_t payloadSize)> onAnswerBegun{};
     };
 
     /// Sends a request that expects an answer. `onFailure` may run before this returns.
@@ -61,6 +64,7 @@ private:
 
     /// The reason, if the packet could not be sent.
     std::optional<QString> write(const bytes& packet);
+    void onAnswerBegun(uint32_t sequence, uint32_t payloadSize);
     void onResponded(const UsbResponse& response);
     void onTimedOut(uint32_t sequence);
 
@@ -68,5 +72,6 @@ private:
     const QSharedPointer<UsbCmdRouter> m_router;
     std::atomic_bool m_transferStarted = false;
     std::optional<Pending> m_pending;
+    std::optional<Pending> m_arriving; ///< A request whose answer has begun to come.
     QTimer m_responseTimer{this};
 };

@@ -23,11 +23,11 @@ const UsbCmdRoute* UsbCmdRouter::route(CmdRespType type)
     return &route->second;
 }
 
-uint32_t UsbCmdRouter::registerRequest(CmdRespType type, bool continuous)
+uint32_t UsbCmdRouter::registerRequest(CmdRespType type, bool continuous, bool announced)
 {
     const uint32_t sequence = nextSequence();
     const QMutexLocker lock(&m_mutex);
-    m_registrations.insert(sequence, {type, continuous});
+    m_registrations.insert(sequence, {type, continuous, announced});
     return sequence;
 }
 
@@ -55,6 +55,18 @@ std::optional<CmdRespType> UsbCmdRouter::registeredType(uint32_t sequence) const
     const QMutexLocker lock(&m_mutex);
     const auto registration = m_registrations.constFind(sequence);
     return registration == m_registrations.cend() ? std::nullopt : std::optional(registration->type);
+}
+
+void UsbCmdRouter::announce(const UsbCommand::ResponseHeader& header)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto registration = m_registrations.constFind(header.sequence);
+    if (registration == m_registrations.cend() || !registration->announced)
+        return;
+    const auto route = m_routes.find(registration->type);
+    lock.unlock();
+    if (route != m_routes.end())
+        emit route->second.began(header.sequence, header.payloadSize);
 }
 
 bool UsbCmdRouter::dispatch(const UsbResponse& response)

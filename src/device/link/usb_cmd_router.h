@@ -28,6 +28,8 @@ public:
 
 signals:
     void responded(const UsbResponse& response);
+    /// The header of a response that was registered to be announced has come, and the rest follows.
+    void began(uint32_t sequence, uint32_t payloadSize);
 };
 
 /// Remembers which request each sequence number belongs to. May be used from any thread.
@@ -42,13 +44,15 @@ public:
     static uint32_t nextSequence();
 
     const UsbCmdRoute* route(CmdRespType type);
-    /// A continuous registration outlives each response.
-    uint32_t registerRequest(CmdRespType type, bool continuous);
+    /// A continuous registration outlives each response. An announced one is also reported by `began`.
+    uint32_t registerRequest(CmdRespType type, bool continuous, bool announced = false);
     void unregisterRequest(uint32_t sequence);
     void clearRegistrations();
     void clearContinuousRegistrations();
 
     std::optional<CmdRespType> registeredType(uint32_t sequence) const;
+    /// Emits `began` if the request was registered to be announced.
+    void announce(const UsbCommand::ResponseHeader& header);
     /// False if nobody waits for this response.
     bool dispatch(const UsbResponse& response);
 
@@ -56,6 +60,7 @@ private:
     struct Registration {
         CmdRespType type;
         bool continuous;
+        bool announced;
     };
 
     mutable QMutex m_mutex; ///< Guards both containers.

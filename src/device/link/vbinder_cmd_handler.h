@@ -22,8 +22,16 @@ signals:
 
 private:
     bool deliver(const QSharedPointer<bytes>& response) override;
-    /// A caller waits for each reply, and passing one on takes no longer than queueing a signal.
-    bool asksBeforeDelivering() const override { return false; }
+    /// A caller waits for each reply, and passing a few packets on takes no longer than queueing a
+    /// signal. A large answer takes a while to decode, and the stick has more by then: on a USB 3 line
+    /// asking after the decoding of 4 MiB idled it for as long again.
+    bool asksBeforeDelivering(const bytes& response) const override
+    {
+        return response.size() > kPromptDeliveryBytes;
+    }
+    std::optional<uint32_t> asksAsAnswersBeginAbove() const override { return kPromptDeliveryBytes; }
+
+    static constexpr uint32_t kPromptDeliveryBytes = 64 * 1024;
 
     SendQueue m_queue;
 };

@@ -1,5 +1,7 @@
 #include "platform/audio/sound_server.h"
 
+#include "platform/audio/loop_lock.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
@@ -17,20 +19,6 @@ constexpr char kDefaultSink[] = "@DEFAULT_SINK@";
 struct Output {
     uint32_t index;
     pa_sample_spec format;
-};
-
-class LoopLock {
-public:
-    explicit LoopLock(pa_threaded_mainloop* loop)
-        : m_loop(loop)
-    {
-        pa_threaded_mainloop_lock(m_loop);
-    }
-    ~LoopLock() { pa_threaded_mainloop_unlock(m_loop); }
-    Q_DISABLE_COPY_MOVE(LoopLock)
-
-private:
-    pa_threaded_mainloop* m_loop;
 };
 
 } // namespace

@@ -3,11 +3,11 @@
 #include "platform/process.h"
 #include "platform/program_module.h"
 #include "platform/web_view/browser.h"
+#include "platform/web_view/shared_context.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QThread>
 
@@ -50,16 +50,6 @@ QString toJson(const QJsonArray& array)
 bool hasWidgets()
 {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
-
-/// Asked once, on the GUI thread.
-bool windowSystemHasOpenGl()
-{
-    static const bool hasOpenGl = [] {
-        QOpenGLContext probe;
-        return probe.create();
-    }();
-    return hasOpenGl;
 }
 
 /// Null, and the reason logged, when the browser engine cannot be loaded.
@@ -124,7 +114,8 @@ void prepareWebViewHost(QWidget* host)
 {
     // A window that holds an OpenGL widget gets the kind of surface that the browser needs from the start.
     // Where there is no OpenGL, such a widget would crash the window's first picture instead.
-    if (QGuiApplication::platformName() == "xcb" && windowSystemHasOpenGl())
+    if (QGuiApplication::platformName() == "xcb"
+        && !host->findChild<QOpenGLWidget*>({}, Qt::FindDirectChildrenOnly) && openSharedOpenGlContext())
         (new QOpenGLWidget(host))->hide();
 }
 
@@ -152,7 +143,7 @@ WebView::WebView(const WebViewHost& host, MakeBrowser* makeBrowser)
         const auto onMessage = [shared](const QString& message) {
             shared->push([message](WebView& view) { view.onPageMessage(message); });
         };
-        shared->browser = makeBrowser(host ? host->data() : nullptr, onMessage, !windowSystemHasOpenGl());
+        shared->browser = makeBrowser(host ? host->data() : nullptr, onMessage, !openSharedOpenGlContext());
         shared->widget = shared->browser->widget();
         QObject::connect(shared->widget, &QObject::destroyed, qApp, [shared] { shared->end(); });
         shared->widget->show();

@@ -32,6 +32,7 @@ enum class WebViewResult {
 using WebViewHost = std::optional<QPointer<QWidget>>;
 
 /// Call before the host's window is first shown. Otherwise adding a view makes Qt recreate that window.
+/// It starts the window system's OpenGL, so it is best left until there is a page to show. Once is enough.
 void prepareWebViewHost(QWidget* host);
 
 /// Empty when the calling thread can drive a web view, else the reason.

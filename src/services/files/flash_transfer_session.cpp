@@ -42,13 +42,18 @@ bool IFlashTransferSession::end(Sending sending)
     m_ended.request_stop(); // before the lock, which the walk of a large folder may hold
 
     const std::lock_guard lock(m_mutex);
+    // A newer session ends this one, which the device may be closing at that moment: its close must not
+    // find the streams gone and take that for a whole transfer.
+    if (m_outcome)
+        return *m_outcome;
     const bool received
         = (m_streams.isEmpty() || m_streams.last()->finish() == IFlashTransferStream::Ending::Whole)
           && !m_lostEarlierStream;
     const bool sent = !m_sender || (sending == Sending::Finish ? m_sender->finish() : m_sender->stop());
     m_streams.clear();
     m_sender.reset();
-    return received && sent;
+    m_outcome = received && sent;
+    return *m_outcome;
 }
 
 QSharedPointer<IFlashTransferStream> IFlashTransferSession::exportStream(const StreamType&)

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class DeviceTransferStream;
 class IFlashTransferStream;
@@ -53,4 +54,5 @@ private:
     QList<QSharedPointer<IFlashTransferStream>> m_streams;
     bool m_lostEarlierStream = false; ///< Some of a stream that the device gave up did not reach the disk.
     std::unique_ptr<TransferSender> m_sender;
+    std::optional<bool> m_outcome; ///< Once it has ended: whether all of the transfer reached its end.
 };

@@ -23,8 +23,9 @@ public:
 /// answers the chunks. Destroying it stops the thread.
 class TransferSender {
 public:
-    /// 2 MiB: enough to keep the link busy, and all the memory that a transfer holds.
-    static constexpr size_t kMaxUnansweredChunks = 32;
+    /// 8 MiB, 20 ms of a USB 3 line: enough to keep the link busy while the device's answers wait for
+    /// its threads and its next read, and all the memory that a transfer holds.
+    static constexpr size_t kMaxUnansweredChunks = 128;
     /// Far longer than an ordinary call, because flash memory can stall for seconds.
     static constexpr std::chrono::seconds kStallTimeout{60};
 

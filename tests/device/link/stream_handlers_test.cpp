@@ -180,6 +180,22 @@ TEST_F(Streams, BinderResponsesKeepTheirHeaderAndFailedOnesAreSkipped)
     EXPECT_THAT(nextPayloads(1), ElementsAre("00000000020000000203"));
 }
 
+TEST_F(Streams, TheNextBinderReadGoesOutWhileALargeAnswerComes)
+{
+    const auto handler = started<VBinderCmdHandler>();
+    QObject::connect(handler.get(), &VBinderCmdHandler::receiveBinderData, handler.get(),
+                     [&](const QByteArray& response) { payloads += response.mid(12); });
+    awaitRequests(18);
+    const QByteArray large = noise(200'000);
+    stick.fault({{"code", 18}, {"pieces", 2}, {"pauseMs", 1500}});
+    stick.push(18, large);
+
+    awaitRequests(18, 2);
+    EXPECT_TRUE(payloads.isEmpty()) << "the read waited for the whole answer";
+    stick.push(18, "small");
+    EXPECT_TRUE(nextPayloads(2) == (QByteArrayList{large, "small"}));
+}
+
 TEST_F(Streams, TheMicrophoneFollowsTheStatusByteAndEndsOff)
 {
     UsbCmdFlagDataReceiver poller(channel.usbIo, channel.router);

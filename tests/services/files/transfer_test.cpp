@@ -3,6 +3,7 @@
 
 #include "services/files/transfer_sender.h"
 
+#include <condition_variable>
 #include <future>
 
 namespace {
@@ -87,6 +88,58 @@ protected:
     const QSharedPointer<VBinder> binder = VBinder::create();
     std::mutex mutex;
     QByteArrayList chunks;
+};
+
+/// Holds the thread that logs a message, from then until it is released, so that a call can be stopped
+/// between its arrival and its work. One at a time, inside a LogCapture.
+class HoldAtMessage {
+public:
+    explicit HoldAtMessage(const QString& message)
+        : m_message(message)
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&HoldAtMessage::handle);
+    }
+    ~HoldAtMessage()
+    {
+        release();
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    Q_DISABLE_COPY_MOVE(HoldAtMessage)
+
+    bool waitUntilHeld()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, kPatience, [&] { return m_isHeld; });
+    }
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_isReleased = true;
+        m_changed.notify_all();
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        HoldAtMessage& self = *s_current;
+        self.m_previous(type, context, message);
+        if (message != self.m_message)
+            return;
+        std::unique_lock lock(self.m_mutex);
+        self.m_isHeld = true;
+        self.m_changed.notify_all();
+        self.m_changed.wait_for(lock, kPatience, [&] { return self.m_isReleased; });
+    }
+
+    static inline std::atomic<HoldAtMessage*> s_current;
+    const QString m_message;
+    QtMessageHandler m_previous = nullptr;
+    std::mutex m_mutex; ///< Guards the two below.
+    std::condition_variable m_changed;
+    bool m_isHeld = false;
+    bool m_isReleased = false;
 };
 
 } // namespace
@@ -252,6 +305,24 @@ TEST_F(Transfer, AMissingChunkFailsLaterWritesAndTheClose)
     EXPECT_TRUE(withoutItsLastChunk.stream.call(transfer::Write, 0, fileRecords("/b", "2")).ok());
     EXPECT_FALSE(withoutItsLastChunk.session.call(transfer::Close).ok());
     EXPECT_EQ(treeOf(root), (Tree{{"/a", "1"}, {"/b", "2"}}));
+}
+
+// A new session ends the one before, whose close may have arrived and not yet begun.
+TEST_F(Transfer, ACloseOvertakenByTheNextSessionIsAnsweredByWhatHadArrived)
+{
+    const QByteArray brokenOff = record(0, "/broken off") + record(3, QByteArray(1, 1)) + record(1, "half");
+    for (const QByteArray& chunk : {brokenOff, fileRecords("/whole", "1") + endRecord()}) {
+        const auto [session, stream] = beginExport();
+        EXPECT_TRUE(stream.call(transfer::Write, 0, chunk).ok());
+        HoldAtMessage arrived("=transfer do close=");
+        std::future<bool> closed
+            = std::async(std::launch::async, [&] { return session.call(transfer::Close).ok(); });
+        ASSERT_TRUE(arrived.waitUntilHeld());
+        host.transfers.open(transfer::OpenExport);
+        arrived.release();
+        EXPECT_EQ(closed.get(), chunk != brokenOff);
+    }
+    EXPECT_EQ(treeOf(root), (Tree{{"/whole", "1"}}));
 }
 
 TEST_F(Transfer, AFileThatIsBrokenOffLeavesNothingUnderItsName)

@@ -6,7 +6,10 @@
 #include "support/run.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+
+#include <ranges>
 
 namespace {
 
@@ -17,10 +20,7 @@ QByteArray digestOf(const QByteArray& content)
     return QCryptographicHash::hash(content, QCryptographicHash::Md5);
 }
 
-QByteArray digestOfFile(const QString& path)
-{
-    return QFile::exists(path) ? digestOf(readFile(path)) : kMissing;
-}
+constexpr qsizetype kPieceToFind = 64; // bytes, where a damaged file goes on past its first difference
 
 QFileInfoList filesIn(const QString& folder)
 {
@@ -47,12 +47,41 @@ Ledger::Ledger()
 
 void Ledger::expectFile(const QString& path, const QByteArray& content)
 {
-    m_files[path] = {digestOf(content)};
+    Expected& expected = m_files[path];
+    expected = {{digestOf(content)}, expected.version + 1, 0};
+    know(path, QStringLiteral("version %1 of %2").arg(expected.version).arg(path), content);
 }
 
 void Ledger::allowFile(const QString& path, const QByteArray& content)
 {
-    m_files[path] = m_files.value(path, {kMissing}) << digestOf(content);
+    Expected& expected = m_files[path];
+    if (expected.digests.isEmpty())
+        expected.digests = {kMissing};
+    expected.digests.append(digestOf(content));
+    expected.auditsPassed = 0;
+    ++expected.version;
+    know(path,
+         QStringLiteral("version %1 of %2, which may not have replaced the one before")
+             .arg(expected.version)
+             .arg(path),
+         content);
+}
+
+void Ledger::forgetFile(const QString& path)
+{
+    m_files.remove(path);
+    m_known.removeIf([&](QMultiHash<QByteArray, Known>::iterator known) { return known->path == path; });
+}
+
+void Ledger::noteContent(const QString& path, const QString& what, const QByteArray& content)
+{
+    if (!m_known.contains(digestOf(content)))
+        know(path, what, content);
+}
+
+void Ledger::know(const QString& path, const QString& what, const QByteArray& content)
+{
+    m_known.insert(digestOf(content), {path, what, content});
 }
 
 QString Ledger::keepOutOfLogs(const QString& secret)
@@ -70,13 +99,90 @@ QStringList Ledger::audit()
 QStringList Ledger::auditFiles()
 {
     QStringList breaches;
-    for (auto [path, allowed] : m_files.asKeyValueRange()) {
-        const QByteArray found = digestOfFile(path);
-        if (!allowed.contains(found))
-            breaches.append(path + (found == kMissing ? " is lost" : " is damaged"));
-        allowed = {found};
+    for (auto [path, expected] : m_files.asKeyValueRange()) {
+        const bool exists = QFile::exists(path);
+        const QByteArray content = exists ? readFile(path) : QByteArray();
+        const QByteArray found = exists ? digestOf(content) : kMissing;
+        if (expected.digests.contains(found)) {
+            ++expected.auditsPassed;
+        } else {
+            const QString history
+                = expected.auditsPassed == 0
+                      ? QStringLiteral("at the first audit since it was expected")
+                      : QStringLiteral("after %1 audits that found it whole").arg(expected.auditsPassed);
+            breaches.append(exists ? describeDamage(path, content) + "; " + history
+                                   : path + " is lost " + history);
+        }
+        expected.digests = {found};
     }
     return breaches;
+}
+
+/// Says how the file differs from what it should hold, and where what it holds instead comes from.
+QString Ledger::describeDamage(const QString& path, const QByteArray& found) const
+{
+    QString description = QStringLiteral("%1 is damaged: it has %2 bytes").arg(path).arg(found.size());
+    const Known* wanted = nullptr;
+    for (const QByteArray& digest : m_files.value(path).digests | std::views::reverse) {
+        for (auto known = m_known.constFind(digest); known != m_known.cend() && known.key() == digest;
+             ++known) {
+            if (known->path == path)
+                wanted = &*known;
+        }
+        if (wanted)
+            break;
+    }
+    if (wanted) {
+        const QByteArray& content = wanted->content;
+        const qsizetype offset = std::ranges::mismatch(found, content).in1 - found.begin();
+        description += QStringLiteral(" where %1 has %2, and the first difference is at byte %3")
+                           .arg(wanted->what)
+                           .arg(content.size())
+                           .arg(offset);
+        // A chunk lost or repeated shows as the right bytes from the wrong place.
+        if (const QByteArray piece = found.mid(offset, kPieceToFind); piece.size() == kPieceToFind) {
+            if (const qsizetype from = content.indexOf(piece); from >= 0)
+                description += QStringLiteral(", from where it goes on with byte %1 of it").arg(from);
+        }
+    }
+    description += "; " + identify(path, found);
+
+    const QFileInfo file(path);
+    description += QStringLiteral("; written %1 s before this audit")
+                       .arg(file.lastModified().msecsTo(QDateTime::currentDateTime()) / 1000.0);
+    const QStringList beside
+        = file.dir().entryList({file.fileName().section('.', 0, 0) + "(*"}, QDir::Files | QDir::Hidden);
+    if (!beside.isEmpty())
+        description += "; beside it: " + beside.join(", ");
+    return description;
+}
+
+/// Names the content that the ledger knows and that the file holds whole, or else as its start or followed by
+/// more. The file's own contents come first, as the same content may have been sent to several places.
+QString Ledger::identify(const QString& path, const QByteArray& found) const
+{
+    if (found.isEmpty())
+        return "it is empty";
+    QStringList own;
+    QStringList others;
+    const auto add = [&](const Known& known, const QString& description) {
+        (known.path == path ? own : others).append(description);
+    };
+    for (const Known& known : m_known.values(digestOf(found)))
+        add(known, known.what);
+    if (own.isEmpty() && others.isEmpty()) {
+        for (const Known& known : m_known) {
+            if (known.content.startsWith(found))
+                add(known, QStringLiteral("the first %1 bytes of %2").arg(found.size()).arg(known.what));
+            else if (found.startsWith(known.content))
+                add(known, QStringLiteral("%1 and %2 bytes more")
+                               .arg(known.what)
+                               .arg(found.size() - known.content.size()));
+        }
+    }
+    if (own.isEmpty() && others.isEmpty())
+        return "it holds no known content, nor the start of one";
+    return "it holds " + (own.isEmpty() ? others : own).join(", or ");
 }
 
 QStringList Ledger::auditSettings()

@@ -71,8 +71,9 @@ void require(bool condition, const QString& breach)
 
 class Soak {
 public:
-    explicit Soak(quint32 seed)
+    Soak(quint32 seed, int firstRound)
         : m_seed(seed)
+        , m_firstRound(firstRound)
     {
     }
 
@@ -112,6 +113,8 @@ private:
     void pauseUpTo(std::chrono::milliseconds limit);
 
     const quint32 m_seed;
+    const int m_firstRound;
+    int m_round = 0; ///< The number of the round being played, which seeds it.
     SoakResult m_result;
     QString m_story; ///< How far the round has come.
     Census m_firstCensus;
@@ -139,7 +142,7 @@ SoakResult Soak::run(int rounds)
 {
     bindSticks();
     while (m_result.rounds < rounds) {
-        ++m_result.rounds;
+        m_round = m_firstRound + m_result.rounds++;
         playRound();
     }
     m_story = "the last quit";
@@ -166,7 +169,7 @@ void Soak::bindSticks()
 void Soak::playRound()
 {
     // Seeded anew, so that what a round does depends on no earlier one.
-    m_random = QRandomGenerator({m_seed, quint32(m_result.rounds)});
+    m_random = QRandomGenerator({m_seed, quint32(m_round)});
     m_users = {&m_withPattern, &m_withText};
     std::ranges::shuffle(m_users, m_random);
 
@@ -182,7 +185,7 @@ void Soak::playRound()
         fail(breach);
     report(QStringLiteral("seed %1 round %2 (%3 ms): %4")
                .arg(m_seed)
-               .arg(m_result.rounds)
+               .arg(m_round)
                .arg(clock.elapsed())
                .arg(m_story));
 }
@@ -374,7 +377,7 @@ void Soak::killProgram()
 void Soak::fail(const QString& failure)
 {
     m_result.failures.append(
-        QStringLiteral("seed %1 round %2, %3: %4").arg(m_seed).arg(m_result.rounds).arg(m_story, failure));
+        QStringLiteral("seed %1 round %2, %3: %4").arg(m_seed).arg(m_round).arg(m_story, failure));
     report("FAILED: " + m_result.failures.last());
 }
 
@@ -386,7 +389,7 @@ void Soak::pauseUpTo(std::chrono::milliseconds limit)
 
 } // namespace
 
-SoakResult runSoak(quint32 seed, int rounds)
+SoakResult runSoak(quint32 seed, int rounds, int firstRound)
 {
-    return Soak(seed).run(rounds);
+    return Soak(seed, firstRound).run(rounds);
 }

@@ -14,5 +14,6 @@ struct SoakResult {
 };
 
 /// Binds two sticks to the real `Tarnix` and uses them for a number of rounds, each of which ends in a fault
-/// at a random moment. The seed decides what a round does. Each round reports to standard error.
-SoakResult runSoak(quint32 seed, int rounds);
+/// at a random moment. The seed and the round's number decide what a round does; the first that it plays,
+/// from `firstRound` on, does all it can and then sets the census. Each round reports to standard error.
+SoakResult runSoak(quint32 seed, int rounds, int firstRound = 1);

@@ -320,13 +320,19 @@ void StickUser::transferToFullDisk()
     const QString filler = m_transferFolder + "/.filler";
     fillDisk(filler);
     const auto removeFiller = qScopeGuard([&] { QFile::remove(filler); });
+    // A transfer that is on its way there now fails, and the part that it wrote goes, which leaves room.
+    finishJobsWhere([&](const Job& job) { return job.target.startsWith(m_transferFolder + '/'); });
+    fillDisk(filler);
     const bool fillsOnTheWay = m_random.bounded(2);
     if (fillsOnTheWay)
         QFile::resize(filler, QFileInfo(filler).size() - kRoomOnFullDisk);
     const QStringList before = entriesOf(m_transferFolder);
 
     const QString file = "/file" + QString::number(m_filesMade++);
-    writeFile(m_stick->stateFolder() + file, noise(kFileForFullDisk, m_random.generate()));
+    const QByteArray content = noise(kFileForFullDisk, m_random.generate());
+    writeFile(m_stick->stateFolder() + file, content);
+    m_ledger.noteContent(m_transferFolder + file,
+                         "what was sent to a full disk as " + m_transferFolder + file, content);
     std::future<QJsonObject> result = begin("transfer-export", {{"from", m_stick->stateFolder() + file}});
     m_tarnix.waitFor(kChooser);
     chooseFolder();
@@ -372,8 +378,16 @@ void StickUser::killStick()
 
 QStringList StickUser::finishJobs()
 {
+    return finishJobsWhere([](const Job&) { return true; });
+}
+
+QStringList StickUser::finishJobsWhere(const std::function<bool(const Job&)>& isChosen)
+{
+    const auto others = std::ranges::stable_partition(m_jobs, isChosen);
+    std::vector<Job> chosen(std::make_move_iterator(m_jobs.begin()), std::make_move_iterator(others.begin()));
+    m_jobs.erase(m_jobs.begin(), others.begin());
     QStringList errors;
-    for (Job& job : std::exchange(m_jobs, {})) {
+    for (Job& job : chosen) {
         while (!waitUntil([&] { return job.result.wait_for(0s) == std::future_status::ready; })) {}
         const QJsonObject result = job.result.get();
         if (!result.contains("error")) {
@@ -383,6 +397,8 @@ QStringList StickUser::finishJobs()
         errors.append(job.target + ": " + result["error"].toString());
         if (job.isAtomic)
             m_ledger.allowFile(job.target, job.content);
+        else
+            m_ledger.noteContent(job.target, "what a command that failed sent to " + job.target, job.content);
         if (job.isInPlace)
             m_ledger.forgetFile(job.target);
     }

@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 
+#include <functional>
 #include <future>
 
 class Ledger;
@@ -84,6 +85,7 @@ private:
         bool isInPlace = false; ///< Whether the target may be anything until it is reported written.
     };
 
+    QStringList finishJobsWhere(const std::function<bool(const Job&)>& isChosen);
     void findWindow();
     void drawPattern();
     QString settingKey(const QString& key) const { return m_stick->serial() + '/' + key; }

@@ -1,5 +1,6 @@
 // TARNIX_SOAK_ROUNDS rounds (200) are shared among TARNIX_SOAK_SHARDS desktops (3) that run side by side,
-// with the seeds from TARNIX_SOAK_SEED (1) upwards. To repeat a failure, give its seed and one shard.
+// with the seeds from TARNIX_SOAK_SEED (1) upwards. To repeat a failure, give its seed and one shard, and
+// TARNIX_SOAK_FIRST_ROUND (1) a round or two before it.
 
 #include "platform/process.h"
 #include "support/bench.h"
@@ -77,7 +78,7 @@ int runBench()
     if (!qEnvironmentVariableIsSet(kShardMark))
         return runShards(std::min(option("TARNIX_SOAK_SHARDS", 3), rounds), seed, rounds);
 
-    const SoakResult result = runSoak(quint32(seed), rounds);
+    const SoakResult result = runSoak(quint32(seed), rounds, option("TARNIX_SOAK_FIRST_ROUND", 1));
     return printResult({{"soak_rounds", result.rounds},
                         {"soak_failures", int(result.failures.size())},
                         {"soak_leaked", result.leaked},

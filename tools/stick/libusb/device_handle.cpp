@@ -52,11 +52,14 @@ int libusb_device_handle::read(std::span<uint8_t> buffer, int& transferred, Dead
 {
     while (!buffer.empty()) {
         if (m_unread.empty()) {
-            if (const int result = fetchPiece(deadline))
+            // Where a whole piece fits, it is received in place, as a controller would write it.
+            const std::span<uint8_t> into = buffer.size() >= bus::kMaxPiece ? buffer : std::span(m_piece);
+            if (const int result = fetchPiece(into, deadline))
                 return result;
         }
         const size_t size = std::min(buffer.size(), m_unread.size());
-        std::ranges::copy(m_unread.first(size), buffer.begin());
+        if (m_unread.data() != buffer.data())
+            std::ranges::copy(m_unread.first(size), buffer.begin());
         buffer = buffer.subspan(size);
         m_unread = m_unread.subspan(size);
         transferred += int(size);
@@ -101,12 +104,12 @@ int libusb_device_handle::send(bus::Tag tag, std::span<const uint8_t> data, Dead
     return io == bus::Io::Done ? LIBUSB_SUCCESS : LIBUSB_ERROR_NO_DEVICE;
 }
 
-int libusb_device_handle::fetchPiece(Deadline deadline)
+int libusb_device_handle::fetchPiece(std::span<uint8_t> into, Deadline deadline)
 {
     while (device->record->present && !m_halted) {
         bus::Tag tag{};
         size_t size = 0;
-        const bus::Io io = bus::receivePiece(m_socket.get(), tag, m_piece.data(), size);
+        const bus::Io io = bus::receivePiece(m_socket.get(), tag, into.data(), size);
         if (io == bus::Io::Closed)
             return LIBUSB_ERROR_NO_DEVICE;
         if (io == bus::Io::WouldBlock) {
@@ -117,7 +120,7 @@ int libusb_device_handle::fetchPiece(Deadline deadline)
         } else if (tag == bus::Tag::Stall) {
             m_halted = true;
         } else {
-            m_unread = std::span(m_piece).first(size);
+            m_unread = into.first(size);
             m_pieceEndsTransfer = size == 0 || size % device->record->packetSize() != 0;
             return LIBUSB_SUCCESS;
         }

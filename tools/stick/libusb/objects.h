@@ -77,7 +77,8 @@ struct libusb_device_handle {
 
 private:
     int send(bus::Tag tag, std::span<const uint8_t> data, Deadline deadline) const;
-    int fetchPiece(Deadline deadline);
+    /// Receives the next piece into `into`, which holds `bus::kMaxPiece` bytes, and leaves it unread.
+    int fetchPiece(std::span<uint8_t> into, Deadline deadline);
     int awaitThaw(Deadline deadline) const;
 
     bus::Fd m_socket;

@@ -12,7 +12,9 @@ namespace {
 
 constexpr qint64 kBootstrapId = 0;
 constexpr qint64 kServiceManagerId = 1;
-constexpr qsizetype kResponseBytes = 512 * 1024;
+/// A quarter of what the host takes in one answer. The host asks again as an answer begins to come, so
+/// the line stays busy, and it can start on the first calls of a smaller one sooner.
+constexpr qsizetype kResponseBytes = 1024 * 1024;
 
 namespace fromHost {
 enum : quint8 { Call = 0, Reply = 1 };
@@ -144,17 +146,19 @@ void Endpoint::callOneWay(qint64 objectId, int function, const QCborArray& argum
 
 void Endpoint::onRecords(const QByteArray& records)
 {
+    // Read where they lie: the pieces of a file are copied once more, into the values, and no further.
     for (wire::Reader reader(records); !reader.atEnd();)
-        onPacket(reader.sized());
+        onPacket(reader.sizedView());
 }
 
-void Endpoint::onPacket(const QByteArray& packet)
+void Endpoint::onPacket(QByteArrayView packet)
 {
-    wire::Reader reader(packet);
+    wire::Reader reader(QByteArray::fromRawData(packet.data(), packet.size()));
     const auto flag = reader.le<quint8>();
     const auto callId = reader.le<qint64>();
+    const QByteArrayView cbor = reader.restView();
     QCborParserError parsing;
-    const QCborValue body = QCborValue::fromCbor(reader.rest(), &parsing);
+    const QCborValue body = QCborValue::fromCbor(QByteArray::fromRawData(cbor.data(), cbor.size()), &parsing);
     if (flag > fromHost::Reply || parsing.error != QCborError::NoError || !body.isMap())
         throw std::runtime_error("malformed binder packet");
 

@@ -85,7 +85,7 @@ private:
     };
 
     void onRecords(const QByteArray& records);
-    void onPacket(const QByteArray& packet);
+    void onPacket(QByteArrayView packet);
     QCborMap execute(const QCborMap& request);
     QCborArray checkedValues(const Function& function, const QCborArray& arguments);
     QCborValue findService(const QString& name) const;

@@ -12,9 +12,10 @@ constexpr auto kBackupService = "backupService";
 constexpr auto kFile = "com.varnel.vorda.sharedfolder.IFuseFile";
 constexpr auto kBlobStore = "aae1684c99baddd9aee61d298f9cd16c00234a6a6a7574ed4818c245f8ede5f9";
 
-// As a kernel's read-ahead would ask.
+// As a kernel's read-ahead would ask, with as many pieces out as keep a USB 3 line busy through a round
+// trip of 20 ms.
 constexpr int kPieceBytes = 128 * 1024;
-constexpr size_t kPiecesInFlight = 8;
+constexpr size_t kPiecesInFlight = 64;
 constexpr size_t kOpeningsInFlight = 64;
 
 /// Uses the host's shared folder and backup folder, with whole files.

@@ -14,7 +14,8 @@ constexpr auto kStream = "3680e251794d2cfa0b371589e6c2407d192f8a35b604c7e912385d
 constexpr auto kStreamType = "815c0e729d43b6fa2087519c3e64209fb57a3190d82c4e15f63b097248da51c1";
 constexpr auto kChooserType = "0c6391e725f8a42b09d175e3c8a2d60594fb73108e2c6d47a95351b8e2d406f9";
 
-constexpr size_t kChunksInFlight = 32;
+// 8 MiB: 20 ms of a USB 3 line, which stays busy while the host's answers make their way back.
+constexpr size_t kChunksInFlight = 128;
 
 /// Runs file transfers with the host, in both directions.
 class TransferClient : public QObject {
