@@ -22,8 +22,6 @@
 namespace {
 
 constexpr auto kMaxDelayOfKill = 1500ms; // about the time that the longest file takes on the slow line
-// The program writes the settings a few milliseconds after the click.
-constexpr auto kMaxDelayOfSettingKill = 20ms;
 constexpr char kIndexName[] = "Tarnix-Backup.repo";
 
 /// As the program writes it: a mark, the digest of the body, and the body.
@@ -203,8 +201,7 @@ void Kills::strike(Work work, bool ofStick)
         m_settingAsked = m_user.startTogglingSound();
         break;
     }
-    const auto maxDelay = work == Work::ChangeSetting ? kMaxDelayOfSettingKill : kMaxDelayOfKill;
-    const std::chrono::milliseconds delay(m_random.bounded(int(maxDelay.count())));
+    const std::chrono::milliseconds delay(m_random.bounded(int(kMaxDelayOfKill.count())));
     std::ignore = waitUntil([] { return false; }, delay);
     if (ofStick) {
         m_user.killStick();
@@ -245,6 +242,9 @@ void Kills::check()
         const QVariant found = AppSettings::value(key);
         if (found != before && found != QVariant(asked))
             breaches.append("the setting " + key + " is lost");
+        // The program writes it within a millisecond or two of the click, which a kill from here seldom
+        // catches: SettingsFile.SurvivesAKillDuringAWrite kills a writer of its own in the middle of its
+        // writes.
         report(found == before ? "the setting was as before" : "the setting was as asked");
         m_ledger.expectSetting(key, found);
     }
