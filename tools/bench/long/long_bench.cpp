@@ -194,11 +194,15 @@ int runBench()
             report("FAILED: " + failures.last());
         }
         const Sample sample = sampleOf(tarnix.pid());
-        report(QStringLiteral("%1 s: %2 MiB, %3 descriptors, %4 threads")
+        const QJsonObject screen = user.stick().control("screen");
+        report(QStringLiteral(
+                   "%1 s: %2 MiB, %3 descriptors, %4 threads; %5 pictures sent, the last encoded in %6 ms")
                    .arg(elapsed.count() / 1000)
                    .arg(sample.rssMiB, 0, 'f', 1)
                    .arg(sample.descriptors)
-                   .arg(sample.threads));
+                   .arg(sample.threads)
+                   .arg(screen["pictures"].toInt())
+                   .arg(screen["encodingMs"].toDouble(), 0, 'f', 1));
         if (elapsed < window)
             first.push_back(sample);
         else if (elapsed > length - window)
