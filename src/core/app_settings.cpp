@@ -2,6 +2,7 @@
 
 #include "core/config_format.h"
 #include "core/paths.h"
+#include "platform/files.h"
 
 #include <QDebug>
 #include <QDir>
@@ -18,7 +19,8 @@ bool save(QSettings& settings)
 {
     QDir().mkpath(dataRootDir());
     settings.sync();
-    if (settings.status() == QSettings::NoError)
+    // Qt syncs the new file before it takes the old one's name, but not the folder that holds the name.
+    if (settings.status() == QSettings::NoError && platform::syncFolder(dataRootDir()))
         return true;
     qCritical() << "failed to write the settings file" << settings.fileName();
     return false;

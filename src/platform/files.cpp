@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,9 +31,14 @@ bool writePrivateFile(const QString& path, QByteArrayView content)
         return false;
 
     // The rename survives a power cut only once the folder has reached the disk.
-    if (const FileDescriptor folder = openFolder(QFileInfo(path).absolutePath()))
-        ::fsync(folder.get());
-    return true;
+    return syncFolder(QFileInfo(path).absolutePath());
+}
+
+bool syncFolder(const QString& path)
+{
+    const FileDescriptor folder = openFolder(path);
+    // EINVAL comes from file systems that have no such thing as syncing a folder.
+    return folder && (::fsync(folder.get()) == 0 || errno == EINVAL);
 }
 
 bool ensurePrivateFolder(const QString& path)

@@ -8,6 +8,10 @@ namespace platform {
 /// Replaces a file all at once and durably, with one that only this user can read.
 bool writePrivateFile(const QString& path, QByteArrayView content);
 
+/// Brings to the disk the names of a folder's entries, so that a file created in it, or renamed into it,
+/// survives a power cut. True also where the file system keeps no such thing apart.
+bool syncFolder(const QString& path);
+
 /// Creates a folder that only this user can enter, or makes an existing one of this user's so.
 /// False for a link or for somebody else's folder.
 bool ensurePrivateFolder(const QString& path);

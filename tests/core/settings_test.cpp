@@ -2,9 +2,11 @@
 #include "core/config_manager.h"
 #include "core/paths.h"
 #include "core/product_settings.h"
+#include "platform/process.h"
 #include "support/support.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <csignal>
@@ -127,6 +129,53 @@ TEST(SettingsFile, SurvivesAKillDuringAWrite)
         ::waitpid(child, nullptr, 0);
     }
     EXPECT_EQ(AppSettings::group("rounds").size(), 10);
+}
+
+/// A kill leaves what the kernel has; a power cut only what has reached the disk: the new file, and then the
+/// folder that gives it its name. Both must be there before a change is reported saved.
+TEST(SettingsFile, ReachesTheDiskBeforeAChangeIsReportedSaved)
+{
+    constexpr char kTracedRun[] = "TARNIX_TRACED_SAVE";
+    const QString saved = QDir::temp().filePath("reported-saved");
+    if (qEnvironmentVariableIsSet(kTracedRun)) {
+        ASSERT_TRUE(AppSettings::setValue("language", "en_US"));
+        ::access(QFile::encodeName(saved), F_OK); // marks the moment in the trace
+        return;
+    }
+
+    const QString trace = QDir::temp().filePath("trace");
+    const RunResult traced
+        = run("strace",
+              {"-f", "-y", "-o", trace, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,linkat,access",
+               "env", QString(kTracedRun) + "=1", platform::executablePath(),
+               "--gtest_filter=SettingsFile.ReachesTheDiskBeforeAChangeIsReportedSaved"});
+    ASSERT_TRUE(traced.succeeded()) << traced.errors.toStdString();
+
+    // With -y a descriptor shows as 5</its/path>.
+    const QStringList calls = QString::fromLocal8Bit(readFile(trace)).split('\n');
+    const QRegularExpression naming(R"(^\d+ +(rename|renameat2?|linkat)\(.*, "(.*)/config\.bin"[,)])");
+    qsizetype named = -1;
+    QString folder;
+    qsizetype reported = -1;
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        if (const QRegularExpressionMatch match = naming.match(calls[i]); match.hasMatch()) {
+            named = i;
+            folder = match.captured(2);
+        }
+        if (calls[i].contains(QStringLiteral("access(\"%1\"").arg(saved)))
+            reported = i;
+    }
+    ASSERT_GE(named, 0) << "the settings file is never given its name";
+    ASSERT_GT(reported, named);
+    const QStringList between = calls.mid(named + 1, reported - named - 1);
+    EXPECT_TRUE(std::ranges::any_of(between,
+                                    [&](const QString& call) {
+                                        return call.contains(QRegularExpression(
+                                            R"( f(data)?sync\(\d+<)" + QRegularExpression::escape(folder)
+                                            + ">\\) = 0"));
+                                    }))
+        << "the folder " << folder.toStdString() << " is not synced before the change is reported saved:\n"
+        << calls.mid(named, reported - named + 1).join('\n').toStdString();
 }
 
 TEST(SettingsFile, ADamagedOneIsSetAsideWhole)

@@ -8,6 +8,7 @@
 #include "core/byte_reader.h"
 #include "core/byte_writer.h"
 #include "core/config_manager.h"
+#include "core/paths.h"
 #include "device/link/usb_command.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/host_calls.h"
@@ -165,7 +166,11 @@ void Outbox::collect(const QCborValue& value, int depth)
 
 /// The computer's side: its settings, and one camera, which serve every session.
 struct Computer {
-    Computer() { cameras.plugIn("0", {{QSize(640, 480), QVideoFrameFormat::Format_RGBX8888, 1, 30}}); }
+    Computer()
+    {
+        ensureDataDirs(); // as the program does at its start
+        cameras.plugIn("0", {{QSize(640, 480), QVideoFrameFormat::Format_RGBX8888, 1, 30}});
+    }
 
     ConfigManager config{"TX-FUZZ"};
     FakeCameras cameras;
@@ -466,6 +471,8 @@ void Session::end()
 
 void run(ByteView input)
 {
+    computer(); // which is the same for every input
+    const WatchedSurroundings surroundings;
     const Folders folders;
     Session session(folders);
     for (const FuzzStep& step : FuzzStep::split(input, kMaxSteps))
@@ -504,8 +511,10 @@ QByteArray transferStream()
         return ByteWriter().u32(quint32(key)).u32(quint32(value.size())).append(asBytes(value)).take();
     };
     ByteWriter stream;
+    // An entry is made when its data begins, which for a folder is none.
     stream.append(record(RecordKey::Path, "/got"))
-        .append(record(RecordKey::Type, {1, char(EntryType::Directory)}));
+        .append(record(RecordKey::Type, {1, char(EntryType::Directory)}))
+        .append(record(RecordKey::Data, {}));
     stream.append(record(RecordKey::Path, "/got/e.txt"))
         .append(record(RecordKey::Type, {1, char(EntryType::File)}));
     stream.append(record(RecordKey::Data, "epsilon")).append(record(RecordKey::End, {}));

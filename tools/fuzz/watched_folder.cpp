@@ -1,9 +1,13 @@
 #include "fuzz/watched_folder.h"
 
+#include "core/paths.h"
 #include "fuzz/fuzz_target.h"
 #include "support/files.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
+
+#include <cstdio>
 
 namespace {
 
@@ -44,4 +48,38 @@ QStringList WatchedFolder::entries() const
         found.append(entry.next().mid(path().size() + 1));
     found.sort();
     return found;
+}
+
+WatchedSurroundings::WatchedSurroundings()
+    : m_before(take())
+{
+}
+
+WatchedSurroundings::~WatchedSurroundings()
+{
+    const QMap<QString, QByteArray> after = take();
+    for (const QString& path : QStringList(m_before.keys()) + after.keys()) {
+        if (m_before.value(path, "missing") != after.value(path, "missing"))
+            std::fprintf(stderr, "Changed by the input: %s\n", qPrintable(path));
+    }
+    check(after == m_before, "nothing outside the lent folders changes");
+}
+
+QMap<QString, QByteArray> WatchedSurroundings::take()
+{
+    const QStringList settings{configFilePath(), configFilePath() + ".lock"};
+    QMap<QString, QByteArray> entries;
+    for (const QString& root : {QDir::homePath(), QDir::tempPath()}) {
+        for (QDirIterator entry(root, kEverything, QDirIterator::Subdirectories); entry.hasNext();) {
+            const QFileInfo found = entry.nextFileInfo();
+            // The fuzzer keeps its own notes there as it merges corpora.
+            if (settings.contains(found.filePath()) || found.fileName().startsWith("libFuzzerTemp."))
+                continue;
+            entries[found.filePath()]
+                = found.isFile() && !found.isSymLink()
+                      ? QCryptographicHash::hash(readFile(found.filePath()), QCryptographicHash::Sha256)
+                      : QByteArray();
+        }
+    }
+    return entries;
 }

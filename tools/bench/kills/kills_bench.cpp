@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QMap>
 
 namespace {
 
@@ -30,6 +31,23 @@ bool isWholeConfig(const QByteArray& content)
     const QByteArray digest = content.mid(kMarkSize, 32);
     return content.startsWith("TARNCFG1")
            && digest == QCryptographicHash::hash(content.mid(kMarkSize + 32), QCryptographicHash::Sha256);
+}
+
+/// The digest of each file in the home folder, but for the program's own and what the desktop's services
+/// keep for themselves.
+QMap<QString, QByteArray> homeFiles(const QStringList& leaveOut)
+{
+    QMap<QString, QByteArray> files;
+    for (QDirIterator file(QDir::homePath(), QDir::Files | QDir::Hidden | QDir::System,
+                           QDirIterator::Subdirectories);
+         file.hasNext();) {
+        const QString path = file.next();
+        if (std::ranges::none_of(leaveOut, [&](const QString& folder) {
+                return path == folder || path.startsWith(folder + '/');
+            }))
+            files[path] = QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256);
+    }
+    return files;
 }
 
 int option(const char* name, int fallback)
@@ -68,6 +86,8 @@ private:
     void settle();
     void check();
     QStringList unreadableFiles() const;
+    /// Each change is reported once.
+    QStringList changedOutside();
     void recover();
 
     const quint32 m_seed;
@@ -77,6 +97,9 @@ private:
     RunningTarnix m_tarnix;
     StickUser m_user{"Pocket", "text", "quiethorse7", false, m_tarnix, m_ledger, m_random};
     std::optional<StickUser::SettingChange> m_settingAsked;
+    /// The program's, the lent ones, and those of the desktop's services: folders or files.
+    QStringList m_ownFolders;
+    QMap<QString, QByteArray> m_homeFiles;
 };
 
 void Kills::run(int kills)
@@ -113,6 +136,18 @@ void Kills::run(int kills)
                    .arg(clock.elapsed())
                    .arg(story));
     }
+    // The way to the picture at each kill's start shows that the kill before it cost no binding; this is that
+    // of the last.
+    try {
+        m_user.plug();
+        m_user.enterAlone();
+        m_user.unlock();
+        m_user.watch();
+        m_user.pull();
+    } catch (const std::runtime_error& error) {
+        ++lost;
+        report(QStringLiteral("LOST: the binding, after the last kill: %1").arg(error.what()));
+    }
 }
 
 /// Binds the stick, gives the shared folder its file, and notes what lies outside the lent folders.
@@ -141,6 +176,11 @@ void Kills::prepare()
         writeFile(path, content);
         m_ledger.expectFile(path, content);
     }
+    // The file chooser keeps the folders it has shown in Qt's settings.
+    m_ownFolders = m_user.lentFolders()
+                   + QStringList{dataRootDir(), QDir::homePath() + "/.cache",
+                                 QDir::homePath() + "/.config/QtProject.conf"};
+    m_homeFiles = homeFiles(m_ownFolders);
 }
 
 void Kills::strike(Work work, bool ofStick)
@@ -202,9 +242,14 @@ void Kills::check()
         const QVariant found = AppSettings::value(key);
         if (found != before && found != QVariant(asked))
             breaches.append("the setting " + key + " is lost");
+        // The program writes it within a millisecond or two of the click, which a kill from here seldom
+        // catches: SettingsFile.SurvivesAKillDuringAWrite kills a writer of its own in the middle of its
+        // writes.
+        report(found == before ? "the setting was as before" : "the setting was as asked");
         m_ledger.expectSetting(key, found);
     }
     breaches += m_ledger.audit();
+    breaches += changedOutside();
     lost += int(breaches.size());
     for (const QString& breach : breaches)
         report("LOST: " + breach);
@@ -234,6 +279,24 @@ QStringList Kills::unreadableFiles() const
     if (QFile::exists(configFilePath()) && !isWholeConfig(readFile(configFilePath())))
         damaged.append(configFilePath());
     return damaged;
+}
+
+/// Whatever the kill, nothing in the home folder changes but in the lent folders and the program's own.
+QStringList Kills::changedOutside()
+{
+    QStringList breaches;
+    const QMap<QString, QByteArray> now = homeFiles(m_ownFolders);
+    for (const auto& [path, digest] : m_homeFiles.asKeyValueRange()) {
+        if (now.value(path) != digest)
+            breaches.append(now.contains(path) ? "changed outside the lent folders: " + path
+                                               : "removed outside the lent folders: " + path);
+    }
+    for (const QString& path : now.keys()) {
+        if (!m_homeFiles.contains(path))
+            breaches.append("made outside the lent folders: " + path);
+    }
+    m_homeFiles = now;
+    return breaches;
 }
 
 void Kills::recover()

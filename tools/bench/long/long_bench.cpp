@@ -1,12 +1,14 @@
 // One session for TARNIX_LONG_MINUTES (60): the screen at 60 pictures a second, sound both ways, the chat
 // open, and backups, transfers, reads of the shared folder and TCP exchanges one after another. The first and
 // the last sixth of the time are compared: resident memory by their means, descriptors and threads by their
-// highest.
+// highest. Each sample also holds the program to playing the stick's sound, and the end says how many
+// pictures a second the stick sent.
 
 #include "control/control_client.h"
 #include "support/bench.h"
 #include "support/files.h"
 #include "support/login/fake_login_manager.h"
+#include "support/run.h"
 #include "support/soak/census.h"
 #include "support/soak/ledger.h"
 #include "support/soak/stick_user.h"
@@ -48,6 +50,18 @@ Sample sampleOf(qint64 pid)
 {
     const Census census(pid);
     return {statusMiB("VmRSS:", std::to_string(pid)), census.descriptors(), census.threads()};
+}
+
+int picturesSent(const StickUser& user)
+{
+    return user.stick().control("screen")["pictures"].toInt();
+}
+
+/// Whether the program has a stream open on the sound server, which the stick's sound would be playing in.
+bool isPlaying()
+{
+    const RunResult streams = run("pactl", {"list", "short", "sink-inputs"});
+    return streams.succeeded() && !streams.output.trimmed().isEmpty();
 }
 
 /// Runs one piece of work to its end.
@@ -132,7 +146,7 @@ void clearTransfers(const StickUser& user, Ledger& ledger)
 int runBench()
 {
     const auto length = std::chrono::minutes(option("TARNIX_LONG_MINUTES", 60));
-    const auto window = length / 6;
+    const auto window = std::chrono::duration_cast<std::chrono::seconds>(length) / 6;
 
     QRandomGenerator random(1);
     Ledger ledger;
@@ -152,6 +166,7 @@ int runBench()
     std::vector<Sample> first;
     std::vector<Sample> last;
     QStringList failures;
+    const int picturesBefore = picturesSent(user);
     const auto start = std::chrono::steady_clock::now();
     const auto elapsedTime = [&] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
@@ -173,17 +188,27 @@ int runBench()
         if (elapsed < nextSample)
             continue;
         nextSample = elapsed + kSampleEvery;
+        if (!isPlaying()) {
+            failures.append(
+                QStringLiteral("%1 s: the stick's sound does not play").arg(elapsed.count() / 1000));
+            report("FAILED: " + failures.last());
+        }
         const Sample sample = sampleOf(tarnix.pid());
-        report(QStringLiteral("%1 s: %2 MiB, %3 descriptors, %4 threads")
+        const QJsonObject screen = user.stick().control("screen");
+        report(QStringLiteral(
+                   "%1 s: %2 MiB, %3 descriptors, %4 threads; %5 pictures sent, the last encoded in %6 ms")
                    .arg(elapsed.count() / 1000)
                    .arg(sample.rssMiB, 0, 'f', 1)
                    .arg(sample.descriptors)
-                   .arg(sample.threads));
+                   .arg(sample.threads)
+                   .arg(screen["pictures"].toInt())
+                   .arg(screen["encodingMs"].toDouble(), 0, 'f', 1));
         if (elapsed < window)
             first.push_back(sample);
         else if (elapsed > length - window)
             last.push_back(sample);
     }
+    const double screenRate = (picturesSent(user) - picturesBefore) * 1000.0 / double(elapsedTime().count());
     for (const QString& breach : ledger.audit())
         failures.append(breach);
     user.pull();
@@ -208,6 +233,7 @@ int runBench()
     const qsizetype fdGrowth = highest(last, &Sample::descriptors) - highest(first, &Sample::descriptors);
     const qsizetype threadGrowth = highest(last, &Sample::threads) - highest(first, &Sample::threads);
     printFigure("long_minutes", double(length.count()));
+    printFigure("long_screen_fps", screenRate);
     printFigure("long_rss_growth_mib", rssGrowth);
     printFigure("long_fd_growth", double(fdGrowth));
     printFigure("long_thread_growth", double(threadGrowth));
