@@ -35,10 +35,21 @@ void AacDecoder::ResamplerDeleter::operator()(SwrContext* resampler) const
 
 AacDecoder::AacDecoder(QObject* parent)
     : QObject(parent)
+    , m_queue(std::make_shared<AacInputQueue>([this] {
+        return QMetaObject::invokeMethod(this, &AacDecoder::decodePending, Qt::QueuedConnection);
+    }))
 {
 }
 
-AacDecoder::~AacDecoder() = default;
+AacDecoder::~AacDecoder()
+{
+    {
+        const QMutexLocker lock(&m_inputsMutex);
+        for (const QMetaObject::Connection& input : m_inputs)
+            disconnect(input);
+    }
+    m_queue->close();
+}
 
 void AacDecoder::initialize()
 {
@@ -78,6 +89,17 @@ void AacDecoder::onAudioAacFrameRecv(QSharedPointer<bytes> msg, int offset, int 
         decodeFrame(msg->data() + offset, len, timestamp);
 }
 
+void AacDecoder::decodePending()
+{
+    const std::optional<QueuedAacFrame> frame = m_queue->take();
+    if (!frame)
+        return;
+    onAudioAacFrameRecv(frame->data, frame->offset, frame->size, frame->timestamp);
+
+    // Going through the event loop lets a new output format in, however fast the frames come.
+    QMetaObject::invokeMethod(this, &AacDecoder::decodePending, Qt::QueuedConnection);
+}
+
 void AacDecoder::onAudioDeviceFormatRecv(int channelCnt, AVSampleFormat sampleFormat, int sampleRate)
 {
     qInfo() << "Audio Format Upate: rate-" << sampleRate << "channelCnt-" << channelCnt << "sampleFormat-"
@@ -95,7 +117,9 @@ void AacDecoder::decodeFrame(const uint8_t* data, int len, uint64_t timestamp)
         code = avcodec_send_packet(m_codec.get(), m_packet.get());
     }
     if (code < 0) {
-        qWarning() << "Error sending packet: " << code;
+        // A stick that sends garbage fails with every frame.
+        if (const std::optional<uint64_t> count = m_sendFailures.count())
+            qWarning() << "Error sending packet: " << code << "count" << *count;
         return;
     }
     while (avcodec_receive_frame(m_codec.get(), m_frame.get()) >= 0) {

@@ -1,6 +1,7 @@
 #include "media/aac_decoder.h"
 #include "media/aac_player.h"
 #include "media/audio_io_device.h"
+#include "media/quiet_log.h"
 #include "media/windows_audio_session_monitor.h"
 #include "support/media/test_sound.h"
 #include "support/support.h"
@@ -286,4 +287,17 @@ TEST(AudioQueue, DropsTheOldestChunksWhole)
     queue.appendPcm(chunk(3, 'd'));
     EXPECT_EQ(queue.read(5), "bbccd");
     EXPECT_EQ(queue.bytesAvailable(), 2);
+}
+
+TEST(QuietLog, LogsTheFirstAndThenOnceAPeriodWithTheCountMeanwhile)
+{
+    using namespace std::chrono_literals;
+    QuietLog log(10s);
+    const QuietLog::Clock::time_point start;
+    EXPECT_EQ(log.count(start), 1u);
+    EXPECT_EQ(log.count(start + 1s), std::nullopt);
+    EXPECT_EQ(log.count(start + 9s), std::nullopt);
+    EXPECT_EQ(log.count(start + 10s), 3u);
+    EXPECT_EQ(log.count(start + 19s), std::nullopt);
+    EXPECT_EQ(log.count(start + 1h), 2u);
 }

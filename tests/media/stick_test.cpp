@@ -1,3 +1,5 @@
+#include "core/byte_writer.h"
+#include "core/owning_thread.h"
 #include "device/link/control_handlers.h"
 #include "device/link/send_handlers.h"
 #include "device/link/stream_handlers.h"
@@ -10,6 +12,13 @@
 #include "support/stick/open_channel.h"
 #include "support/support.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int kPitch = 1000;
@@ -20,6 +29,53 @@ protected:
     SimulatedStick stick{{{"mode", "os"}, {"screenTickMs", 0}}};
     OpenChannel channel{stick};
 };
+
+/// The sound stream of a stick that sends only what it is told to, into a decoder on its own thread, as
+/// a session has them.
+class StickSound : public testing::Test {
+protected:
+    StickSound()
+    {
+        QMetaObject::invokeMethod(decoder, &AacDecoder::initialize, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            decoder, [this] { decoder->onAudioDeviceFormatRecv(1, AV_SAMPLE_FMT_FLT, 44100); },
+            Qt::BlockingQueuedConnection);
+        decoder->connectInput(&audio, &ReadAudioCmdHandler::signalAudioFrameReady);
+        QObject::connect(
+            decoder, &AacDecoder::signalPcmReady, decoder,
+            [this](auto samples) {
+                const QMutexLocker lock(&pcmMutex);
+                pcm += *samples;
+            },
+            Qt::DirectConnection);
+    }
+
+    /// Lets the decoder take every frame that waits for it.
+    void drain()
+    {
+        for (qsizetype pass = 0; pass <= AacInputQueue::kMaxQueuedFrames; ++pass)
+            QMetaObject::invokeMethod(
+                decoder, [] {}, Qt::BlockingQueuedConnection);
+    }
+
+    SimulatedStick stick{{{"bare", true}, {"mode", "os"}}};
+    OpenChannel channel{stick};
+    ReadAudioCmdHandler audio{channel.usbIo, channel.router, nullptr};
+    QSemaphore decoderHeld;
+    OwningThread decoderThread{u"tarnix-audio-decoder"_s};
+    AacDecoder* const decoder = decoderThread.create<AacDecoder>();
+    QMutex pcmMutex;
+    QByteArray pcm; ///< Guarded by pcmMutex.
+};
+
+/// One answer of the sound stream, with a time stamp before each frame.
+QByteArray soundAnswer(const QList<QByteArray>& frames)
+{
+    ByteWriter answer;
+    for (const QByteArray& frame : frames)
+        answer.u64(0).u32(uint32_t(frame.size())).append(asBytes(frame));
+    return toByteArray(answer.take());
+}
 
 } // namespace
 
@@ -58,6 +114,70 @@ TEST_F(StickMedia, ItsToneIsDecoded)
     audio.setOsTransferStart(true);
     stick.set("tone", kPitch);
     EXPECT_TRUE(waitUntil([&] { return toneLevel(pcm, kPitch) > 0.4; }));
+}
+
+TEST_F(StickSound, ComesInOrderThroughTheDecodersQueue)
+{
+    const QList<QByteArray> frames = aacTone(kPitch, 1);
+    AacDecoder direct;
+    QByteArray expected;
+    QObject::connect(&direct, &AacDecoder::signalPcmReady, &direct,
+                     [&](auto samples) { expected += *samples; });
+    direct.initialize();
+    direct.onAudioDeviceFormatRecv(1, AV_SAMPLE_FMT_FLT, 44100);
+    for (const QByteArray& frame : frames)
+        direct.onAudioAacFrameRecv(QSharedPointer<bytes>::create(toBytes(frame)), 0, int(frame.size()), 0);
+    ASSERT_GT(toneLevel(expected, kPitch), 0.3);
+
+    // In answers of a few frames, as a stick sends what has come since it was last asked.
+    for (qsizetype first = 0; first < frames.size(); first += 3)
+        stick.push(6, soundAnswer(frames.mid(first, 3)));
+    audio.setOsTransferStart(true);
+    ASSERT_TRUE(waitUntil([&] {
+        const QMutexLocker lock(&pcmMutex);
+        return pcm.size() >= expected.size();
+    }));
+    const QMutexLocker lock(&pcmMutex);
+    EXPECT_EQ(pcm.size(), expected.size());
+    EXPECT_TRUE(pcm == expected);
+}
+
+TEST_F(StickSound, AFloodOfTinyFramesWaitsForABusyDecoderOnlyUpToTheBound)
+{
+    const LogCapture log;
+    // Every answer that has come, for as long as anything holds it.
+    QList<QWeakPointer<bytes>> answers;
+    qsizetype frames = 0;
+    QObject::connect(
+        &audio, &ReadAudioCmdHandler::signalAudioFrameReady, &audio,
+        [&](const QSharedPointer<bytes>& message) {
+            ++frames;
+            if (answers.isEmpty() || answers.last() != message)
+                answers.append(message);
+        },
+        Qt::DirectConnection);
+    QMetaObject::invokeMethod(decoder, [this] { decoderHeld.acquire(); });
+    auto release = qScopeGuard([this] { decoderHeld.release(); });
+
+    // Garbage of one byte a frame, as many as an answer of the stream holds.
+    constexpr int kAnswers = 100;
+    constexpr int kFramesEach = 1200;
+    const QByteArray garbage = soundAnswer(QList<QByteArray>(kFramesEach, QByteArray(1, 0)));
+    for (int answer = 0; answer < kAnswers; ++answer)
+        stick.push(6, garbage);
+    audio.setOsTransferStart(true);
+    ASSERT_TRUE(waitUntil([&] { return frames == kAnswers * kFramesEach; }));
+
+    // What waits is a queue of frames, each of which keeps its answer.
+    const qsizetype held
+        = std::ranges::count_if(answers, [](const auto& answer) { return !answer.isNull(); });
+    EXPECT_LE(held, (AacInputQueue::kMaxQueuedFrames + kFramesEach - 1) / kFramesEach);
+
+    release.dismiss();
+    decoderHeld.release();
+    drain();
+    EXPECT_EQ(log.count("Error sending packet"), 1);
+    EXPECT_EQ(log.count("AAC frames: the decoder is behind"), 1);
 }
 
 TEST_F(StickMedia, ItHearsTheRoomWhileItAsksForTheMicrophone)

@@ -95,8 +95,7 @@ public:
         });
 
         // As the sound pipeline of a session connects them.
-        QObject::connect(&m_audio, &ReadAudioCmdHandler::signalAudioFrameReady, m_sound,
-                         &AacDecoder::onAudioAacFrameRecv);
+        m_sound->connectInput(&m_audio, &ReadAudioCmdHandler::signalAudioFrameReady);
         QObject::connect(m_sound, &AacDecoder::signalPcmReady, m_sound,
                          [this](QSharedPointer<QByteArray> pcm) {
                              m_speaker.appendPcm(std::move(pcm));
@@ -142,8 +141,9 @@ public:
     void drain()
     {
         drainScreen();
-        QMetaObject::invokeMethod(
-            m_sound, [] {}, Qt::BlockingQueuedConnection);
+        for (qsizetype pass = 0; pass <= AacInputQueue::kMaxQueuedFrames; ++pass)
+            QMetaObject::invokeMethod(
+                m_sound, [] {}, Qt::BlockingQueuedConnection);
     }
 
 private:

@@ -13,8 +13,7 @@ AudioPipeline::AudioPipeline(const ReadAudioCmdHandler* source,
     QObject::connect(decoder, &AacDecoder::signalPcmReady, m_player, &AacPlayer::playPcm);
     QObject::connect(m_player, &AacPlayer::signalUpdataFormat, decoder, &AacDecoder::onAudioDeviceFormatRecv);
     QObject::connect(decoder, &AacDecoder::singalInitFinish, decoder, [source, decoder] {
-        QObject::connect(source, &ReadAudioCmdHandler::signalAudioFrameReady, decoder,
-                         &AacDecoder::onAudioAacFrameRecv);
+        decoder->connectInput(source, &ReadAudioCmdHandler::signalAudioFrameReady);
     });
 
     // Only now, or the decoder could miss the player's one report of its format and stay silent.
