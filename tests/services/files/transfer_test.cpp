@@ -325,6 +325,32 @@ TEST_F(Transfer, ACloseOvertakenByTheNextSessionIsAnsweredByWhatHadArrived)
     EXPECT_EQ(treeOf(root), (Tree{{"/whole", "1"}}));
 }
 
+// The stick's next transfer of either kind ends one to it, and the host stops sending at once.
+TEST_F(Transfer, AFileOnItsWayToTheStickEndsWithTheSticksNextTransfer)
+{
+    const QString given = base + "/source/given";
+    writeFile(given, noise(4'000'000, 4));
+    const QString received = madeFolder(base + "/received");
+    host.session.stick.set("lineRate", 2e6); // two seconds for the file
+    host.userChooses({given});
+    std::future<QString> giving = std::async(std::launch::async, [&] {
+        try {
+            host.session.stick.control("transfer-import", {{"kind", "file"}, {"to", received}});
+            return QString();
+        } catch (const std::runtime_error& error) {
+            return QString(error.what());
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return !treeOf(received).empty(); }));
+
+    host.userChooses({root});
+    writeFile(base + "/sent", "1");
+    EXPECT_EQ(host.run("transfer-export", {{"from", base + "/sent"}})["chosen"], root);
+    ASSERT_EQ(giving.wait_for(kPatience / 2), std::future_status::ready);
+    EXPECT_EQ(giving.get(), "transfer-import: a call to the host failed");
+    EXPECT_EQ(treeOf(root), (Tree{{"/sent", "1"}}));
+}
+
 TEST_F(Transfer, AFileThatIsBrokenOffLeavesNothingUnderItsName)
 {
     const auto [session, stream] = beginExport();

@@ -269,8 +269,10 @@ void StickUser::transfer()
 {
     const QString file = "/file" + QString::number(m_filesMade);
     const QByteArray content = writeSource(m_stick->stateFolder() + file);
-    m_jobs.push_back({begin("transfer-export", {{"from", m_stick->stateFolder() + file}}),
-                      m_transferFolder + file, content});
+    Job& job
+        = m_jobs.emplace_back(beginTransfer("transfer-export", {{"from", m_stick->stateFolder() + file}}),
+                              m_transferFolder + file, content);
+    job.isTransfer = true;
     m_tarnix.waitFor(kChooser);
 }
 
@@ -298,8 +300,9 @@ void StickUser::give()
     m_ledger.expectFile(source, content);
     const QString target = m_stick->stateFolder() + "/received";
     QDir().mkpath(target);
-    m_jobs.push_back(
-        {begin("transfer-import", {{"kind", "file"}, {"to", target}}), target + '/' + m_given, content});
+    Job& job = m_jobs.emplace_back(beginTransfer("transfer-import", {{"kind", "file"}, {"to", target}}),
+                                   target + '/' + m_given, content);
+    job.isTransfer = true;
     m_tarnix.waitFor(kChooser);
 }
 
@@ -333,7 +336,8 @@ void StickUser::transferToFullDisk()
     writeFile(m_stick->stateFolder() + file, content);
     m_ledger.noteContent(m_transferFolder + file,
                          "what was sent to a full disk as " + m_transferFolder + file, content);
-    std::future<QJsonObject> result = begin("transfer-export", {{"from", m_stick->stateFolder() + file}});
+    std::future<QJsonObject> result
+        = beginTransfer("transfer-export", {{"from", m_stick->stateFolder() + file}});
     m_tarnix.waitFor(kChooser);
     chooseFolder();
     if (!fillsOnTheWay) {
@@ -394,7 +398,8 @@ QStringList StickUser::finishJobsWhere(const std::function<bool(const Job&)>& is
             m_ledger.expectFile(job.target, job.content);
             continue;
         }
-        errors.append(job.target + ": " + result["error"].toString());
+        if (!job.isOvertaken)
+            errors.append(job.target + ": " + result["error"].toString());
         if (job.isAtomic)
             m_ledger.allowFile(job.target, job.content);
         else
@@ -435,6 +440,17 @@ QByteArray StickUser::writeSource(const QString& path)
 std::future<QJsonObject> StickUser::begin(const QString& command, const QJsonObject& arguments) const
 {
     return std::async(std::launch::async, sendControl, m_stick->stateFolder(), command, arguments, kPatience);
+}
+
+/// The host keeps one transfer for each stick, and ends the one before when the stick opens the next: if that
+/// one was still on its way, its failure is the stick's own doing.
+std::future<QJsonObject> StickUser::beginTransfer(const QString& command, const QJsonObject& arguments)
+{
+    for (Job& job : m_jobs) {
+        if (job.isTransfer && job.result.wait_for(0s) != std::future_status::ready)
+            job.isOvertaken = true;
+    }
+    return begin(command, arguments);
 }
 
 /// The clipboard crosses when the window gains or loses the focus. The other stick's may get in between,

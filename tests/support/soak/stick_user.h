@@ -83,9 +83,14 @@ private:
         QByteArray content;
         bool isAtomic = false;  ///< Whether the target may never be seen in part.
         bool isInPlace = false; ///< Whether the target may be anything until it is reported written.
+        bool isTransfer = false;
+        bool isOvertaken
+            = false; ///< A later transfer of the same stick began while it may have been on its way.
     };
 
     QStringList finishJobsWhere(const std::function<bool(const Job&)>& isChosen);
+    /// Starts a transfer, which ends any other of this stick that is still on its way.
+    std::future<QJsonObject> beginTransfer(const QString& command, const QJsonObject& arguments);
     void findWindow();
     void drawPattern();
     QString settingKey(const QString& key) const { return m_stick->serial() + '/' + key; }

@@ -36,6 +36,7 @@ private:
     Job exportFiles(QJsonObject arguments, ControlServer::Reply)
     {
         const HostObject session(m_endpoint, co_await provider().call(1), kSession);
+        endImport(); // the host keeps one session, and has ended the one before
         const QCborValue chosen = co_await choose(session, "folder");
         const Call opening = session.call(1, pair(kStreamType, "tar"));
         const HostObject stream(m_endpoint, co_await opening, kStream);
@@ -60,7 +61,7 @@ private:
         const HostObject session(m_endpoint, co_await provider().call(2), kSession);
         const QCborValue chosen = co_await choose(session, arguments.value("kind").toString("file"));
 
-        std::exchange(m_importEnd, Call()).complete({});
+        endImport();
         const Call end = m_importEnd;
         const qint64 streamId = m_endpoint.addObject(makeStream(arguments.value("to").toString(), end));
         const Call starting = session.call(5, reference(kStream, streamId));
@@ -88,6 +89,9 @@ private:
         };
         return {{1, {{type::kInteger, type::kBytes}, write}}};
     }
+
+    /// Stops the wait of an import for its end record, which a host that has ended its session never sends.
+    void endImport() { std::exchange(m_importEnd, Call()).complete({}); }
 
     HostObject provider() const { return m_endpoint.hostObject(kService); }
     static Call choose(const HostObject& session, const QString& kind)
