@@ -144,10 +144,12 @@ TEST(SettingsFile, ReachesTheDiskBeforeAChangeIsReportedSaved)
     }
 
     const QString trace = QDir::temp().filePath("trace");
+    // The leak check cannot run in a traced process; the other checks of the sanitizers can.
+    const QString sanitizers = qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0";
     const RunResult traced
         = run("strace",
               {"-f", "-y", "-o", trace, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,linkat,access",
-               "env", QString(kTracedRun) + "=1", platform::executablePath(),
+               "env", QString(kTracedRun) + "=1", "ASAN_OPTIONS=" + sanitizers, platform::executablePath(),
                "--gtest_filter=SettingsFile.ReachesTheDiskBeforeAChangeIsReportedSaved"});
     ASSERT_TRUE(traced.succeeded()) << traced.errors.toStdString();
 
