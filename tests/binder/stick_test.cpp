@@ -9,7 +9,42 @@
 
 #include <future>
 #include <latch>
+#include <memory>
 #include <thread>
+
+namespace {
+
+/// Keeps the thread of `object` busy from construction until `release`, or the end of the hold.
+class ThreadHold {
+public:
+    explicit ThreadHold(QObject* object)
+    {
+        QMetaObject::invokeMethod(object, [state = m_state] {
+            state->held.count_down();
+            state->holding.wait(true);
+        });
+        m_state->held.wait();
+    }
+    ~ThreadHold() { release(); }
+    ThreadHold(const ThreadHold&) = delete;
+    ThreadHold& operator=(const ThreadHold&) = delete;
+
+    void release()
+    {
+        m_state->holding = false;
+        m_state->holding.notify_all();
+    }
+
+private:
+    /// Shared with the held thread, which may look at it after the hold has ended.
+    struct State {
+        std::latch held{1};
+        std::atomic<bool> holding = true;
+    };
+    const std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+} // namespace
 
 TEST(BinderWithStick, ManagementAnswersManyThreadsAtOnce)
 {
@@ -49,21 +84,14 @@ TEST(BinderWithStick, ACallerAboutToWaitSendsWhatIsQueuedInOneCommandWithItsCall
     const qsizetype callsBefore = session.stick.events("binder").size();
 
     // With the handler's thread held, nothing it would send could leave.
-    std::latch held(1);
-    std::atomic<bool> holding = true;
-    QMetaObject::invokeMethod(session.handler(), [&] {
-        held.count_down();
-        holding.wait(true);
-    });
-    held.wait();
+    ThreadHold hold(session.handler());
     session.binder->sendCall(management->objectId(), 1, {});
     session.binder->sendCall(management->objectId(), 1, {});
     auto model = std::async(std::launch::async, [&] { return management->getModel(); });
 
     EXPECT_TRUE(waitUntil([&] { return session.stick.events("binder").size() == callsBefore + 3; }));
     EXPECT_EQ(session.stick.requests(17).size(), commandsBefore + 1);
-    holding = false;
-    holding.notify_all();
+    hold.release();
     EXPECT_FALSE(model.get().isEmpty());
 }
 
@@ -71,19 +99,12 @@ TEST(BinderWithStick, AReplyReachesItsCallerWhileTheHandlersThreadIsBusy)
 {
     const BinderSession session;
     const auto management = session.services->getService<IManagementService>("management");
-    std::latch held(1);
-    std::atomic<bool> holding = true;
-    QMetaObject::invokeMethod(session.handler(), [&] {
-        held.count_down();
-        holding.wait(true);
-    });
-    held.wait();
+    ThreadHold hold(session.handler());
 
     // Neither the call nor its reply waits for that thread; only the next read does.
     auto model = std::async(std::launch::async, [&] { return management->getModel(); });
     EXPECT_EQ(model.wait_for(5s), std::future_status::ready);
-    holding = false;
-    holding.notify_all();
+    hold.release();
     EXPECT_FALSE(model.get().isEmpty());
     EXPECT_FALSE(management->getBrand().isEmpty());
 }
