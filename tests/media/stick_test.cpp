@@ -100,6 +100,31 @@ TEST_F(StickMedia, ATouchShowsOnAnOtherwiseStillScreen)
     EXPECT_TRUE(stick.events("error").isEmpty());
 }
 
+TEST_F(StickMedia, TickingPicturesKeepWhatTheScreenShows)
+{
+    VideoRenderPlayerWidget player;
+    StartScreenCmdHandler start(channel.usbIo, channel.router);
+    ReadScreenCmdHandler screen(channel.usbIo, channel.router);
+    TouchEventCmdHandler touch(channel.usbIo, channel.router);
+    player.decoder()->connectInput(&screen, &ReadScreenCmdHandler::signalScreenFreamReady);
+    start.startScreen([](bool, const QString&) {});
+    screen.setOsTransferStart(true);
+    touch.setOsTransferStart(true);
+    const QPoint point(540, 1100);
+    touch.onMouseEvent({float(point.x()) / 1080, float(point.y()) / 1520, true, false});
+    ASSERT_TRUE(waitUntil(
+        [&] { return looksLike(player.renderFrameImage(kPictureSize).pixelColor(point), kTouchMark); }));
+
+    // Most of these show nothing new, and come from what the stick painted for the touch.
+    stick.set("screenTickMs", 16);
+    const int pictures = stick.control("screen")["pictures"].toInt();
+    ASSERT_TRUE(waitUntil([&] { return stick.control("screen")["pictures"].toInt() >= pictures + 30; }));
+    const QImage shown = player.renderFrameImage(kPictureSize);
+    EXPECT_TRUE(looksLike(shown.pixelColor(point), kTouchMark));
+    EXPECT_TRUE(looksLike(shown.pixelColor(4, 4), QColor(0x1b2a5c)));
+    EXPECT_TRUE(stick.events("error").isEmpty());
+}
+
 TEST_F(StickMedia, ItsToneIsDecoded)
 {
     ReadAudioCmdHandler audio(channel.usbIo, channel.router, nullptr);

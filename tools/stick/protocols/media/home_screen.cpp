@@ -75,6 +75,7 @@ void fillRounded(QPainter& painter, const QRectF& area, double radius, QColor co
 
 void HomeScreen::touch(QPointF position, bool beginsStroke, bool down)
 {
+    m_changed = true;
     if (beginsStroke)
         m_stroke.clear();
     if (m_stroke.size() == kMaxStrokePoints)
@@ -85,6 +86,7 @@ void HomeScreen::touch(QPointF position, bool beginsStroke, bool down)
 
 void HomeScreen::key(int code, bool down)
 {
+    m_changed = true;
     if (!down) {
         m_heldKeys.remove(code);
         return;
@@ -106,7 +108,22 @@ void HomeScreen::key(int code, bool down)
     m_text = m_text.right(kMaxTextLength);
 }
 
-void HomeScreen::paint(QImage& image, int rotation) const
+bool HomeScreen::paint(QImage& image, int rotation)
+{
+    // The clock shows whole seconds, so at video rates most pictures are the last one again.
+    const QDateTime now = QDateTime::currentDateTime();
+    Painted wanted{image.cacheKey(), rotation, now.toString("yyyy-MM-dd HH:mm:ss")};
+    if (!m_changed && wanted == m_painted)
+        return false;
+
+    paintAll(image, rotation, now);
+    wanted.image = image.cacheKey();
+    m_painted = wanted;
+    m_changed = false;
+    return true;
+}
+
+void HomeScreen::paintAll(QImage& image, int rotation, const QDateTime& now) const
 {
     const double scale = std::min(image.width(), image.height()) / kShortSide;
     const QSizeF size = QSizeF(image.size()) / scale;
@@ -131,7 +148,7 @@ void HomeScreen::paint(QImage& image, int rotation) const
     painter.drawText(content, Qt::AlignTop | Qt::AlignRight, "Simulated stick");
     painter.drawText(content, Qt::AlignBottom | Qt::AlignHCenter, "Click, drag or scroll anywhere");
 
-    paintClock(painter, {content.left(), upright.height() * 0.3 - 190, content.width(), 380});
+    paintClock(painter, {content.left(), upright.height() * 0.3 - 190, content.width(), 380}, now);
     paintKeys(painter, {content.left(), upright.height() * 0.68 - 150, content.width(), 300});
     painter.restore();
 
@@ -139,9 +156,8 @@ void HomeScreen::paint(QImage& image, int rotation) const
     paintTouch(painter, size);
 }
 
-void HomeScreen::paintClock(QPainter& painter, const QRectF& area) const
+void HomeScreen::paintClock(QPainter& painter, const QRectF& area, const QDateTime& now) const
 {
-    const QDateTime now = QDateTime::currentDateTime();
     setText(painter, 200, Qt::white);
     painter.drawText(area, Qt::AlignTop | Qt::AlignHCenter, now.toString("HH:mm:ss"));
     setText(painter, 52, white(200));

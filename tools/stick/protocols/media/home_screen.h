@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QStringList>
 
+class QDateTime;
 class QPainter;
 
 /// What the stick shows: a clock, the keys that it was sent, and where it was last touched.
@@ -16,11 +17,22 @@ public:
 
     QString typedText() const { return m_text; }
 
-    /// Upright for somebody who has turned the picture clockwise by `rotation`.
-    void paint(QImage& image, int rotation) const;
+    /// Upright for somebody who has turned the picture clockwise by `rotation`. Leaves `image` as it is if it
+    /// still holds what the last call painted and nothing on the screen has changed since; says whether it
+    /// painted.
+    bool paint(QImage& image, int rotation);
 
 private:
-    void paintClock(QPainter& painter, const QRectF& area) const;
+    /// What a picture shows beyond the state above, which marks itself changed.
+    struct Painted {
+        qint64 image = 0; ///< The cache key of the image once painted, which any later change to it moves.
+        int rotation = 0;
+        QString clock;
+        bool operator==(const Painted&) const = default;
+    };
+
+    void paintAll(QImage& image, int rotation, const QDateTime& now) const;
+    void paintClock(QPainter& painter, const QRectF& area, const QDateTime& now) const;
     void paintKeys(QPainter& painter, const QRectF& card) const;
     void paintTouch(QPainter& painter, QSizeF size) const;
 
@@ -29,4 +41,6 @@ private:
     QString m_text;
     QStringList m_recentKeys;
     QSet<int> m_heldKeys;
+    bool m_changed = true;
+    Painted m_painted;
 };

@@ -19,6 +19,9 @@ constexpr int kPicturesPerKeyFrame = 60;
 constexpr int kDefaultTickMs = 1000;
 constexpr quint32 kKeyFrameFlag = 1;
 constexpr quint32 kConfigFlag = 2;
+// Each picture is cut into as many slices, encoded side by side, so that one takes a few milliseconds even on
+// a busy computer. Slices rather than whole pictures per thread hold no picture back.
+constexpr int kEncoderThreads = 4;
 
 /// H.264 of one stream, each picture given out at once.
 class PictureEncoder {
@@ -38,12 +41,17 @@ public:
     QByteArray parameterSets() const { return m_codec.extradata(); }
     QImage& canvas() { return m_canvas; }
 
+    /// The frame keeps its pixels between pictures, so a canvas unchanged since the last is not converted
+    /// again.
     const AVPacket* encodeCanvas()
     {
-        const uint8_t* const planes[4] = {m_canvas.constBits()};
-        const int strides[4] = {int(m_canvas.bytesPerLine())};
         const AVFrame& frame = m_codec.input();
-        sws_scale(m_scaler.get(), planes, strides, 0, frame.height, frame.data, frame.linesize);
+        if (m_canvas.cacheKey() != m_converted) {
+            const uint8_t* const planes[4] = {m_canvas.constBits()};
+            const int strides[4] = {int(m_canvas.bytesPerLine())};
+            sws_scale(m_scaler.get(), planes, strides, 0, frame.height, frame.data, frame.linesize);
+            m_converted = m_canvas.cacheKey();
+        }
         return m_codec.encode();
     }
 
@@ -56,7 +64,8 @@ private:
         context.colorspace = AVCOL_SPC_BT709;
         context.time_base = {1, kMaxFramesPerSecond};
         context.gop_size = kPicturesPerKeyFrame;
-        context.thread_count = 1;
+        context.thread_count = kEncoderThreads;
+        context.thread_type = FF_THREAD_SLICE;
         context.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(context.priv_data, "preset", "ultrafast", 0);
         av_opt_set(context.priv_data, "tune", "zerolatency", 0);
@@ -66,6 +75,7 @@ private:
     Codec m_codec;
     const std::unique_ptr<SwsContext, decltype(&sws_freeContext)> m_scaler;
     QImage m_canvas;
+    qint64 m_converted = 0; ///< The cache key of the canvas as the frame holds it.
 };
 
 /// Streams the home screen while the host reads it: a picture at once for each input, and one for each tick
