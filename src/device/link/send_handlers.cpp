@@ -78,8 +78,14 @@ void NetworkCmdSendHandler::onRecvNetworkPacket(QSharedPointer<bytes> netPacket)
 
 void NetworkCmdSendHandler::holdPacket(QSharedPointer<bytes> netPacket)
 {
-    if (netPacket && !netPacket->empty() && isOsTransferStart())
-        m_queue.hold(UsbCommand::sizedRecord(*netPacket));
+    if (!netPacket || netPacket->empty() || !isOsTransferStart())
+        return;
+    bytes record = UsbCommand::sizedRecord(*netPacket);
+    // Data goes at once to this handler's thread, which writes it while the stack makes the next.
+    if (record.size() > kMostBytesFromTheStack)
+        m_queue.push(std::move(record));
+    else
+        m_queue.hold(std::move(record));
 }
 
 void NetworkCmdSendHandler::sendHeld()

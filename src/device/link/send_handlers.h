@@ -44,11 +44,12 @@ class NetworkCmdSendHandler : public QueuedCmdHandler {
 public:
     NetworkCmdSendHandler(QSharedPointer<UsbIo> usbIo, QSharedPointer<UsbCmdRouter> router);
 
-    /// For the stack's thread: the packet waits for `sendHeld`. Any thread.
+    /// For the stack's thread: a small packet, such as an acknowledgement, waits for `sendHeld`; data goes
+    /// to this handler's thread at once, so that the stack never stands still while it is written. Any
+    /// thread.
     void holdPacket(QSharedPointer<bytes> netPacket);
-    /// Sends the packets held so far in one command: from the calling thread where that costs no wait, as
-    /// for a few acknowledgements while the link is idle; otherwise, as for data, from the handler's own,
-    /// so that the stack never stands still while its packets are written. Any thread.
+    /// Sends the packets held so far in one command from the calling thread, where that costs no wait;
+    /// otherwise they go from this handler's thread. Any thread.
     void sendHeld();
 
 public slots:
