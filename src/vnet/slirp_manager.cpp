@@ -79,6 +79,7 @@ struct SlirpManager::Callbacks {
         // The stack tells the device that a destination is unreachable also when it has no socket for it.
         if (isUnreachableNotice(*packet))
             manager(opaque).updateDescriptorShortage();
+        manager(opaque).m_sentInPass = true;
         emit manager(opaque).signalSendPacket(QSharedPointer<bytes>::create(packet->begin(), packet->end()));
         return static_cast<ssize_t>(size);
     }
@@ -146,6 +147,7 @@ SlirpManager::SlirpManager(quint32 network, quint32 guestAddress, quint32 netmas
 
     // The device never answers ARP, so the stack has to know its link address from the start.
     inputFrame(gratuitousArp(guestAddress));
+    endPass();
 
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &SlirpManager::schedulePollPass);
@@ -170,6 +172,7 @@ void SlirpManager::inputPacket(QSharedPointer<bytes> msg, int offset, int len)
         return;
     wrapInEthernet(packet, m_inputFrame);
     inputFrame(m_inputFrame);
+    endPass(); // an acknowledgement need not wait for the device's next packets
     // A packet changes what its socket waits for, and the stack does not say so.
     schedulePollPass();
 }
@@ -181,9 +184,10 @@ int SlirpManager::addHostForward(int guestPort, quint32 hostAddress, int hostPor
 
     updatePollFds();
     const std::vector<int> knownDescriptors = m_pollSet->descriptors();
-    if (slirp_add_hostfwd(m_stack.get(), kTcp, {hostAddress}, hostPort, {m_guestAddress}, guestPort) != 0)
-        return kForwardFailed;
-    return adoptNewListener(knownDescriptors);
+    const bool added
+        = slirp_add_hostfwd(m_stack.get(), kTcp, {hostAddress}, hostPort, {m_guestAddress}, guestPort) == 0;
+    endPass();
+    return added ? adoptNewListener(knownDescriptors) : kForwardFailed;
 }
 
 int SlirpManager::removeHostForward(quint32 hostAddress, int hostPort)
@@ -191,6 +195,7 @@ int SlirpManager::removeHostForward(quint32 hostAddress, int hostPort)
     if (!isPort(hostPort))
         return kForwardFailed;
     const int result = slirp_remove_hostfwd(m_stack.get(), kTcp, {hostAddress}, hostPort);
+    endPass();
     updatePollFds();
     return result;
 }
@@ -217,7 +222,14 @@ void SlirpManager::runPollPass()
         sampled = m_pollSet->sample();
     }
     slirp_pollfds_poll(m_stack.get(), !sampled, Callbacks::getRevents, this);
+    endPass();
     updatePollFds();
+}
+
+void SlirpManager::endPass()
+{
+    if (std::exchange(m_sentInPass, false))
+        emit signalPassSent();
 }
 
 void SlirpManager::updatePollFds()

@@ -42,6 +42,9 @@ public slots:
 signals:
     /// One IPv4 packet for the device.
     void signalSendPacket(QSharedPointer<bytes> packet);
+    /// The packets since the last such signal came from one pass of the stack, and may share a command.
+    /// Emitted after each pass that sent any.
+    void signalPassSent();
 
 private:
     struct Callbacks;
@@ -50,6 +53,7 @@ private:
     };
 
     void inputFrame(const bytes& frame);
+    void endPass();
     void schedulePollPass();
     void runPollPass();
     void updatePollFds();
@@ -62,6 +66,7 @@ private:
     platform::PollSet* m_pollSet;
     QTimer* m_timer;
     bool m_passScheduled = false;
+    bool m_sentInPass = false;
     bytes m_inputFrame;                 ///< reused for every packet
     std::vector<int> m_listeners;       ///< the forwards' listening sockets
     std::vector<int> m_listenerIndices; ///< their places in the poll set

@@ -19,6 +19,8 @@ constexpr SendQueue::Limits kKeyLimits{
     .batchBytes = kAlone, .queuedBytes = 8 * kKiB, .whenFull = SenderWaits};
 constexpr SendQueue::Limits kNetworkLimits{
     .batchBytes = 256 * kKiB, .queuedBytes = 8192 * kKiB, .whenFull = Drop};
+/// Acknowledgements and other small packets, which the stack's thread may write itself.
+constexpr size_t kMostBytesFromTheStack = 1 * kKiB;
 constexpr SendQueue::Limits kCameraLimits{.batchBytes = kAlone, .queuedBytes = 4096 * kKiB, .whenFull = Drop};
 constexpr SendQueue::Limits kMicrophoneLimits{
     .batchBytes = kAlone, .queuedBytes = 64 * kKiB, .whenFull = Drop};
@@ -30,7 +32,9 @@ constexpr auto kBatteryInterval = 1min;
 QueuedCmdHandler::QueuedCmdHandler(QSharedPointer<UsbIo> usbIo, QSharedPointer<UsbCmdRouter> router,
                                    CmdRespType command, SendQueue::Limits limits)
     : UsbCmdHandler(std::move(usbIo), std::move(router))
-    , m_queue(this, limits, [this, command](ByteView payload) { return post(command, payload); })
+    , m_queue(
+          this, limits, [this, command](ByteView payload) { return post(command, payload); },
+          [this, command](ByteView payload) { return postUnlessBusy(command, payload); })
 {
 }
 
@@ -70,6 +74,23 @@ void NetworkCmdSendHandler::onRecvNetworkPacket(QSharedPointer<bytes> netPacket)
 {
     if (netPacket && !netPacket->empty())
         sendDuringTransfer(UsbCommand::sizedRecord(*netPacket));
+}
+
+void NetworkCmdSendHandler::holdPacket(QSharedPointer<bytes> netPacket)
+{
+    if (!netPacket || netPacket->empty() || !isOsTransferStart())
+        return;
+    bytes record = UsbCommand::sizedRecord(*netPacket);
+    // Data goes at once to this handler's thread, which writes it while the stack makes the next.
+    if (record.size() > kMostBytesFromTheStack)
+        m_queue.push(std::move(record));
+    else
+        m_queue.hold(std::move(record));
+}
+
+void NetworkCmdSendHandler::sendHeld()
+{
+    m_queue.sendHereUnlessBusy(kMostBytesFromTheStack);
 }
 
 CameraCmdHandler::CameraCmdHandler(QSharedPointer<UsbIo> usbIo, QSharedPointer<UsbCmdRouter> router)

@@ -44,6 +44,14 @@ class NetworkCmdSendHandler : public QueuedCmdHandler {
 public:
     NetworkCmdSendHandler(QSharedPointer<UsbIo> usbIo, QSharedPointer<UsbCmdRouter> router);
 
+    /// For the stack's thread: a small packet, such as an acknowledgement, waits for `sendHeld`; data goes
+    /// to this handler's thread at once, so that the stack never stands still while it is written. Any
+    /// thread.
+    void holdPacket(QSharedPointer<bytes> netPacket);
+    /// Sends the packets held so far in one command from the calling thread, where that costs no wait;
+    /// otherwise they go from this handler's thread. Any thread.
+    void sendHeld();
+
 public slots:
     void onRecvNetworkPacket(QSharedPointer<bytes> netPacket);
 };

@@ -1,9 +1,12 @@
 #include "device/link/send_queue.h"
 
-SendQueue::SendQueue(QObject* owner, Limits limits, Sender sender)
+#include <mutex>
+
+SendQueue::SendQueue(QObject* owner, Limits limits, Sender sender, SenderUnlessBusy senderUnlessBusy)
     : QObject(owner)
     , m_limits(limits)
     , m_sender(std::move(sender))
+    , m_senderUnlessBusy(std::move(senderUnlessBusy))
 {
 }
 
@@ -23,6 +26,49 @@ void SendQueue::push(bytes record)
     }
     lock.unlock();
     sendNow();
+}
+
+void SendQueue::hold(bytes record)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_limits.whenFull == WhenFull::Drop && m_queuedBytes >= m_limits.queuedBytes) {
+        if (!std::exchange(m_dropping, true))
+            qWarning("Dropping packets: %zu bytes already wait for the stick", m_queuedBytes);
+        return;
+    }
+    m_queuedBytes += weight(record);
+    m_records.push_back(std::move(record));
+    if (m_limits.whenFull == WhenFull::SenderWaits && m_queuedBytes >= m_limits.queuedBytes) {
+        lock.unlock();
+        sendNow();
+    }
+}
+
+void SendQueue::sendHereUnlessBusy(size_t mostBytes)
+{
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (m_records.empty())
+            return;
+        if (!m_senderUnlessBusy || m_queuedBytes > mostBytes) {
+            scheduleLocked();
+            return;
+        }
+    }
+    std::unique_lock sending(m_sendMutex, std::try_to_lock);
+    if (sending.owns_lock()) {
+        bytes batch = takeBatch();
+        if (batch.empty())
+            return;
+        const std::optional<bool> sent = m_senderUnlessBusy(batch);
+        if (!sent) {
+            putBack(std::move(batch));
+        } else if (!*sent) {
+            clear();
+            return;
+        }
+    }
+    schedule(); // what the link was busy for, and what came meanwhile
 }
 
 void SendQueue::pushAndSend(bytes record)
@@ -45,6 +91,19 @@ void SendQueue::clear()
     const QMutexLocker lock(&m_mutex);
     m_records.clear();
     m_queuedBytes = 0;
+}
+
+void SendQueue::putBack(bytes batch)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_queuedBytes += weight(batch);
+    m_records.push_front(std::move(batch));
+}
+
+void SendQueue::schedule()
+{
+    const QMutexLocker lock(&m_mutex);
+    scheduleLocked();
 }
 
 void SendQueue::scheduleLocked()

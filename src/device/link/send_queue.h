@@ -10,8 +10,8 @@
 #include <functional>
 
 /// Records on their way to the stick, sent in order on the next turn of the owner's event loop, or
-/// by whoever calls `sendNow` first. A failed write drops all that wait. `push` and `sendNow` may be
-/// called from any thread.
+/// by whoever calls `sendNow` or `sendHereUnlessBusy` first. A failed write drops all that wait. All
+/// operations may be called from any thread.
 class SendQueue : public QObject {
     Q_OBJECT
 
@@ -25,10 +25,18 @@ public:
     };
     /// Sends one command's payload; false if it could not be.
     using Sender = std::function<bool(std::span<const uint8_t> payload)>;
+    /// The same, but answers nullopt at once, having sent nothing, while the link is in use.
+    using SenderUnlessBusy = std::function<std::optional<bool>(std::span<const uint8_t> payload)>;
 
-    SendQueue(QObject* owner, Limits limits, Sender sender);
+    SendQueue(QObject* owner, Limits limits, Sender sender, SenderUnlessBusy senderUnlessBusy = {});
 
     void push(bytes record);
+    /// Queues the record without a turn of the owner's loop: the caller promises a `sendHereUnlessBusy`.
+    void hold(bytes record);
+    /// Sends what waits as one command on the calling thread, if that costs no wait: if no more than
+    /// `mostBytes` wait and neither a send nor any other use of the link is under way. Otherwise what
+    /// waits goes on the owner's next turn.
+    void sendHereUnlessBusy(size_t mostBytes);
     /// Sends the record on the calling thread, after all that waits, without a turn of the owner's
     /// loop, for a sender that would only wait for it.
     void pushAndSend(bytes record);
@@ -45,11 +53,15 @@ private:
     /// False when nothing is left to send.
     bool sendBatch();
     bytes takeBatch();
+    /// A batch that could not be sent yet goes first again, as one record.
+    void putBack(bytes batch);
+    void schedule();
     void scheduleLocked();
     size_t weight(const bytes& record) const { return record.size() - m_limits.framingBytes; }
 
     const Limits m_limits;
     const Sender m_sender;
+    const SenderUnlessBusy m_senderUnlessBusy;
     QMutex m_sendMutex; ///< Held from taking a batch until it is sent, which keeps batches in order.
 
     QMutex m_mutex; ///< Guards all below.

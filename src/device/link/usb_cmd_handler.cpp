@@ -121,8 +121,25 @@ void UsbCmdHandler::query(CmdRespType code, bytes payload, const char* unbuiltTe
 
 bool UsbCmdHandler::post(CmdRespType code, std::span<const uint8_t> payload)
 {
-    const std::optional<QString> failure
-        = write(UsbCommand::request(UsbCmdRouter::nextSequence(), code, Answers::None, payload));
+    return notePosted(code,
+                      write(UsbCommand::request(UsbCmdRouter::nextSequence(), code, Answers::None, payload)));
+}
+
+std::optional<bool> UsbCmdHandler::postUnlessBusy(CmdRespType code, std::span<const uint8_t> payload)
+{
+    const bytes packet = UsbCommand::request(UsbCmdRouter::nextSequence(), code, Answers::None, payload);
+    if (packet.empty())
+        return notePosted(code, kUnbuilt);
+    const std::optional<UsbStatus> status = m_usbIo->writeRequestUnlessBusy(packet);
+    if (!status)
+        return std::nullopt;
+    return notePosted(code, *status == UsbStatus::Ok
+                                ? std::nullopt
+                                : std::optional(QString("command send failed: %1").arg(describe(*status))));
+}
+
+bool UsbCmdHandler::notePosted(CmdRespType code, const std::optional<QString>& failure) const
+{
     // A stick that is gone is logged once, by the receiver.
     if (failure && !isStickGone())
         qWarning("Command %d: %s", int(code), *failure == kUnbuilt ? "msg is null!!!" : qPrintable(*failure));

@@ -53,6 +53,8 @@ protected:
                std::function<void(const bytes& response)> onAnswer);
     /// Sends a command that is never answered, and logs a failure. Any thread.
     bool post(CmdRespType code, std::span<const uint8_t> payload);
+    /// As `post`, but sends nothing and answers nullopt while another thread uses the link.
+    std::optional<bool> postUnlessBusy(CmdRespType code, std::span<const uint8_t> payload);
 
     bool isStickGone() const { return m_usbIo->isInvalidated(); }
 
@@ -64,6 +66,8 @@ private:
 
     /// The reason, if the packet could not be sent.
     std::optional<QString> write(const bytes& packet);
+    /// Logs a failure to post, unless the stick is gone. Returns whether the command was sent.
+    bool notePosted(CmdRespType code, const std::optional<QString>& failure) const;
     void onAnswerBegun(uint32_t sequence, uint32_t payloadSize);
     void onResponded(const UsbResponse& response);
     void onTimedOut(uint32_t sequence);

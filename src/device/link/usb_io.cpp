@@ -108,7 +108,21 @@ UsbStatus UsbIo::writeRequest(std::span<const uint8_t> packet)
     if (!m_exchangeMutex.tryLock(int(m_writeTimeout.load().count())))
         return UsbStatus::TimedOut;
     const std::lock_guard lock(m_exchangeMutex, std::adopt_lock);
+    return writeLocked(packet);
+}
 
+std::optional<UsbStatus> UsbIo::writeRequestUnlessBusy(std::span<const uint8_t> packet)
+{
+    if (kind() != DeviceKind::OsMode)
+        return UsbStatus::Failed;
+    if (!m_exchangeMutex.tryLock())
+        return std::nullopt;
+    const std::lock_guard lock(m_exchangeMutex, std::adopt_lock);
+    return writeLocked(packet);
+}
+
+UsbStatus UsbIo::writeLocked(std::span<const uint8_t> packet)
+{
     // What is left of a request that broke off must not run into this one.
     if (const UsbStatus status = endOpenTransfer(); status != UsbStatus::Ok)
         return status;

@@ -46,6 +46,8 @@ public:
 
     /// OS mode: sends one whole request.
     UsbStatus writeRequest(std::span<const uint8_t> packet);
+    /// As `writeRequest`, but sends nothing and answers nullopt while another thread writes or exchanges.
+    std::optional<UsbStatus> writeRequestUnlessBusy(std::span<const uint8_t> packet);
     void setWriteTimeout(Timeout timeout) { m_writeTimeout = timeout; }
     /// OS mode. The size of `buffer` must be a multiple of `kUsbPacketMultiple`.
     ResponsePiece readResponse(std::span<uint8_t> buffer, Timeout timeout);
@@ -62,6 +64,8 @@ signals:
 private:
     explicit UsbIo(const UsbDevice& device);
     void readVendorPages();
+    /// With the exchange held.
+    UsbStatus writeLocked(std::span<const uint8_t> packet);
     UsbStatus endOpenTransfer();
     void invalidate();
 

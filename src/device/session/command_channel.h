@@ -30,8 +30,8 @@ public:
     /// Returns when the binder packets queued so far have been sent.
     void flushBinderPackets();
     /// The thread that reads the device's packets. The network stack runs there too, so that a packet
-    /// reaches it without a further change of thread; its packets leave from a thread of their own,
-    /// which writes the one while the stack makes the next.
+    /// reaches it without a further change of thread. Its acknowledgements leave from there too while the
+    /// link is idle; its data from a thread of its own, which writes the one while the stack makes the next.
     QThread* networkThread() { return m_networkThread.thread(); }
 
     const QSharedPointer<UsbIo> usbIo;

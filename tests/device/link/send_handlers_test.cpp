@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QThread>
 
 using testing::ElementsAre;
 
@@ -119,6 +120,27 @@ TEST_F(Sending, BinderPacketsQueuedTogetherMakeThePayloadOfTheVectors)
         }
     }
     EXPECT_EQ(sentHex(17), batch["payload"].toString());
+}
+
+TEST_F(Sending, TheStacksAcknowledgementsLeaveFromItsOwnThreadAndItsDataFromTheHandlers)
+{
+    // Until it starts, the handler's thread sends nothing, so whatever arrives came from this one.
+    QThread handlerThread;
+    const auto network = started<NetworkCmdSendHandler>();
+    network->moveToThread(&handlerThread);
+    network->holdPacket(QSharedPointer<bytes>::create(bytes{0x45, 0x01}));
+    network->holdPacket(QSharedPointer<bytes>::create(bytes{0x45, 0x02}));
+    network->sendHeld();
+    EXPECT_EQ(sentHex(9), "020000004501020000004502");
+
+    network->holdPacket(QSharedPointer<bytes>::create(bytes(8192, 0x45)));
+    network->sendHeld();
+    roundTrip();
+    EXPECT_EQ(stick.requests(9).size(), 1);
+    handlerThread.start();
+    EXPECT_EQ(awaitRequests(9, 2).value(1).size, 4 + 8192);
+    handlerThread.quit();
+    handlerThread.wait();
 }
 
 TEST_F(Sending, NetworkAndCameraDropWhatTheStickCannotTake)
