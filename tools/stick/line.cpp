@@ -3,6 +3,7 @@
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 
 using namespace std::chrono_literals;
@@ -113,6 +114,10 @@ void Line::readLoop(const std::stop_token& stop)
 
 void Line::writeLoop(const std::stop_token& stop)
 {
+    // A wire does not wake late. With the kernel's default slack of 50 µs on each timer, every answer that
+    // waits for its line time would reach the host that much later, and a path bound by its round trip
+    // would measure the sleep rather than the host.
+    prctl(PR_SET_TIMERSLACK, 1UL);
     Clock::time_point lineFree = Clock::now();
     std::unique_lock lock(m_mutex);
     for (;;) {
