@@ -1,4 +1,5 @@
 #include "support/widgets/widget_checks.h"
+#include "ui/common/styling.h"
 
 #include <QDirIterator>
 #include <QIcon>
@@ -53,7 +54,7 @@ TEST(Resources, PicturesShowSomethingAndHaveASharpRendition)
         EXPECT_EQ(QImage(path.chopped(4) + "@2x.png").size(), picture.size() * 2) << qPrintable(path);
     }
 
-    EXPECT_TRUE(QIcon(":/logo.ico").availableSizes().contains(QSize(32, 32)));
+    EXPECT_TRUE(applicationIcon().availableSizes().contains(QSize(32, 32)));
     QImageReader animation(":/resources/icon/task_working.gif");
     EXPECT_NE(animation.read(), animation.read());
 }

@@ -5,6 +5,7 @@
 #include "device/session/tarnix_device.h"
 #include "device/session/tarnix_device_manage.h"
 #include "ui/common/frameless.h"
+#include "ui/common/styling.h"
 #include "ui/common/text_tool_tip.h"
 #include "ui/common/title_bar.h"
 #include "ui/common/web_links.h"
@@ -137,7 +138,7 @@ void form::setUpTray()
     auto* toasts = new NotificationSystem(this);
     frmTray* tray = frmTray::instance();
     tray->setMainWidget(this);
-    tray->setTrayIcon(":/logo.ico");
+    tray->setTrayIcon(applicationIcon());
     tray->setVisible(true);
     tray->setNotificationSystem(toasts);
 
