@@ -22,8 +22,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QScopeGuard>
+#include <QtPlugin>
 
 #include <cstdio>
+
+// The program's own pictures, read without loading every image-format plug-in.
+Q_IMPORT_PLUGIN(ResourcePngPlugin)
 
 namespace {
 
