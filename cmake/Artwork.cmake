@@ -58,13 +58,14 @@ function(_tarnix_join_frames name frames)
     set_property(GLOBAL APPEND PROPERTY TARNIX_PICTURES "${file}")
 endfunction()
 
-# Makes ":/<name>.ico" with one picture for each size given after the drawing.
-function(tarnix_icon_file name drawing)
+# Makes ":/<name>/<size>.png" for each size given after the drawing, each drawn at its size: an icon that
+# desktops show at several sizes, sharper there than one picture scaled.
+function(tarnix_icon_sizes name drawing)
     foreach(size IN LISTS ARGN)
-        list(APPEND frames "${TARNIX_ARTWORK_DIR}/frames/${name}-${size}.png")
-        _tarnix_render("${TARNIX_ARTWORK_DIR}/frames/${name}-${size}.png" ${drawing} ${size} 1)
+        set(png "${TARNIX_ARTWORK_DIR}/${name}/${size}.png")
+        _tarnix_render("${png}" ${drawing} ${size} 1)
+        set_property(GLOBAL APPEND PROPERTY TARNIX_PICTURES "${png}")
     endforeach()
-    _tarnix_join_frames(${name}.ico "${frames}")
 endfunction()
 
 # Makes ":/<name>.gif", in which a drawing that repeats after half a turn spins. It is three times

@@ -33,7 +33,7 @@ endfunction()
 
 # Brand
 tarnix_picture(logo illustrations/logo 128)
-tarnix_icon_file(logo illustrations/logo 16 22 24 32 48 64 128)
+tarnix_icon_sizes(app_icon illustrations/logo 16 22 24 32 48 64 128)
 illustration(os_logo logo 20)
 illustration(osSplash/logo logo 100)
 illustration(osSplash/background splash_glow 348x328)

@@ -15,15 +15,19 @@
 #include "platform/termination.h"
 #include "platform/web_view/shared_context.h"
 #include "ui/common/first_paint.h"
+#include "ui/common/styling.h"
 #include "ui/main_window/form.h"
 #include "ui/shell/frm_tray.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QIcon>
 #include <QScopeGuard>
+#include <QtPlugin>
 
 #include <cstdio>
+
+// The program's own pictures, read without loading every image-format plug-in.
+Q_IMPORT_PLUGIN(ResourcePngPlugin)
 
 namespace {
 
@@ -133,7 +137,7 @@ int main(int argc, char* argv[])
     if (!ensureDataDirs())
         qWarning() << "failed to initialize one or more data directories under" << dataRootDir();
     loadStyleSheet();
-    QApplication::setWindowIcon(QIcon(":/logo.ico"));
+    QApplication::setWindowIcon(applicationIcon());
     initRisterMetaType();
     startLoggingAsConfigured();
     const auto finishLog = qScopeGuard(stopLogging);

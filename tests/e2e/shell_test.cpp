@@ -66,6 +66,29 @@ TEST(TwoSticks, KeepTheirCardsInOrderAndTheirNamesAcrossARestart)
     waitForCards(tarnix, {"Renamed: Not Connected", "Second: Not Connected"});
 }
 
+/// Such as "libqgif.so", for each image-format plug-in that the program has loaded.
+QStringList loadedImagePlugins(const RunningTarnix& tarnix)
+{
+    const QString maps = readFile(QString("/proc/%1/maps").arg(tarnix.pid()));
+    QStringList plugins;
+    for (const QString& mapping : maps.split('\n').filter("/imageformats/"))
+        plugins << mapping.section('/', -1);
+    plugins.removeDuplicates();
+    return plugins;
+}
+
+// Loading them all, as Qt does for the first picture it is not told how to read, took a good part of
+// the start.
+TEST(Start, ShowsTheWindowAndTheSettingsWithoutAnImagePlugin)
+{
+    const RunningTarnix tarnix;
+    tarnix.waitFor("#labelWelcome");
+    EXPECT_EQ(loadedImagePlugins(tarnix), QStringList());
+    tarnix.click("#configButton");
+    tarnix.waitFor("#lanComboBox");
+    EXPECT_EQ(loadedImagePlugins(tarnix), QStringList());
+}
+
 TEST(Start, AtLoginOpensTheWindowOfARunningDeviceAndASecondStartRaisesIt)
 {
     const RunningStick stick;

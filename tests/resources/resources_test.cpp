@@ -1,9 +1,14 @@
 #include "support/widgets/widget_checks.h"
+#include "ui/common/styling.h"
 
 #include <QDirIterator>
 #include <QIcon>
 #include <QImageReader>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QtPlugin>
+
+Q_IMPORT_PLUGIN(ResourcePngPlugin)
 
 namespace {
 
@@ -20,6 +25,16 @@ bool isBlank(const QImage& picture)
     QImage blank = picture;
     blank.fill(Qt::transparent);
     return picture == blank;
+}
+
+/// Such as "libqgif.so", for each image-format plug-in that this process has loaded.
+QStringList loadedImagePlugins()
+{
+    QStringList plugins;
+    for (const QString& mapping : QString(readFile("/proc/self/maps")).split('\n').filter("/imageformats/"))
+        plugins << mapping.section('/', -1);
+    plugins.removeDuplicates();
+    return plugins;
 }
 
 } // namespace
@@ -53,7 +68,7 @@ TEST(Resources, PicturesShowSomethingAndHaveASharpRendition)
         EXPECT_EQ(QImage(path.chopped(4) + "@2x.png").size(), picture.size() * 2) << qPrintable(path);
     }
 
-    EXPECT_TRUE(QIcon(":/logo.ico").availableSizes().contains(QSize(32, 32)));
+    EXPECT_TRUE(applicationIcon().availableSizes().contains(QSize(32, 32)));
     QImageReader animation(":/resources/icon/task_working.gif");
     EXPECT_NE(animation.read(), animation.read());
 }
@@ -66,4 +81,27 @@ TEST(Resources, StyleSheetParses)
     widget.ensurePolished();
     EXPECT_TRUE(widget.font().families().contains("Noto Sans CJK SC"));
     EXPECT_FALSE(log.contains("Could not parse"));
+}
+
+TEST(Resources, OwnPicturesAreReadWithoutLoadingTheImagePlugins)
+{
+    useApplicationStyle();
+    QPushButton close; // its picture comes from the style sheet
+    close.setObjectName("closeButton");
+    close.resize(50, 50);
+    const QImage closeShown = close.grab().toImage();
+    EXPECT_NE(closeShown.pixel(25, 25), closeShown.pixel(1, 1)) << "the cross is drawn";
+    EXPECT_EQ(QIcon(":/resources/icon/help.png").pixmap(16).size(), QSize(16, 16));
+    EXPECT_FALSE(applicationIcon().isNull());
+    EXPECT_EQ(loadedImagePlugins(), QStringList());
+
+    // Pictures of other kinds, and the user's own, go the usual way.
+    const QString folder = makeTempFolder();
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    ASSERT_TRUE(photo.save(folder + "/photo.png") && photo.save(folder + "/photo.jpg"));
+    EXPECT_EQ(QImage(folder + "/photo.png").size(), photo.size());
+    EXPECT_EQ(QImage(folder + "/photo.jpg").size(), photo.size());
+    EXPECT_FALSE(QImage(":/resources/icon/task_working.gif").isNull());
+    EXPECT_TRUE(loadedImagePlugins().contains("libqjpeg.so") && loadedImagePlugins().contains("libqgif.so"));
 }

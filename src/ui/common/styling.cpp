@@ -1,10 +1,13 @@
 #include "ui/common/styling.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,6 +63,16 @@ void appendStyleSheet(QWidget* widget, const QString& declarations)
 QPixmap artwork(const QString& path, QSize size)
 {
     return QIcon(path).pixmap(size, qGuiApp->devicePixelRatio());
+}
+
+QIcon applicationIcon()
+{
+    QFileInfoList sizes = QDir(":/app_icon").entryInfoList(QDir::Files);
+    std::ranges::sort(sizes, {}, [](const QFileInfo& size) { return size.baseName().toInt(); }); // "16" first
+    QIcon icon;
+    for (const QFileInfo& size : sizes)
+        icon.addFile(size.filePath());
+    return icon;
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& objectName, const QString& labelType, const QRect& geometry)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QIcon>
 #include <QPixmap>
 #include <QRect>
 
@@ -24,6 +25,9 @@ void appendStyleSheet(QWidget* widget, const QString& declarations);
 /// A picture from the resources, at most `size` large and sharp on the densest screen.
 /// QIcon and style sheets choose the sharp rendition themselves; QPixmap(path) does not.
 QPixmap artwork(const QString& path, QSize size);
+
+/// The program's icon, drawn for each size that desktops show it at.
+QIcon applicationIcon();
 
 /// A label with the given "label-type" that never interprets its text as HTML.
 QLabel* makeLabel(QWidget* parent, const QString& objectName, const QString& labelType,

@@ -4,7 +4,9 @@
 #include "core/language_manager.h"
 #include "device/session/tarnix_device.h"
 #include "device/session/tarnix_device_manage.h"
+#include "ui/common/first_paint.h"
 #include "ui/common/frameless.h"
+#include "ui/common/styling.h"
 #include "ui/common/text_tool_tip.h"
 #include "ui/common/title_bar.h"
 #include "ui/common/web_links.h"
@@ -137,9 +139,12 @@ void form::setUpTray()
     auto* toasts = new NotificationSystem(this);
     frmTray* tray = frmTray::instance();
     tray->setMainWidget(this);
-    tray->setTrayIcon(":/logo.ico");
-    tray->setVisible(true);
     tray->setNotificationSystem(toasts);
+    // The icon is a window of its own, which the window's first picture need not wait for.
+    runAfterFirstPaint(*this, [tray] {
+        tray->setTrayIcon(applicationIcon());
+        tray->setVisible(true);
+    });
 
     connect(tray, &frmTray::noticeHide, this, &form::hide);
     connect(m_deviceManage, &TarnixDeviceManage::displayDeviceNotification, toasts,

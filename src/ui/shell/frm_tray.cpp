@@ -65,9 +65,9 @@ void frmTray::setNotificationSystem(NotificationSystem* backend)
     m_notificationSystem = backend;
 }
 
-void frmTray::setTrayIcon(const QString& pathIcon)
+void frmTray::setTrayIcon(const QIcon& picture)
 {
-    m_icon->setPicture(pathIcon);
+    m_icon->setPicture(picture);
 }
 
 void frmTray::setVisible(bool visible)

@@ -34,7 +34,7 @@ public slots:
     void setMainWidget(QWidget* window);
     void showWidget();
     void showNotification(const QString& title, const QString& message);
-    void setTrayIcon(const QString& pathIcon);
+    void setTrayIcon(const QIcon& picture);
     void setVisible(bool visible);
     void setActionText();
     /// Leaves the tray, announces `noticeHide`, and quits once every device has shut down.

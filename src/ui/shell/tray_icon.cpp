@@ -1,7 +1,6 @@
 #include "ui/shell/tray_icon.h"
 
 #include <QApplication>
-#include <QImageReader>
 #include <QStyle>
 
 using namespace std::chrono_literals;
@@ -30,10 +29,9 @@ TrayIcon::TrayIcon(QObject* parent)
     connect(&m_blinkTimer, &QTimer::timeout, this, [this] { setDark(!m_dark); });
 }
 
-void TrayIcon::setPicture(const QString& path)
+void TrayIcon::setPicture(const QIcon& picture)
 {
-    m_picture = QImageReader(path).canRead() ? QIcon(path)
-                                             : QApplication::style()->standardIcon(QStyle::SP_DesktopIcon);
+    m_picture = picture.isNull() ? QApplication::style()->standardIcon(QStyle::SP_DesktopIcon) : picture;
     setDark(m_dark);
 }
 

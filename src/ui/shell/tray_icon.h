@@ -11,8 +11,8 @@ class TrayIcon : public QSystemTrayIcon {
 public:
     explicit TrayIcon(QObject* parent = nullptr);
 
-    /// A picture that cannot be loaded is replaced by the desktop's application icon.
-    void setPicture(const QString& path);
+    /// A null picture is replaced by the desktop's application icon.
+    void setPicture(const QIcon& picture);
     /// Blinking starts with the dark phase; stopping it brings the picture back at once.
     void setBlinking(bool blinking);
 

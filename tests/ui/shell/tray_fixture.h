@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/support.h"
+#include "ui/common/styling.h"
 #include "ui/shell/frm_tray.h"
 #include "ui/shell/message_widget.h"
 #include "ui/shell/notification_system.h"
@@ -17,7 +18,7 @@ protected:
     TrayFixture()
     {
         tray.setMainWidget(&mainWindow);
-        tray.setTrayIcon(":/logo.ico");
+        tray.setTrayIcon(applicationIcon());
         tray.setVisible(true);
         tray.setNotificationSystem(toasts.get());
         QObject::connect(toasts.get(), &NotificationSystem::addTrayMessage, &tray, &frmTray::addTrayMessage);
