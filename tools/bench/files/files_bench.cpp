@@ -1,5 +1,6 @@
 // How much of a paced USB line each file service fills with the content of one large file, from
 // the stick's first call to its last reply, and how much memory a very large transfer takes.
+// TARNIX_BENCH_FIGURES, a list of figures separated by commas, measures those alone.
 
 #include "support/bench.h"
 #include "support/files.h"
@@ -13,6 +14,12 @@ namespace {
 
 constexpr qint64 kMiB = 1 << 20;
 constexpr int kRounds = 3;
+
+bool isWanted(const QByteArray& figure)
+{
+    const QByteArray wanted = qgetenv("TARNIX_BENCH_FIGURES");
+    return wanted.isEmpty() || wanted.split(',').contains(figure);
+}
 
 QString makeFile(const QString& folder, qint64 size)
 {
@@ -71,15 +78,28 @@ private:
 
 void printLineShares(double lineRate, qint64 size, const QByteArray& suffix)
 {
+    const QByteArray names[]
+        = {"share_read_line_share" + suffix, "transfer_line_share" + suffix, "backup_line_share" + suffix};
+    if (std::ranges::none_of(names, isWanted))
+        return;
     Workload workload(lineRate, size);
-    printFigure("share_read_line_share" + suffix, workload.lineShare(&Workload::readShared));
-    printFigure("transfer_line_share" + suffix, std::min(workload.lineShare(&Workload::sendToStick),
-                                                         workload.lineShare(&Workload::sendToHost)));
-    printFigure("backup_line_share" + suffix, workload.lineShare(&Workload::backUp));
+    if (isWanted(names[0]))
+        printFigure(names[0], workload.lineShare(&Workload::readShared));
+    if (isWanted(names[1])) {
+        const double toStick = workload.lineShare(&Workload::sendToStick);
+        const double toHost = workload.lineShare(&Workload::sendToHost);
+        std::fprintf(stderr, "%s: %.3g to the stick, %.3g to the host\n", names[1].constData(), toStick,
+                     toHost);
+        printFigure(names[1], std::min(toStick, toHost));
+    }
+    if (isWanted(names[2]))
+        printFigure(names[2], workload.lineShare(&Workload::backUp));
 }
 
 void printMemoryGrowth(double lineRate, const QByteArray& suffix)
 {
+    if (!isWanted("transfer_memory_growth_mib" + suffix))
+        return;
     Workload workload(lineRate, 1024 * kMiB);
     std::ofstream("/proc/self/clear_refs") << "5"; // starts the peak afresh, at what is resident now
     const double before = statusMiB("VmRSS:");
