@@ -100,12 +100,13 @@ void VBinder::close()
     const std::unique_lock lastPacketHasLeft(m_sending);
 }
 
-PendingCall VBinder::startCall(qint64 objectId, int functionIndex, const QCborArray& arguments)
+PendingCall VBinder::startCall(qint64 objectId, int functionIndex, const QCborArray& arguments,
+                               Sending sending)
 {
     // The call is pending before it leaves, because the reply can overtake the return from send().
     const qint64 callId = m_nextCallId++;
     PendingCall call(m_pendingCalls, callId, m_callTimeout);
-    send(encodeBinderCall(callId, objectId, functionIndex, arguments));
+    send(encodeBinderCall(callId, objectId, functionIndex, arguments), sending == Sending::FromCaller);
     return call;
 }
 
@@ -261,9 +262,9 @@ void VBinder::sendReply(bool ok, qint64 callId, const QCborArray& result, const 
     send(encodeBinderReply(callId, ok, result, error));
 }
 
-void VBinder::send(const QByteArray& packet, bool waitsForReply)
+void VBinder::send(const QByteArray& packet, bool writesNow)
 {
     const std::shared_lock sending(m_sending);
     if (!m_stop.stop_requested())
-        emit sendToDevice(packet, waitsForReply);
+        emit sendToDevice(packet, writesNow);
 }

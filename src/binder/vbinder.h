@@ -52,8 +52,16 @@ public:
     /// Stopped by close(). A host function that waits for something must also wait for this.
     std::stop_token stopToken() const { return m_stop.get_token(); }
 
-    /// Sends a call whose reply the result waits for.
-    PendingCall startCall(qint64 objectId, int functionIndex, const QCborArray& arguments);
+    /// How a call that is not waited for leaves.
+    enum class Sending {
+        Queued,     ///< on the handler's turn, in one command with what others queue meanwhile
+        FromCaller, ///< written by the calling thread at once, with what waits before it
+    };
+
+    /// Sends a call whose reply the result waits for. A thread whose work is to send, such as a transfer's,
+    /// writes its calls itself: handing each to the handler's thread would only add a change of thread.
+    PendingCall startCall(qint64 objectId, int functionIndex, const QCborArray& arguments,
+                          Sending sending = Sending::Queued);
     /// Sends a call and waits for its reply: empty after the time-out or the end of the session.
     QCborMap call(qint64 objectId, int functionIndex, const QCborArray& arguments);
     /// Sends a call whose reply is dropped, and returns its id.
@@ -82,9 +90,10 @@ public slots:
     void receiveBusinessVersion(int version);
 
 signals:
-    /// Emitted on the thread that calls or replies. A thread that `waitsForReply` next sends nothing
-    /// more meanwhile, so the packet and what waits before it may be written from it at once.
-    void sendToDevice(const QByteArray& packet, bool waitsForReply);
+    /// Emitted on the thread that calls or replies. With `writesNow` the packet and what waits before it
+    /// are to be written from that thread at once, as one that waits for its reply next sends nothing more
+    /// meanwhile, and one that only sends may as well wait for the link itself.
+    void sendToDevice(const QByteArray& packet, bool writesNow);
     void receptionCompleted(const BinderResponsePack& reply);
     void cancelObjectSignal(qint64 objectId);
     /// While true, the device sends calls faster than they are run and the link should stop
@@ -104,7 +113,7 @@ private:
     void queueRequest(const BinderResponsePack& request, qsizetype packetSize);
     void handleRequest(const BinderResponsePack& request, const QWeakPointer<BinderHostObject>& target);
     void sendReply(bool ok, qint64 callId, const QCborArray& result, const QCborMap& error);
-    void send(const QByteArray& packet, bool waitsForReply = false);
+    void send(const QByteArray& packet, bool writesNow = false);
 
     const std::chrono::milliseconds m_callTimeout;
     std::atomic<qint64> m_nextCallId = 1;

@@ -103,6 +103,13 @@ void RegularFile::sync()
     checked([&] { return ::fsync(m_descriptor.get()); });
 }
 
+std::future<void> RegularFile::syncInBackground() const
+{
+    FileDescriptor own(checked([&] { return ::fcntl(m_descriptor.get(), F_DUPFD_CLOEXEC, 0); }));
+    return std::async(std::launch::async,
+                      [own = std::move(own)] { checked([&] { return ::fdatasync(own.get()); }); });
+}
+
 void RegularFile::syncAndClose()
 {
     sync();

@@ -95,6 +95,22 @@ TEST(BinderWithStick, ACallerAboutToWaitSendsWhatIsQueuedInOneCommandWithItsCall
     EXPECT_FALSE(model.get().isEmpty());
 }
 
+TEST(BinderWithStick, ACallSentFromTheCallerLeavesWithoutTheHandlersThread)
+{
+    const BinderSession session;
+    const auto management = session.services->getService<IManagementService>("management");
+    const qsizetype callsBefore = session.stick.events("binder").size();
+    ThreadHold hold(session.handler());
+
+    const PendingCall queued = session.binder->startCall(management->objectId(), 1, {});
+    const PendingCall written
+        = session.binder->startCall(management->objectId(), 2, {}, VBinder::Sending::FromCaller);
+    // Both in one command, as the call written goes with what waited before it.
+    EXPECT_TRUE(waitUntil([&] { return session.stick.events("binder").size() == callsBefore + 2; }));
+    EXPECT_EQ(session.stick.events("binder").last()["function"], 2);
+    hold.release();
+}
+
 TEST(BinderWithStick, AReplyReachesItsCallerWhileTheHandlersThreadIsBusy)
 {
     const BinderSession session;

@@ -43,13 +43,13 @@ void VBinderCmdHandler::setArrivalTaker(ArrivalTaker taker)
     m_arrivals->taken.reset();
 }
 
-void VBinderCmdHandler::onRecvVBinderPacket(const QByteArray& packet, bool callerWaits)
+void VBinderCmdHandler::onRecvVBinderPacket(const QByteArray& packet, bool writesNow)
 {
     if (packet.isEmpty())
         qWarning("msg is null!!!");
     else if (!isOsTransferStart())
         return;
-    else if (callerWaits)
+    else if (writesNow)
         m_queue.pushAndSend(UsbCommand::sizedRecord(asBytes(packet)));
     else
         m_queue.push(UsbCommand::sizedRecord(asBytes(packet)));

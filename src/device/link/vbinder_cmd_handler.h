@@ -24,9 +24,9 @@ public:
     void setArrivalTaker(ArrivalTaker taker);
 
 public slots:
-    /// Queues one packet; when the queue is full the caller waits until it is sent. A caller that
-    /// would only wait for it sends it at once, with all that was queued before it. Any thread.
-    void onRecvVBinderPacket(const QByteArray& packet, bool callerWaits = false);
+    /// Queues one packet; when the queue is full the caller waits until it is sent. With `writesNow` the
+    /// caller sends it at once, with all that was queued before it. Any thread.
+    void onRecvVBinderPacket(const QByteArray& packet, bool writesNow = false);
 
 signals:
     /// One whole response, its header included, in the receiving buffer that it arrived in.

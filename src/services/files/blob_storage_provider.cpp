@@ -47,7 +47,7 @@ IBlobStorageProvider::~IBlobStorageProvider()
 {
     qInfo() << "Blob provider release";
     // Another store would take such a draft for a whole attempt and commit its gaps as zeros.
-    for (const auto& [name, upload] : m_uploads.asKeyValueRange()) {
+    for (const auto& [name, upload] : m_uploads) {
         if (upload.failed || !upload.firstGap())
             continue;
         try {
@@ -88,9 +88,9 @@ QSharedPointer<IBlobIterator> IBlobStorageProvider::createBlobIterator(const QSt
 void IBlobStorageProvider::putBlobData(const QString& name, qint64 offset, const QByteArray& data)
 {
     auto known = m_uploads.find(name);
-    if (known == m_uploads.end() || (offset == 0 && known->failed))
-        known = m_uploads.insert(name, uploadOfDraft(name));
-    Upload& upload = *known;
+    if (known == m_uploads.end() || (offset == 0 && known->second.failed))
+        known = m_uploads.insert_or_assign(name, uploadOfDraft(name)).first;
+    Upload& upload = known->second;
     if (upload.failed)
         throw std::runtime_error("an earlier piece of the blob was not written");
 
@@ -122,19 +122,19 @@ BlobMetadata IBlobStorageProvider::commitBlob(const QString& name)
     const ConfinedFolder& folder = m_repository.folder;
     const ConfinedPath draftPath = m_repository.draftPath(name);
     const ConfinedPath blobPath = m_repository.blobPath(name);
-    const auto known = m_uploads.constFind(name);
-    const bool isKnown = known != m_uploads.cend();
+    const auto known = m_uploads.find(name);
+    const bool isKnown = known != m_uploads.end();
     const std::optional<platform::EntryInfo> named = folder.tryInfo(draftPath);
-    if ((isKnown && known->failed) || !named)
+    if ((isKnown && known->second.failed) || !named)
         return failCall(qCritical().nospace()
                         << "commit blob failed : cannot find file(" << folder.hostPath(draftPath) << ")");
-    if (isKnown && known->identity != named->identity) {
+    if (isKnown && known->second.identity != named->identity) {
         m_uploads[name].failed = true;
         m_openDrafts.erase(name);
         return failCall(qCritical().nospace() << "commit blob failed : " << DraftLost().what() << " ("
                                               << folder.hostPath(draftPath) << ")");
     }
-    if (const auto gap = isKnown ? known->firstGap() : std::nullopt)
+    if (const auto gap = isKnown ? known->second.firstGap() : std::nullopt)
         return failCall(qCritical().nospace()
                         << "commit blob failed : no piece wrote bytes " << gap->first << " to " << gap->second
                         << " of " << folder.hostPath(draftPath));
@@ -142,15 +142,17 @@ BlobMetadata IBlobStorageProvider::commitBlob(const QString& name)
     auto open = m_openDrafts.extract(name);
     platform::RegularFile draft = open ? std::move(open.mapped().file) : openDraft(name);
     try {
-        if (isKnown)
-            draft.resize(known->size);
+        if (isKnown) {
+            known->second.writeBehind.finish();
+            draft.resize(known->second.size);
+        }
         draft.sync();
     } catch (const std::system_error&) {
         abandonUpload(name); // a second sync would succeed although the data is lost
         throw;
     }
     folder.rename(draftPath, blobPath, ConfinedFolder::IfExists::Replace);
-    m_uploads.remove(name);
+    m_uploads.erase(name);
     folder.syncFolder(blobPath.parent());
     m_shardsToSync.remove(blobPath.parent().name());
     return {name, draft.info()};
@@ -159,8 +161,9 @@ BlobMetadata IBlobStorageProvider::commitBlob(const QString& name)
 void IBlobStorageProvider::sync()
 {
     qInfo() << "IBlobStorageProvider[=func 6=]:sync";
-    for (const QString& name : m_uploads.keys()) {
+    for (auto& [name, upload] : m_uploads) {
         try {
+            upload.writeBehind.finish();
             // What is kept open holds the pieces wherever its name has gone. Another store of the
             // same repository may have committed one.
             if (const auto open = m_openDrafts.find(name); open != m_openDrafts.end())

@@ -72,7 +72,7 @@ private:
 
     const BlobRepository m_repository;
     ChildObjects m_iterators;
-    QHash<QString, Upload> m_uploads;
+    std::map<QString, Upload> m_uploads;
     std::map<QString, OpenDraft> m_openDrafts; ///< At most kMaxOpenDrafts, each of an upload.
     quint64 m_uses = 0;
     QSet<QString> m_shardsToSync; ///< Those with deletions or drafts that no commit has synced.

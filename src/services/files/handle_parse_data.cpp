@@ -74,6 +74,7 @@ void HandleParseData::closeFile()
 {
     if (std::optional<platform::RegularFile> file = std::exchange(m_file, std::nullopt)) {
         try {
+            m_writeBehind.finish();
             file->syncAndClose();
         } catch (const std::system_error& error) {
             m_lost = true;

@@ -13,7 +13,8 @@ constexpr std::chrono::milliseconds kStopCheckInterval{10};
 
 PendingCall DeviceTransferStream::write(int sequence, const QByteArray& chunk) const
 {
-    return binder()->startCall(objectId(), 1, packArgs(sequence, chunk));
+    // The sender's thread only sends, so it writes each chunk itself.
+    return binder()->startCall(objectId(), 1, packArgs(sequence, chunk), VBinder::Sending::FromCaller);
 }
 
 TransferSender::TransferSender(QSharedPointer<DeviceTransferStream> stream, const QStringList& paths,

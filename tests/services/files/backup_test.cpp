@@ -295,13 +295,14 @@ TEST_F(Blobs, ALossThatTheDiskReportsWhileTheBlobIsWrittenFailsItsCommit)
 {
     // The error is heard once only, so the sync at the commit would find nothing wrong.
     const QByteArray content = noise(9 << 20);
-    {
-        const FailingDisk disk(FailingDisk::Call::WriteBack, root + "/repo/bi/.big");
+    for (const FailingDisk::Call call : {FailingDisk::Call::WriteBack, FailingDisk::Call::DataSync}) {
+        // Until the commit, as a sync along the way may still be running: the commit's own sync succeeds.
+        const FailingDisk disk(call, root + "/repo/bi/.big");
         for (qsizetype offset = 0; offset < content.size(); offset += 1 << 20)
             put("big", offset, content.sliced(offset, 1 << 20));
+        EXPECT_FALSE(commit("big")) << int(call);
+        EXPECT_FALSE(QFile::exists(root + "/repo/bi/big")) << int(call);
     }
-    EXPECT_FALSE(commit("big"));
-    EXPECT_FALSE(QFile::exists(root + "/repo/bi/big"));
 }
 
 TEST_F(Blobs, TheStickWritesALargeBlobWithoutWaitingForEachPiece)

@@ -58,6 +58,15 @@ extern "C" int fsync(int descriptor)
     return static_cast<int>(::syscall(SYS_fsync, descriptor));
 }
 
+extern "C" int fdatasync(int descriptor)
+{
+    if (fails(FailingDisk::Call::DataSync, [&] { return pathOf(descriptor); })) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fdatasync, descriptor));
+}
+
 extern "C" int sync_file_range(int descriptor, off64_t offset, off64_t count, unsigned int flags)
 {
     if (fails(FailingDisk::Call::WriteBack, [&] { return pathOf(descriptor); })) {

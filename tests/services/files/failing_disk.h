@@ -8,6 +8,7 @@ class FailingDisk {
 public:
     enum class Call {
         Sync,      ///< fsync() of the entry
+        DataSync,  ///< fdatasync() of the entry, which a long write makes along the way
         WriteBack, ///< sync_file_range() of the entry, which reports a write that the disk lost
         Close,     ///< close() of the entry, which is closed all the same
         Remove,    ///< unlinkat() of the entry

@@ -158,6 +158,7 @@ TEST_F(Transfer, WhatDoesNotReachTheDiskFailsTheClose)
     for (const auto& [call, entry] : {std::pair{Sync, "/Trip/one piece"},
                                       {Close, "/Trip/照片/two pieces 🙂"},
                                       {WriteBack, "/Trip/照片/back\\slash"},
+                                      {DataSync, "/Trip/照片/back\\slash"},
                                       {Sync, "/Trip/照片"},
                                       {Sync, ""}}) {
         QDir(root).removeRecursively();

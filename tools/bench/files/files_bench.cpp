@@ -1,18 +1,31 @@
 // How much of a paced USB line each file service fills with the content of one large file, from
 // the stick's first call to its last reply, and how much memory a very large transfer takes.
+// TARNIX_BENCH_FIGURES, a list of figures separated by commas, measures those alone. The files lie in
+// the temporary folder, on its disk, unless TARNIX_BENCH_FOLDER names another place for them, such as a
+// memory file system, which leaves the disk out of the figures.
 
+#include "platform/confined_folder.h"
+#include "services/files/write_behind.h"
 #include "support/bench.h"
 #include "support/files.h"
 #include "support/lent_folders/lent_folders.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <fstream>
+#include <thread>
 
 namespace {
 
 constexpr qint64 kMiB = 1 << 20;
 constexpr int kRounds = 3;
+
+bool isWanted(const QByteArray& figure)
+{
+    const QByteArray wanted = qgetenv("TARNIX_BENCH_FIGURES");
+    return wanted.isEmpty() || wanted.split(',').contains(figure);
+}
 
 QString makeFile(const QString& folder, qint64 size)
 {
@@ -26,10 +39,23 @@ QString makeFile(const QString& folder, qint64 size)
     return file.fileName();
 }
 
+QString makeWorkFolder()
+{
+    const QString base = qEnvironmentVariable("TARNIX_BENCH_FOLDER");
+    if (base.isEmpty())
+        return makeTempFolder();
+    QTemporaryDir folder(base + "/bench_files-XXXXXX");
+    folder.setAutoRemove(false);
+    if (!folder.isValid())
+        throw std::runtime_error("TARNIX_BENCH_FOLDER cannot hold a folder");
+    return folder.path();
+}
+
 class Workload {
 public:
     Workload(double lineRate, qint64 size)
         : m_lineSeconds(size / lineRate)
+        , m_size(size)
         , m_file(makeFile(m_folder, size))
         , m_host(m_folder, {{"lineRate", lineRate}})
     {
@@ -51,6 +77,29 @@ public:
         m_host.run("transfer-export", {{"from", m_file}});
     }
 
+    /// What the disk allows: the file written at the line rate and handed to the disk as the file services
+    /// do, and synced, with nothing else on the way.
+    void writeToDisk()
+    {
+        using Clock = std::chrono::steady_clock;
+        constexpr qint64 kBlock = 64 * 1024;
+        const QByteArray block = noise(kBlock);
+        const platform::ConfinedFolder folder(m_folder);
+        const auto path = platform::ConfinedPath::parse("/large(1).bin");
+        platform::RegularFile file = folder.openFile(path, platform::ConfinedFolder::Open::CreateNew);
+        WriteBehind writeBehind;
+        const Clock::time_point start = Clock::now();
+        for (qint64 written = 0; written < m_size; written += kBlock) {
+            file.writeAt(written, block);
+            writeBehind.wrote(file, written + kBlock);
+            std::this_thread::sleep_until(
+                start
+                + std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double>(written * m_lineSeconds / m_size)));
+        }
+        file.syncAndClose();
+    }
+
     double lineShare(void (Workload::*work)())
     {
         std::vector<double> seconds;
@@ -64,22 +113,40 @@ public:
 
 private:
     const double m_lineSeconds;
-    const QString m_folder = makeTempFolder();
+    const qint64 m_size;
+    const QString m_folder = makeWorkFolder();
     const QString m_file;
     LentFolders m_host;
 };
 
 void printLineShares(double lineRate, qint64 size, const QByteArray& suffix)
 {
+    const QByteArray names[]
+        = {"share_read_line_share" + suffix, "transfer_line_share" + suffix, "backup_line_share" + suffix};
+    if (std::ranges::none_of(names, isWanted))
+        return;
     Workload workload(lineRate, size);
-    printFigure("share_read_line_share" + suffix, workload.lineShare(&Workload::readShared));
-    printFigure("transfer_line_share" + suffix, std::min(workload.lineShare(&Workload::sendToStick),
-                                                         workload.lineShare(&Workload::sendToHost)));
-    printFigure("backup_line_share" + suffix, workload.lineShare(&Workload::backUp));
+    if (isWanted(names[0]))
+        printFigure(names[0], workload.lineShare(&Workload::readShared));
+    if (isWanted(names[1])) {
+        const double toStick = workload.lineShare(&Workload::sendToStick);
+        const double toHost = workload.lineShare(&Workload::sendToHost);
+        std::fprintf(stderr, "%s: %.3g to the stick, %.3g to the host\n", names[1].constData(), toStick,
+                     toHost);
+        printFigure(names[1], std::min(toStick, toHost));
+    }
+    if (isWanted(names[2]))
+        printFigure(names[2], workload.lineShare(&Workload::backUp));
+    // The paths to the host end with a sync, which waits for the disk.
+    if (isWanted(names[1]) || isWanted(names[2]))
+        std::fprintf(stderr, "disk_line_share%s %.3g (the disk alone, written to as the file services do)\n",
+                     suffix.constData(), workload.lineShare(&Workload::writeToDisk));
 }
 
 void printMemoryGrowth(double lineRate, const QByteArray& suffix)
 {
+    if (!isWanted("transfer_memory_growth_mib" + suffix))
+        return;
     Workload workload(lineRate, 1024 * kMiB);
     std::ofstream("/proc/self/clear_refs") << "5"; // starts the peak afresh, at what is resident now
     const double before = statusMiB("VmRSS:");
