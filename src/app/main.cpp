@@ -16,6 +16,7 @@
 #include "platform/web_view/shared_context.h"
 #include "ui/common/first_paint.h"
 #include "ui/main_window/form.h"
+#include "ui/shell/config_page.h"
 #include "ui/shell/frm_tray.h"
 
 #include <QApplication>
@@ -92,6 +93,7 @@ int runMainWindow(const SingleApplication& guard, ApplicationQuitCoordinator& qu
     // Neither needs to hold back the window's first picture.
     runAfterFirstPaint(window, [&window, &watchdog] {
         watchdog.start();
+        ConfigPage::applyStoredAutoRun();
         window.checkVersionUpdate();
     });
     return QApplication::exec();

@@ -1,9 +1,11 @@
 #include "ui/main_window/form.h"
 
+#include "cloud/update_flow.h"
 #include "core/application_info.h"
 #include "core/language_manager.h"
 #include "device/session/tarnix_device.h"
 #include "device/session/tarnix_device_manage.h"
+#include "ui/common/drawing_caches.h"
 #include "ui/common/frameless.h"
 #include "ui/common/text_tool_tip.h"
 #include "ui/common/title_bar.h"
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,6 +41,8 @@ constexpr int kTipTop = 24;
 constexpr int kTipFadeInMs = 500;
 constexpr int kTipDisplayMs = 3000;
 constexpr int kWheelUnitsPerPixel = 5;
+// Long enough that a window brought straight back from the tray need not be made anew.
+constexpr auto kReleaseAfterHiding = std::chrono::seconds(3);
 
 QString ownStyleSheet()
 {
@@ -64,11 +69,15 @@ protected:
 form::form(QWidget* parent)
     : QWidget(parent)
     , m_deviceManage(TarnixDeviceManage::instance())
+    , m_updateFlow(new UpdateFlow(this))
     , m_prompts(std::make_unique<DevicePrompts>(*m_deviceManage, *this))
     , m_hostEvents(std::make_unique<HostEvents>(*m_deviceManage))
 {
     buildWindow();
     connectButtons();
+    connect(m_updateFlow, &UpdateFlow::tipRequested, this, &form::showTip);
+    // Like every request to quit, this one first saves the recordings and shuts the devices down.
+    connect(m_updateFlow, &UpdateFlow::updaterStarted, qApp, &QCoreApplication::quit);
     followDevices();
     setUpTray();
     connect(LanguageManager::instance(), &LanguageManager::languageChanged, this, &form::retranslateUI);
@@ -188,7 +197,7 @@ void form::backMainPage()
 ConfigPage* form::settingsPage()
 {
     if (!m_appSettingsPage) {
-        m_appSettingsPage = new ConfigPage(m_pages);
+        m_appSettingsPage = new ConfigPage(*m_updateFlow, m_pages);
         m_pages->addWidget(m_appSettingsPage);
         connect(m_appSettingsPage, &ConfigPage::showIsLatestTip, this, &form::showTip);
     }
@@ -242,7 +251,7 @@ void form::openDocumentation()
 
 void form::checkVersionUpdate()
 {
-    settingsPage()->checkVersionUpdateSilently();
+    m_updateFlow->checkVersionUpdate(true);
 }
 
 void form::bringToFront()
@@ -265,7 +274,8 @@ bool form::askHowToClose()
         return false;
     AppSettings::setValue(closePolicy::kNoRemindKey, question.isNoRemind());
     AppSettings::setValue(closePolicy::kQuitKey, question.closeType());
-    settingsPage()->setCloseTypeChecked(question.closeType());
+    if (m_appSettingsPage) // one made later reads the setting
+        m_appSettingsPage->setCloseTypeChecked(question.closeType());
     return true;
 }
 
@@ -274,10 +284,22 @@ void form::applyClosePolicy()
     frmTray* tray = frmTray::instance();
     if (closePolicy::quits())
         QMetaObject::invokeMethod(tray, &frmTray::closeApp, Qt::QueuedConnection);
-    else if (tray->isAvailable())
+    else if (tray->isAvailable()) {
         hide();
-    else
+        QTimer::singleShot(kReleaseAfterHiding, this, &form::releaseWhileHidden);
+    } else
         showMinimized();
+}
+
+/// The window in the tray needs neither its native window nor the picture that it was painted into (2.6 MiB),
+/// and while no other window is shown, neither do the fonts. Showing it makes them anew.
+void form::releaseWhileHidden()
+{
+    if (isVisible())
+        return;
+    destroy();
+    if (releaseDrawingCaches())
+        qInfo() << "The window in the tray gave back its drawing memory";
 }
 
 void form::closeEvent(QCloseEvent* event)

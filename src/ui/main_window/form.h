@@ -17,6 +17,7 @@ class TarnixDevice;
 class TarnixDeviceManage;
 class TextToolTip;
 class TitleBar;
+class UpdateFlow;
 
 Q_MOC_INCLUDE("ui/device_setup/dev_config_form.h")
 
@@ -58,19 +59,21 @@ private:
     void onTarnixDeviceDeleted(const QString& serialNumber);
     void showPage(QWidget* page);
     void updateTitle();
-    /// Made when first needed, as making it takes a good part of the start.
+    /// Made when first needed, as making it takes a good part of the start and of the memory at rest.
     ConfigPage* settingsPage();
     void openSettings();
     void openDocumentation();
     void onCloseButtonClicked();
     [[nodiscard]] bool askHowToClose();
     void applyClosePolicy();
+    void releaseWhileHidden();
     QPoint tipAnchor() const;
 
     TarnixDeviceManage* m_deviceManage;
     TitleBar* m_titleBar = nullptr;
     QStackedWidget* m_pages = nullptr;
     HomePage* m_homePage = nullptr;
+    UpdateFlow* m_updateFlow;
     ConfigPage* m_appSettingsPage = nullptr;
     QPointer<QWidget> m_deviceSettingsPage; ///< On loan from its device while it is shown.
     TextToolTip* m_tipWidget = nullptr;
