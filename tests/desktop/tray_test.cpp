@@ -230,16 +230,19 @@ TEST(Tray, ShowsTheIconItsMenuAndTheUnreadMessagesAndItsExitWaitsForTheDevices)
     EXPECT_GT(icon.waitForArea().width(), 8) << "the logo is in the tray";
     keepScreenshot("tray");
 
+    // In the tray the window gives back its native window and the fonts, and comes back drawn as it was.
+    const QImage titleBar = tarnix.picture("form #titleBar");
     tarnix.click("form #closeButton");
     tarnix.click("DismissDialog #confirmButton");
     tarnix.waitUntilGone("form");
+    tarnix.waitForLog("The window in the tray gave back its drawing memory");
     icon.click(Qt::RightButton);
     EXPECT_TRUE(waitUntil([&] {
         return icon.menuEntries() == QStringList{"Tarnix", "Exit"};
     })) << qPrintable(icon.menuEntries().join(", "));
     keepScreenshot("tray-menu");
     icon.choose("Tarnix");
-    tarnix.waitFor("form");
+    tarnix.await("the title bar as before", [&] { return tarnix.picture("form #titleBar") == titleBar; });
 
     enterRunningDevice(tarnix);
     minimise(tarnix, "os_form");
