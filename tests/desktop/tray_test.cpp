@@ -243,6 +243,7 @@ TEST(Tray, ShowsTheIconItsMenuAndTheUnreadMessagesAndItsExitWaitsForTheDevices)
     keepScreenshot("tray-menu");
     icon.choose("Tarnix");
     tarnix.await("the title bar as before", [&] { return tarnix.picture("form #titleBar") == titleBar; });
+    keepScreenshot("window-back-from-tray");
 
     enterRunningDevice(tarnix);
     minimise(tarnix, "os_form");
