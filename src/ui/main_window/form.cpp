@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -298,8 +299,17 @@ void form::releaseWhileHidden()
     if (isVisible())
         return;
     destroy();
+    m_homePage->dropRichTexts();
+    m_released = true;
     if (releaseDrawingCaches())
         qInfo() << "The window in the tray gave back its drawing memory";
+}
+
+void form::showEvent(QShowEvent* event)
+{
+    if (std::exchange(m_released, false))
+        m_homePage->retranslateUI();
+    QWidget::showEvent(event);
 }
 
 void form::closeEvent(QCloseEvent* event)

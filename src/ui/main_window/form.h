@@ -47,6 +47,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildWindow();
@@ -79,4 +80,5 @@ private:
     TextToolTip* m_tipWidget = nullptr;
     std::unique_ptr<DevicePrompts> m_prompts;
     std::unique_ptr<HostEvents> m_hostEvents;
+    bool m_released = false; ///< gave back what only a shown window needs
 };
