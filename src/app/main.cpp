@@ -17,6 +17,7 @@
 #include "ui/common/first_paint.h"
 #include "ui/common/styling.h"
 #include "ui/main_window/form.h"
+#include "ui/shell/config_page.h"
 #include "ui/shell/frm_tray.h"
 
 #include <QApplication>
@@ -96,6 +97,7 @@ int runMainWindow(const SingleApplication& guard, ApplicationQuitCoordinator& qu
     // Neither needs to hold back the window's first picture.
     runAfterFirstPaint(window, [&window, &watchdog] {
         watchdog.start();
+        ConfigPage::applyStoredAutoRun();
         window.checkVersionUpdate();
     });
     return QApplication::exec();

@@ -3,23 +3,27 @@
 #include "core/paths.h"
 
 #include <QFile>
+#include <QThread>
 
-#include <spdlog/async.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 #include <array>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
 #include <mutex>
 
 namespace {
 
 constexpr size_t kMaxFileSize = 2 * 1024 * 1024;
 constexpr size_t kRotatedFiles = 5;
-// Beyond this the oldest are dropped, so that nobody waits. Every place is made at the start (some 400 bytes
-// each), and the writer takes a line in microseconds, so the queue fills only in a flood.
+// Beyond this the oldest are dropped, so that nobody waits. The writer takes a line in microseconds, so the
+// queue fills only in a flood.
 constexpr size_t kMaxQueuedMessages = 2048;
+constexpr auto kErrorReportInterval = std::chrono::seconds(1);
 
 class UpperCaseLevel : public spdlog::custom_flag_formatter {
 public:
@@ -53,15 +57,105 @@ std::unique_ptr<spdlog::formatter> lineFormatter()
     return formatter;
 }
 
-/// Destroying it waits until the queue has been written.
+struct QueuedLine {
+    spdlog::log_clock::time_point time;
+    spdlog::level::level_enum level;
+    std::string text;
+};
+
+/// Writes lines to the sinks on a thread of its own. The queue holds only the lines that wait, so it costs
+/// nothing while the writer keeps up. Destroying it waits until the queue has been written.
+class LogWriter {
+public:
+    explicit LogWriter(std::vector<spdlog::sink_ptr> sinks)
+        : m_sinks(std::move(sinks))
+        , m_thread(QThread::create([this] { run(); }))
+    {
+        for (const spdlog::sink_ptr& sink : m_sinks)
+            sink->set_formatter(lineFormatter());
+        m_thread->setObjectName("log");
+        m_thread->start();
+    }
+
+    ~LogWriter()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_ready.notify_one();
+        m_thread->wait();
+    }
+
+    Q_DISABLE_COPY_MOVE(LogWriter)
+
+    /// Any thread.
+    void post(spdlog::level::level_enum level, std::string text)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_lines.size() == kMaxQueuedMessages)
+                m_lines.pop_front();
+            m_lines.push_back({spdlog::log_clock::now(), level, std::move(text)});
+        }
+        m_ready.notify_one();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_ready.wait(lock, [this] { return m_stopping || !m_lines.empty(); });
+            if (m_lines.empty())
+                return;
+            const QueuedLine line = std::move(m_lines.front());
+            m_lines.pop_front();
+            lock.unlock();
+            write(line);
+            lock.lock();
+        }
+    }
+
+    // The last lines before a crash matter most, so each is flushed.
+    void write(const QueuedLine& line)
+    {
+        const spdlog::details::log_msg message(line.time, {}, "Tarnix", line.level, line.text);
+        for (const spdlog::sink_ptr& sink : m_sinks) {
+            try {
+                if (sink->should_log(line.level)) {
+                    sink->log(message);
+                    sink->flush();
+                }
+            } catch (const std::exception& error) {
+                reportError(error);
+            }
+        }
+    }
+
+    // Standard error is all that is left; a full disk would fail every line, so say it once a second.
+    void reportError(const std::exception& error)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastErrorReport < kErrorReportInterval)
+            return;
+        m_lastErrorReport = now;
+        std::fprintf(stderr, "cannot write the log: %s\n", error.what());
+    }
+
+    const std::vector<spdlog::sink_ptr> m_sinks;
+    std::chrono::steady_clock::time_point m_lastErrorReport; // writer thread
+    std::mutex m_mutex;                                      // guards m_lines and m_stopping
+    std::condition_variable m_ready;
+    std::deque<QueuedLine> m_lines;
+    bool m_stopping = false;
+    const std::unique_ptr<QThread> m_thread;
+};
+
 struct Log {
-    std::shared_ptr<spdlog::details::thread_pool> writer
-        = std::make_shared<spdlog::details::thread_pool>(kMaxQueuedMessages, 1);
     spdlog::sink_ptr console = std::make_shared<spdlog::sinks::stdout_color_sink_mt>();
     spdlog::sink_ptr file = openLogFile();
-    std::shared_ptr<spdlog::logger> logger
-        = std::make_shared<spdlog::async_logger>("Tarnix", spdlog::sinks_init_list{console, file}, writer,
-                                                 spdlog::async_overflow_policy::overrun_oldest);
+    LogWriter writer{{console, file}};
 };
 
 std::mutex logMutex; // guards runningLog
@@ -89,9 +183,6 @@ spdlog::level::level_enum levelOf(QtMsgType type)
 void startLogging(int sinkFlags)
 {
     auto log = std::make_unique<Log>();
-    log->logger->set_formatter(lineFormatter());
-    log->logger->set_level(spdlog::level::trace);
-    log->logger->flush_on(spdlog::level::trace); // the last lines before a crash matter most
     {
         const std::lock_guard lock(logMutex);
         runningLog = std::move(log);
@@ -121,7 +212,7 @@ void qtMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& 
     const std::lock_guard lock(logMutex);
     if (!runningLog)
         return;
-    runningLog->logger->log(levelOf(type), message.toStdString());
+    runningLog->writer.post(levelOf(type), message.toStdString());
     if (type == QtFatalMsg) // Qt aborts as soon as this returns
         runningLog.reset();
 }

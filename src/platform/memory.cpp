@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,6 +13,11 @@ void wipeMemory(void* data, size_t size)
 {
     if (size > 0)
         ::explicit_bzero(data, size);
+}
+
+void returnFreeHeap()
+{
+    ::malloc_trim(0);
 }
 
 void preferLargePages(void* data, size_t size)

@@ -81,9 +81,11 @@ std::optional<ProcessInfo> processInfo(qint64 pid)
 QList<qint64> findProcesses(const QString& name)
 {
     QList<qint64> found;
-    for (const QString& entry : QDir("/proc").entryList({"[0-9]*"}, QDir::Dirs)) {
-        const qint64 pid = entry.toLongLong();
-        if (nameOfOwnProcess(pid).compare(name, Qt::CaseInsensitive) == 0)
+    // Without a name filter, which Qt would match by regular expression, loading that library's pages.
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isProcess = false;
+        const qint64 pid = entry.toLongLong(&isProcess);
+        if (isProcess && nameOfOwnProcess(pid).compare(name, Qt::CaseInsensitive) == 0)
             found.append(pid);
     }
     return found;

@@ -219,6 +219,26 @@ void minimise(const RunningTarnix& tarnix, const QString& window)
     tarnix.waitUntilGone(window);
 }
 
+// In the tray the window gives back its native window and the fonts, and it comes back drawn as it was.
+TEST(Tray, TheWindowComesBackDrawnAsItWent)
+{
+    RunningTarnix tarnix;
+    const TrayIconOnScreen icon(tarnix);
+    ASSERT_GT(icon.waitForArea().width(), 8);
+    const QStringList checkList = tarnix.texts("form #labelTip");
+    const QImage shown = tarnix.picture("form #labelTip");
+    ASSERT_EQ(checkList.size(), 1);
+
+    tarnix.click("form #closeButton");
+    tarnix.click("DismissDialog #confirmButton");
+    tarnix.waitUntilGone("form");
+    tarnix.waitForLog("The window in the tray gave back its drawing memory");
+    icon.choose("Tarnix");
+    tarnix.await("the check list as before", [&] { return tarnix.picture("form #labelTip") == shown; });
+    EXPECT_EQ(tarnix.texts("form #labelTip"), checkList);
+    keepScreenshot("window-back-from-tray");
+}
+
 TEST(Tray, ShowsTheIconItsMenuAndTheUnreadMessagesAndItsExitWaitsForTheDevices)
 {
     const RunningStick stick;

@@ -2,20 +2,43 @@
 
 #include "device/link/usb_error.h"
 
-#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <libusb.h>
 
+#include <algorithm>
 #include <span>
 
+namespace {
+
+constexpr qsizetype kIdDigits = 4;
+
+/// Four hexadecimal digits, and nothing else.
+std::optional<quint16> parseIdHalf(QStringView digits)
+{
+    const auto isHexDigit = [](QChar c) {
+        const char16_t unit = c.toLower().unicode();
+        return (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'f');
+    };
+    if (digits.size() != kIdDigits || !std::ranges::all_of(digits, isHexDigit))
+        return std::nullopt;
+    return digits.toUShort(nullptr, 16);
+}
+
+} // namespace
+
+// Read by hand: the first regular expression would cost the idle program the pages of its library.
 std::optional<UsbId> UsbId::parse(const QString& text)
 {
-    static const QRegularExpression form(R"(^\s*([[:xdigit:]]{4}):([[:xdigit:]]{4})\s*$)");
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch())
+    const QString id = text.trimmed();
+    const qsizetype colon = id.indexOf(u':');
+    if (colon < 0)
         return std::nullopt;
-    return UsbId{match.captured(1).toUShort(nullptr, 16), match.captured(2).toUShort(nullptr, 16)};
+    const std::optional<quint16> vendor = parseIdHalf(QStringView(id).left(colon));
+    const std::optional<quint16> product = parseIdHalf(QStringView(id).mid(colon + 1));
+    if (!vendor || !product)
+        return std::nullopt;
+    return UsbId{*vendor, *product};
 }
 
 QString UsbLocation::toString() const

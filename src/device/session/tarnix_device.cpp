@@ -33,7 +33,6 @@ QString defaultDeviceName(const QString& sku)
 TarnixDevice::TarnixDevice(const QString& serialNumber, bool bound)
     : m_serialNumber(serialNumber)
     , m_config(QSharedPointer<ConfigManager>::create(serialNumber))
-    , m_configForm(createWithConfig<DevConfigForm>(m_config))
     , m_worker(std::make_unique<WorkerHost>(serialNumber, config()))
     , m_window(std::make_unique<DeviceWindowControl>(m_config, *m_worker))
     , m_dialogs(std::make_unique<DeviceDialogs>())
@@ -45,7 +44,8 @@ TarnixDevice::TarnixDevice(const QString& serialNumber, bool bound)
         abandonBoot();
         updateDeviceState();
     });
-    connectConfigForm();
+    connect(config(), &ConfigManager::ScreenshotStateChanged, m_window.get(),
+            &DeviceWindowControl::setCaptureProtection);
     connectCollaborators();
 }
 
@@ -73,20 +73,22 @@ TarnixDevice::~TarnixDevice()
         m_configForm->deleteLater();
 }
 
-void TarnixDevice::connectConfigForm()
+DevConfigForm* TarnixDevice::configForm()
 {
+    if (m_configForm)
+        return m_configForm;
+    m_configForm = createWithConfig<DevConfigForm>(m_config);
     connect(m_configForm, &DevConfigForm::signalFactoryReset, this, &TarnixDevice::factoryReset,
             Qt::QueuedConnection);
     connect(m_configForm, &DevConfigForm::signalDelDevice, this, &TarnixDevice::deleteDevice,
             Qt::QueuedConnection);
-    connect(m_configForm, &DevConfigForm::sigUpdateScreenshotStatus, m_window.get(),
-            &DeviceWindowControl::setCaptureProtection);
 
     const auto followState = [form = m_configForm.data()](int state) {
         form->setDeviceConnectState(state != deviceState::kOffline);
     };
     followState(m_config->getDeviceState());
     connect(config(), &ConfigManager::DeviceStateChanged, m_configForm, followState);
+    return m_configForm;
 }
 
 void TarnixDevice::connectCollaborators()
@@ -412,8 +414,7 @@ void TarnixDevice::notifyHostAudioOutputInvalidated()
 
 void TarnixDevice::openDeviceConfigPage()
 {
-    if (m_configForm)
-        emit displayDeviceConfigPage(m_configForm);
+    emit displayDeviceConfigPage(configForm());
 }
 
 void TarnixDevice::beginShutdown()

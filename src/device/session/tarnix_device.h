@@ -107,7 +107,8 @@ signals:
 private:
     TarnixDevice(const QString& serialNumber, bool bound);
 
-    void connectConfigForm();
+    /// Made when first shown, as few sessions ever open it.
+    DevConfigForm* configForm();
     void connectCollaborators();
     void updateDeviceState();
 

@@ -1,9 +1,11 @@
 #include "ui/main_window/form.h"
 
+#include "cloud/update_flow.h"
 #include "core/application_info.h"
 #include "core/language_manager.h"
 #include "device/session/tarnix_device.h"
 #include "device/session/tarnix_device_manage.h"
+#include "ui/common/drawing_caches.h"
 #include "ui/common/first_paint.h"
 #include "ui/common/frameless.h"
 #include "ui/common/styling.h"
@@ -29,9 +31,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -40,6 +44,8 @@ constexpr int kTipTop = 24;
 constexpr int kTipFadeInMs = 500;
 constexpr int kTipDisplayMs = 3000;
 constexpr int kWheelUnitsPerPixel = 5;
+// Long enough that a window brought straight back from the tray need not be made anew.
+constexpr auto kReleaseAfterHiding = std::chrono::seconds(3);
 
 QString ownStyleSheet()
 {
@@ -66,11 +72,15 @@ protected:
 form::form(QWidget* parent)
     : QWidget(parent)
     , m_deviceManage(TarnixDeviceManage::instance())
+    , m_updateFlow(new UpdateFlow(this))
     , m_prompts(std::make_unique<DevicePrompts>(*m_deviceManage, *this))
     , m_hostEvents(std::make_unique<HostEvents>(*m_deviceManage))
 {
     buildWindow();
     connectButtons();
+    connect(m_updateFlow, &UpdateFlow::tipRequested, this, &form::showTip);
+    // Like every request to quit, this one first saves the recordings and shuts the devices down.
+    connect(m_updateFlow, &UpdateFlow::updaterStarted, qApp, &QCoreApplication::quit);
     followDevices();
     setUpTray();
     connect(LanguageManager::instance(), &LanguageManager::languageChanged, this, &form::retranslateUI);
@@ -193,7 +203,7 @@ void form::backMainPage()
 ConfigPage* form::settingsPage()
 {
     if (!m_appSettingsPage) {
-        m_appSettingsPage = new ConfigPage(m_pages);
+        m_appSettingsPage = new ConfigPage(*m_updateFlow, m_pages);
         m_pages->addWidget(m_appSettingsPage);
         connect(m_appSettingsPage, &ConfigPage::showIsLatestTip, this, &form::showTip);
     }
@@ -247,7 +257,7 @@ void form::openDocumentation()
 
 void form::checkVersionUpdate()
 {
-    settingsPage()->checkVersionUpdateSilently();
+    m_updateFlow->checkVersionUpdate(true);
 }
 
 void form::bringToFront()
@@ -270,7 +280,8 @@ bool form::askHowToClose()
         return false;
     AppSettings::setValue(closePolicy::kNoRemindKey, question.isNoRemind());
     AppSettings::setValue(closePolicy::kQuitKey, question.closeType());
-    settingsPage()->setCloseTypeChecked(question.closeType());
+    if (m_appSettingsPage) // one made later reads the setting
+        m_appSettingsPage->setCloseTypeChecked(question.closeType());
     return true;
 }
 
@@ -279,10 +290,31 @@ void form::applyClosePolicy()
     frmTray* tray = frmTray::instance();
     if (closePolicy::quits())
         QMetaObject::invokeMethod(tray, &frmTray::closeApp, Qt::QueuedConnection);
-    else if (tray->isAvailable())
+    else if (tray->isAvailable()) {
         hide();
-    else
+        QTimer::singleShot(kReleaseAfterHiding, this, &form::releaseWhileHidden);
+    } else
         showMinimized();
+}
+
+/// The window in the tray needs neither its native window nor the picture that it was painted into (2.6 MiB),
+/// and while no other window is shown, neither do the fonts. Showing it makes them anew.
+void form::releaseWhileHidden()
+{
+    if (isVisible())
+        return;
+    destroy();
+    m_homePage->dropRichTexts();
+    m_released = true;
+    if (releaseDrawingCaches())
+        qInfo() << "The window in the tray gave back its drawing memory";
+}
+
+void form::showEvent(QShowEvent* event)
+{
+    if (std::exchange(m_released, false))
+        m_homePage->retranslateUI();
+    QWidget::showEvent(event);
 }
 
 void form::closeEvent(QCloseEvent* event)

@@ -17,6 +17,7 @@ class TarnixDevice;
 class TarnixDeviceManage;
 class TextToolTip;
 class TitleBar;
+class UpdateFlow;
 
 Q_MOC_INCLUDE("ui/device_setup/dev_config_form.h")
 
@@ -46,6 +47,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildWindow();
@@ -58,22 +60,25 @@ private:
     void onTarnixDeviceDeleted(const QString& serialNumber);
     void showPage(QWidget* page);
     void updateTitle();
-    /// Made when first needed, as making it takes a good part of the start.
+    /// Made when first needed, as making it takes a good part of the start and of the memory at rest.
     ConfigPage* settingsPage();
     void openSettings();
     void openDocumentation();
     void onCloseButtonClicked();
     [[nodiscard]] bool askHowToClose();
     void applyClosePolicy();
+    void releaseWhileHidden();
     QPoint tipAnchor() const;
 
     TarnixDeviceManage* m_deviceManage;
     TitleBar* m_titleBar = nullptr;
     QStackedWidget* m_pages = nullptr;
     HomePage* m_homePage = nullptr;
+    UpdateFlow* m_updateFlow;
     ConfigPage* m_appSettingsPage = nullptr;
     QPointer<QWidget> m_deviceSettingsPage; ///< On loan from its device while it is shown.
     TextToolTip* m_tipWidget = nullptr;
     std::unique_ptr<DevicePrompts> m_prompts;
     std::unique_ptr<HostEvents> m_hostEvents;
+    bool m_released = false; ///< gave back what only a shown window needs
 };

@@ -146,6 +146,12 @@ void HomePage::retranslateUI()
     m_tipLabel->setText(checkList());
 }
 
+void HomePage::dropRichTexts()
+{
+    m_websiteLabel->clear();
+    m_tipLabel->clear();
+}
+
 QString HomePage::checkList()
 {
     // No amount of replugging helps then.

@@ -20,6 +20,9 @@ public:
     void refresh();
     void scrollBy(int pixels);
     void retranslateUI();
+    /// While the window is hidden: the laid-out rich texts hold on to their font, which the window would
+    /// otherwise give back. `retranslateUI` sets them again.
+    void dropRichTexts();
 
 signals:
     /// For what cannot be done, such as opening the maker's site.

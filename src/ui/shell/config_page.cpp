@@ -45,13 +45,13 @@ void showState(SwitchButton* toggle, bool on)
 
 } // namespace
 
-ConfigPage::ConfigPage(QWidget* parent)
+ConfigPage::ConfigPage(UpdateFlow& updates, QWidget* parent)
     : QWidget(parent)
     , m_navBar(new NavBar(this))
     , m_pages(new QStackedWidget(this))
     , m_form(new SettingsForm(m_pages))
     , m_aboutPage(new AboutPage(m_pages))
-    , m_updateFlow(new UpdateFlow(this))
+    , m_updates(updates)
 {
     setObjectName("ConfigPage");
     setFixedSize(960, 660);
@@ -92,10 +92,8 @@ void ConfigPage::loadSettings()
     qInfo() << "read LogState is ==>" << logs;
     showState(m_form->logSwitch, logs);
 
-    const bool autoRun = isAutoRun();
-    qInfo() << "read startUp is ==>" << autoRun;
-    setAutoRun(autoRun);
-    showState(m_form->startUpSwitch, autoRun);
+    applyStoredAutoRun();
+    showState(m_form->startUpSwitch, isAutoRun());
 }
 
 void ConfigPage::connectSwitches()
@@ -120,14 +118,12 @@ void ConfigPage::connectControls()
     connect(m_form->exitKeyEdit, &PressedKeyLineEdit::keySetChanged, this, &ConfigPage::onBindKeyChanged);
     for (QRadioButton* button : {m_form->hideToTrayButton, m_form->quitButton})
         connect(button, &QRadioButton::clicked, this, &ConfigPage::setMainWidowsCloseType);
-    connect(m_aboutPage->otaButton, &QPushButton::clicked, this, [this] { checkVersionUpdate(); });
+    connect(m_aboutPage->otaButton, &QPushButton::clicked, this,
+            [this] { m_updates.checkVersionUpdate(false); });
     connect(m_aboutPage->feedbackButton, &QPushButton::clicked, this, &ConfigPage::feedbackBtnClicked);
     connect(m_aboutPage->licenseButton, &QPushButton::clicked, this, &ConfigPage::openLicensePage);
     connect(m_aboutPage->privacyButton, &QPushButton::clicked, this, &ConfigPage::openPrivacyPage);
-    connect(m_updateFlow, &UpdateFlow::tipRequested, this, &ConfigPage::showIsLatestTip);
     connect(m_aboutPage, &AboutPage::tipRequested, this, &ConfigPage::showIsLatestTip);
-    // Like every request to quit, this one first saves the recordings and shuts the devices down.
-    connect(m_updateFlow, &UpdateFlow::updaterStarted, qApp, &QCoreApplication::quit);
     connect(LanguageManager::instance(), &LanguageManager::languageChanged, this, &ConfigPage::retranslateUI);
 }
 
@@ -212,7 +208,14 @@ void ConfigPage::setMainWidowsCloseType()
     AppSettings::setValue(closePolicy::kQuitKey, m_form->quitButton->isChecked());
 }
 
-bool ConfigPage::isAutoRun() const
+void ConfigPage::applyStoredAutoRun()
+{
+    const bool autoRun = isAutoRun();
+    qInfo() << "read startUp is ==>" << autoRun;
+    setAutoRun(autoRun);
+}
+
+bool ConfigPage::isAutoRun()
 {
     return AppSettings::value(kStartUpKey, true).toBool();
 }
@@ -225,11 +228,6 @@ void ConfigPage::setAutoRun(bool enabled)
                   : platform::removeLoginEntry(name);
     if (!done)
         qWarning() << "Failed to change the start-at-login entry";
-}
-
-void ConfigPage::checkVersionUpdate(bool silent)
-{
-    m_updateFlow->checkVersionUpdate(silent);
 }
 
 void ConfigPage::feedbackBtnClicked()

@@ -16,11 +16,16 @@ class ConfigPage : public QWidget {
     Q_OBJECT
 
 public:
-    /// Also brings the desktop's start-at-login entry in line with the stored setting.
-    explicit ConfigPage(QWidget* parent = nullptr);
+    /// Also brings the desktop's start-at-login entry in line with the stored setting. `updates` runs the
+    /// checks that the page asks for, and must outlive it.
+    explicit ConfigPage(UpdateFlow& updates, QWidget* parent = nullptr);
+
+    /// Brings the desktop's start-at-login entry in line with the stored setting, with or without a page.
+    static void applyStoredAutoRun();
+    static void setAutoRun(bool enabled);
+    static bool isAutoRun();
 
     void resetToFirstPage();
-    void checkVersionUpdateSilently() { checkVersionUpdate(true); }
     /// Shows a close policy that was chosen and stored elsewhere.
     void setCloseTypeChecked(bool quit);
 
@@ -30,12 +35,8 @@ public slots:
     void openLicensePage();
     void openPrivacyPage();
     void retranslateUI();
-    /// A silent check says nothing when there is no update.
-    void checkVersionUpdate(bool silent = false);
     void onLanguageChanged(const QString& displayName);
     void setBackupPath();
-    void setAutoRun(bool enabled);
-    bool isAutoRun() const;
     void setMainWidowsCloseType();
     void onBindKeyChanged(const QSet<TarnixKey>& keySet);
 
@@ -53,7 +54,7 @@ private:
     QStackedWidget* m_pages;
     SettingsForm* m_form;
     AboutPage* m_aboutPage;
-    UpdateFlow* m_updateFlow;
+    UpdateFlow& m_updates;
     int m_settingsIndex = 0;
     int m_aboutIndex = 0;
 };

@@ -202,6 +202,7 @@ TEST_F(MainWindow, TheCloseButtonAsksUntilToldNotTo)
     click("closeButton");
     ASSERT_TRUE(waitUntil([&] { return leaving.size() == 1; }));
     EXPECT_FALSE(window->isVisible());
+    click("configButton"); // the settings page, made only now, shows the choice
     EXPECT_TRUE(window->findChild<QAbstractButton*>("quitBtn")->isChecked());
 
     onModal<QDialog>(&QDialog::reject);

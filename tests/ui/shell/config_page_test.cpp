@@ -1,3 +1,4 @@
+#include "cloud/update_flow.h"
 #include "core/app_settings.h"
 #include "core/config_manager.h"
 #include "core/language_manager.h"
@@ -35,7 +36,8 @@ protected:
         page->setBackupPath();
     }
 
-    std::unique_ptr<ConfigPage> page = std::make_unique<ConfigPage>();
+    UpdateFlow updates;
+    std::unique_ptr<ConfigPage> page = std::make_unique<ConfigPage>(updates);
 };
 
 TEST_F(SettingsPage, StartsAtLoginUntilThatIsSwitchedOff)
@@ -47,7 +49,7 @@ TEST_F(SettingsPage, StartsAtLoginUntilThatIsSwitchedOff)
 
     QTest::mouseClick(child(*page, "startUpSwitch"), Qt::LeftButton);
     EXPECT_FALSE(QFile::exists(entry));
-    page = std::make_unique<ConfigPage>();
+    page = std::make_unique<ConfigPage>(updates);
     EXPECT_FALSE(QFile::exists(entry));
 
     QTest::mouseClick(child(*page, "startUpSwitch"), Qt::LeftButton);
