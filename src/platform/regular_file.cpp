@@ -106,8 +106,11 @@ void RegularFile::sync()
 std::future<void> RegularFile::syncInBackground() const
 {
     FileDescriptor own(checked([&] { return ::fcntl(m_descriptor.get(), F_DUPFD_CLOEXEC, 0); }));
-    return std::async(std::launch::async,
-                      [own = std::move(own)] { checked([&] { return ::fdatasync(own.get()); }); });
+    // The descriptor closes as the sync returns, and not only once somebody takes the result.
+    return std::async(std::launch::async, [own = std::move(own)]() mutable {
+        const FileDescriptor descriptor = std::move(own);
+        checked([&] { return ::fdatasync(descriptor.get()); });
+    });
 }
 
 void RegularFile::syncAndClose()

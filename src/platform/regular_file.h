@@ -40,9 +40,9 @@ public:
     void writeBack(qint64 settled, qint64 end);
     /// Returns when the content has reached the disk.
     void sync();
-    /// Syncs the data written so far on a thread of its own, through a descriptor of its own, so that this
-    /// file may be closed meanwhile. The result throws std::system_error as sync() would; a failure that
-    /// it reports may not be reported again to a later sync of the file.
+    /// Syncs the data written so far on a thread of its own, through a descriptor of its own that closes as
+    /// the sync returns, so that this file may be closed meanwhile. The result throws std::system_error as
+    /// sync() would; a failure that it reports may not be reported again to a later sync of the file.
     std::future<void> syncInBackground() const;
     /// Syncs and closes it, so that a failure of either is heard. Nothing else works afterwards.
     void syncAndClose();

@@ -1,5 +1,6 @@
 #include "failing_disk.h"
 #include "files_fixture.h"
+#include "services/files/write_behind.h"
 
 #include <QDataStream>
 
@@ -271,6 +272,18 @@ TEST_F(Blobs, ManyBlobsWrittenAtOnceHoldFewFilesOpenAndEachIsCommittedWhole)
         EXPECT_EQ(read(nameOf(number)), "first " + nameOf(number));
     }
     EXPECT_LE(descriptors() - before, 0);
+}
+
+TEST_F(Blobs, BlobsThatTheStickLeavesUncommittedHoldNoDescriptorOnceTheirSyncsHaveEnded)
+{
+    // A piece that reaches a step of the write behind starts a sync along the way, which nobody waits for
+    // until a commit.
+    const auto descriptors
+        = [] { return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
+    const qsizetype before = descriptors();
+    for (int number = 0; number < 20; ++number)
+        ASSERT_TRUE(put(QStringLiteral("left%1").arg(number), WriteBehind::kStepBytes - 1, "x"));
+    EXPECT_TRUE(waitUntil([&] { return descriptors() - before <= 8; })) << descriptors() - before;
 }
 
 TEST_F(Blobs, AFailedPieceFailsTheCommitAndKeepsTheOlderBlob)
