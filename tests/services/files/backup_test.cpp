@@ -318,6 +318,22 @@ TEST_F(Blobs, ALossThatTheDiskReportsWhileTheBlobIsWrittenFailsItsCommit)
     }
 }
 
+TEST_F(Blobs, ALossThatASyncOnTheWayHeardIsNotCommittedByTheNextStore)
+{
+    // The stick leaves the blob whole but uncommitted, and the next store, as after a reconnect, takes the
+    // draft for a whole attempt: its own sync would not hear the loss again.
+    const QByteArray content = noise(9 << 20);
+    const QString draft = root + "/repo/bi/.big";
+    const FailingDisk disk(FailingDisk::Call::DataSync, draft);
+    const StickBinder first = host.backups.open(backup::Open, "repo");
+    for (qsizetype offset = 0; offset < content.size(); offset += 1 << 20)
+        ASSERT_TRUE(first.call(blob::Put, "big", offset, content.sliced(offset, 1 << 20)).ok());
+    first.release();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(draft); }));
+    EXPECT_FALSE(host.backups.open(backup::Open, "repo").call(blob::Commit, "big").ok());
+    EXPECT_FALSE(QFile::exists(root + "/repo/bi/big"));
+}
+
 TEST_F(Blobs, TheStickWritesALargeBlobWithoutWaitingForEachPiece)
 {
     const QByteArray content = noise(3'000'001);
