@@ -286,6 +286,20 @@ TEST_F(Blobs, BlobsThatTheStickLeavesUncommittedHoldNoDescriptorOnceTheirSyncsHa
     EXPECT_TRUE(waitUntil([&] { return descriptors() - before <= 8; })) << descriptors() - before;
 }
 
+TEST_F(Blobs, TheSyncsOnTheWayOfManyBlobsHoldFewThreadsOnADiskThatHasStopped)
+{
+    const auto threads
+        = [] { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    ASSERT_TRUE(put("warm", 0, "x")); // the store's threads are there from now on
+    const qsizetype before = threads();
+    {
+        const StalledDisk stalled(root + "/repo");
+        for (int number = 0; number < 20; ++number)
+            ASSERT_TRUE(put(QStringLiteral("slow%1").arg(number), WriteBehind::kStepBytes - 1, "x"));
+        EXPECT_LE(threads() - before, platform::RegularFile::kMostSyncsInBackground + 2);
+    }
+}
+
 TEST_F(Blobs, AFailedPieceFailsTheCommitAndKeepsTheOlderBlob)
 {
     ASSERT_TRUE(put("blob", 0, "old") && commit("blob"));
