@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace platform {
 namespace {
@@ -105,9 +106,27 @@ void RegularFile::sync()
 
 std::future<void> RegularFile::syncInBackground() const
 {
-    FileDescriptor own(checked([&] { return ::fcntl(m_descriptor.get(), F_DUPFD_CLOEXEC, 0); }));
-    return std::async(std::launch::async,
-                      [own = std::move(own)] { checked([&] { return ::fdatasync(own.get()); }); });
+    // Each holds a thread for as long as the disk takes, and files can be many.
+    static std::atomic<int> running = 0;
+    if (running.fetch_add(1) >= kMostSyncsInBackground) {
+        --running;
+        return {};
+    }
+    struct Ended {
+        ~Ended() { --running; }
+    };
+    try {
+        FileDescriptor own(checked([&] { return ::fcntl(m_descriptor.get(), F_DUPFD_CLOEXEC, 0); }));
+        // The descriptor closes as the sync returns, and not only once somebody takes the result.
+        return std::async(std::launch::async, [own = std::move(own)]() mutable {
+            const Ended ended;
+            const FileDescriptor descriptor = std::move(own);
+            checked([&] { return ::fdatasync(descriptor.get()); });
+        });
+    } catch (...) {
+        --running;
+        throw;
+    }
 }
 
 void RegularFile::syncAndClose()

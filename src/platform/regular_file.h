@@ -40,9 +40,12 @@ public:
     void writeBack(qint64 settled, qint64 end);
     /// Returns when the content has reached the disk.
     void sync();
-    /// Syncs the data written so far on a thread of its own, through a descriptor of its own, so that this
-    /// file may be closed meanwhile. The result throws std::system_error as sync() would; a failure that
-    /// it reports may not be reported again to a later sync of the file.
+    /// At most this many syncInBackground() run at a time, of all files.
+    static constexpr int kMostSyncsInBackground = 4;
+    /// Syncs the data written so far on a thread of its own, through a descriptor of its own that closes as
+    /// the sync returns, so that this file may be closed meanwhile. The result throws std::system_error as
+    /// sync() would; a failure that it reports may not be reported again to a later sync of the file. No
+    /// result (an invalid future) when kMostSyncsInBackground run already, and nothing is synced.
     std::future<void> syncInBackground() const;
     /// Syncs and closes it, so that a failure of either is heard. Nothing else works afterwards.
     void syncAndClose();

@@ -46,9 +46,19 @@ IBlobStorageProvider::IBlobStorageProvider(QSharedPointer<VBinder> binder, BlobR
 IBlobStorageProvider::~IBlobStorageProvider()
 {
     qInfo() << "Blob provider release";
-    // Another store would take such a draft for a whole attempt and commit its gaps as zeros.
-    for (const auto& [name, upload] : m_uploads) {
-        if (upload.failed || !upload.firstGap())
+    for (auto& [name, upload] : m_uploads) {
+        if (upload.failed)
+            continue;
+        // Another store would take a draft with a gap for a whole attempt and commit the gap as zeros, and
+        // one whose sync on the way failed as well: the loss was reported to that sync only.
+        bool lost = upload.firstGap().has_value();
+        try {
+            upload.writeBehind.finish();
+        } catch (const std::system_error& error) {
+            qWarning() << "unfinished blob draft did not reach the disk:" << name << error.what();
+            lost = true;
+        }
+        if (!lost)
             continue;
         try {
             if (m_repository.folder.tryInfo(m_repository.draftPath(name)))

@@ -7,7 +7,8 @@
 ///
 /// Handing the pages to the disk is not enough: a disk with a cache of its own, as a virtual machine's
 /// has, keeps them there until a sync asks for them, and the sync at the end then waits for all of the
-/// file. So each step is also synced, on a thread of its own, while the next is written.
+/// file. So each step is also synced, on a thread of its own, while the next is written, unless the syncs of
+/// other files take all the threads that there are for them.
 class WriteBehind {
 public:
     /// About what the disk takes in a few hundredths of a second.

@@ -1,5 +1,6 @@
 #include "failing_disk.h"
 #include "files_fixture.h"
+#include "services/files/write_behind.h"
 
 #include <QDataStream>
 
@@ -273,6 +274,32 @@ TEST_F(Blobs, ManyBlobsWrittenAtOnceHoldFewFilesOpenAndEachIsCommittedWhole)
     EXPECT_LE(descriptors() - before, 0);
 }
 
+TEST_F(Blobs, BlobsThatTheStickLeavesUncommittedHoldNoDescriptorOnceTheirSyncsHaveEnded)
+{
+    // A piece that reaches a step of the write behind starts a sync along the way, which nobody waits for
+    // until a commit.
+    const auto descriptors
+        = [] { return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
+    const qsizetype before = descriptors();
+    for (int number = 0; number < 20; ++number)
+        ASSERT_TRUE(put(QStringLiteral("left%1").arg(number), WriteBehind::kStepBytes - 1, "x"));
+    EXPECT_TRUE(waitUntil([&] { return descriptors() - before <= 8; })) << descriptors() - before;
+}
+
+TEST_F(Blobs, TheSyncsOnTheWayOfManyBlobsHoldFewThreadsOnADiskThatHasStopped)
+{
+    const auto threads
+        = [] { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    ASSERT_TRUE(put("warm", 0, "x")); // the store's threads are there from now on
+    const qsizetype before = threads();
+    {
+        const StalledDisk stalled(root + "/repo");
+        for (int number = 0; number < 20; ++number)
+            ASSERT_TRUE(put(QStringLiteral("slow%1").arg(number), WriteBehind::kStepBytes - 1, "x"));
+        EXPECT_LE(threads() - before, platform::RegularFile::kMostSyncsInBackground + 2);
+    }
+}
+
 TEST_F(Blobs, AFailedPieceFailsTheCommitAndKeepsTheOlderBlob)
 {
     ASSERT_TRUE(put("blob", 0, "old") && commit("blob"));
@@ -303,6 +330,22 @@ TEST_F(Blobs, ALossThatTheDiskReportsWhileTheBlobIsWrittenFailsItsCommit)
         EXPECT_FALSE(commit("big")) << int(call);
         EXPECT_FALSE(QFile::exists(root + "/repo/bi/big")) << int(call);
     }
+}
+
+TEST_F(Blobs, ALossThatASyncOnTheWayHeardIsNotCommittedByTheNextStore)
+{
+    // The stick leaves the blob whole but uncommitted, and the next store, as after a reconnect, takes the
+    // draft for a whole attempt: its own sync would not hear the loss again.
+    const QByteArray content = noise(9 << 20);
+    const QString draft = root + "/repo/bi/.big";
+    const FailingDisk disk(FailingDisk::Call::DataSync, draft);
+    const StickBinder first = host.backups.open(backup::Open, "repo");
+    for (qsizetype offset = 0; offset < content.size(); offset += 1 << 20)
+        ASSERT_TRUE(first.call(blob::Put, "big", offset, content.sliced(offset, 1 << 20)).ok());
+    first.release();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(draft); }));
+    EXPECT_FALSE(host.backups.open(backup::Open, "repo").call(blob::Commit, "big").ok());
+    EXPECT_FALSE(QFile::exists(root + "/repo/bi/big"));
 }
 
 TEST_F(Blobs, TheStickWritesALargeBlobWithoutWaitingForEachPiece)

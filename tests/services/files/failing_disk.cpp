@@ -9,8 +9,10 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -33,7 +35,32 @@ bool fails(FailingDisk::Call call, const auto& pathOfEntry)
     return failingCall.load() == static_cast<int>(call) && pathOfEntry() == failingPath;
 }
 
+std::mutex stallMutex;
+std::condition_variable stallEnded;
+std::string stalledFolder; ///< Guarded by stallMutex; empty while no disk stalls.
+
+void waitWhileStalled(const std::string& path)
+{
+    std::unique_lock lock(stallMutex);
+    stallEnded.wait(lock, [&] { return stalledFolder.empty() || !path.starts_with(stalledFolder + '/'); });
+}
+
 } // namespace
+
+StalledDisk::StalledDisk(const QString& folder)
+{
+    const std::lock_guard lock(stallMutex);
+    stalledFolder = QFile::encodeName(folder).toStdString();
+}
+
+StalledDisk::~StalledDisk()
+{
+    {
+        const std::lock_guard lock(stallMutex);
+        stalledFolder.clear();
+    }
+    stallEnded.notify_all();
+}
 
 FailingDisk::FailingDisk(Call call, const QString& path)
 {
@@ -60,6 +87,7 @@ extern "C" int fsync(int descriptor)
 
 extern "C" int fdatasync(int descriptor)
 {
+    waitWhileStalled(pathOf(descriptor));
     if (fails(FailingDisk::Call::DataSync, [&] { return pathOf(descriptor); })) {
         errno = EIO;
         return -1;

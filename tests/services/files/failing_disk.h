@@ -18,3 +18,12 @@ public:
     ~FailingDisk();
     Q_DISABLE_COPY_MOVE(FailingDisk)
 };
+
+/// While it lives, fdatasync() of every entry beneath one folder waits, as on a disk that has stopped
+/// answering; they all return once it ends.
+class StalledDisk {
+public:
+    explicit StalledDisk(const QString& folder);
+    ~StalledDisk();
+    Q_DISABLE_COPY_MOVE(StalledDisk)
+};
