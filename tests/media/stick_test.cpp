@@ -79,16 +79,30 @@ QByteArray soundAnswer(const QList<QByteArray>& frames)
 
 } // namespace
 
+/// The stick's screen shown in a player, with touches sent to it.
+struct ScreenWithTouch {
+    explicit ScreenWithTouch(OpenChannel& channel)
+        : start(channel.usbIo, channel.router)
+        , screen(channel.usbIo, channel.router)
+        , touch(channel.usbIo, channel.router)
+    {
+        player.decoder()->connectInput(&screen, &ReadScreenCmdHandler::signalScreenFreamReady);
+        start.startScreen([](bool, const QString&) {});
+        screen.setOsTransferStart(true);
+        touch.setOsTransferStart(true);
+    }
+
+    VideoRenderPlayerWidget player;
+    StartScreenCmdHandler start;
+    ReadScreenCmdHandler screen;
+    TouchEventCmdHandler touch;
+};
+
 TEST_F(StickMedia, ATouchShowsOnAnOtherwiseStillScreen)
 {
-    VideoRenderPlayerWidget player;
-    StartScreenCmdHandler start(channel.usbIo, channel.router);
-    ReadScreenCmdHandler screen(channel.usbIo, channel.router);
-    TouchEventCmdHandler touch(channel.usbIo, channel.router);
-    player.decoder()->connectInput(&screen, &ReadScreenCmdHandler::signalScreenFreamReady);
-    start.startScreen([](bool, const QString&) {});
-    screen.setOsTransferStart(true);
-    touch.setOsTransferStart(true);
+    ScreenWithTouch shown(channel);
+    VideoRenderPlayerWidget& player = shown.player;
+    TouchEventCmdHandler& touch = shown.touch;
     ASSERT_TRUE(waitUntil([&] { return player.hasRenderedFirstFrame(); }));
 
     for (const QPoint point : {QPoint(270, 380), QPoint(810, 1330)}) {
@@ -102,14 +116,9 @@ TEST_F(StickMedia, ATouchShowsOnAnOtherwiseStillScreen)
 
 TEST_F(StickMedia, TickingPicturesKeepWhatTheScreenShows)
 {
-    VideoRenderPlayerWidget player;
-    StartScreenCmdHandler start(channel.usbIo, channel.router);
-    ReadScreenCmdHandler screen(channel.usbIo, channel.router);
-    TouchEventCmdHandler touch(channel.usbIo, channel.router);
-    player.decoder()->connectInput(&screen, &ReadScreenCmdHandler::signalScreenFreamReady);
-    start.startScreen([](bool, const QString&) {});
-    screen.setOsTransferStart(true);
-    touch.setOsTransferStart(true);
+    ScreenWithTouch screen(channel);
+    VideoRenderPlayerWidget& player = screen.player;
+    TouchEventCmdHandler& touch = screen.touch;
     const QPoint point(540, 1100);
     touch.onMouseEvent({float(point.x()) / 1080, float(point.y()) / 1520, true, false});
     ASSERT_TRUE(waitUntil(

@@ -10,16 +10,23 @@ SendQueue::SendQueue(QObject* owner, Limits limits, Sender sender, SenderUnlessB
 {
 }
 
-void SendQueue::push(bytes record)
+bool SendQueue::admitLocked(bytes record)
 {
-    QMutexLocker lock(&m_mutex);
     if (m_limits.whenFull == WhenFull::Drop && m_queuedBytes >= m_limits.queuedBytes) {
         if (!std::exchange(m_dropping, true))
             qWarning("Dropping packets: %zu bytes already wait for the stick", m_queuedBytes);
-        return;
+        return false;
     }
     m_queuedBytes += weight(record);
     m_records.push_back(std::move(record));
+    return true;
+}
+
+void SendQueue::push(bytes record)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!admitLocked(std::move(record)))
+        return;
     if (m_limits.whenFull == WhenFull::Drop || m_queuedBytes < m_limits.queuedBytes) {
         scheduleLocked();
         return;
@@ -31,13 +38,8 @@ void SendQueue::push(bytes record)
 void SendQueue::hold(bytes record)
 {
     QMutexLocker lock(&m_mutex);
-    if (m_limits.whenFull == WhenFull::Drop && m_queuedBytes >= m_limits.queuedBytes) {
-        if (!std::exchange(m_dropping, true))
-            qWarning("Dropping packets: %zu bytes already wait for the stick", m_queuedBytes);
+    if (!admitLocked(std::move(record)))
         return;
-    }
-    m_queuedBytes += weight(record);
-    m_records.push_back(std::move(record));
     if (m_limits.whenFull == WhenFull::SenderWaits && m_queuedBytes >= m_limits.queuedBytes) {
         lock.unlock();
         sendNow();

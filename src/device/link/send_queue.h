@@ -57,6 +57,8 @@ private:
     void putBack(bytes batch);
     void schedule();
     void scheduleLocked();
+    /// Queues the record, unless a queue that drops is full.
+    bool admitLocked(bytes record);
     size_t weight(const bytes& record) const { return record.size() - m_limits.framingBytes; }
 
     const Limits m_limits;
