@@ -15,6 +15,7 @@
 #include "platform/termination.h"
 #include "platform/web_view/shared_context.h"
 #include "ui/common/first_paint.h"
+#include "ui/common/shared_icon_style.h"
 #include "ui/common/styling.h"
 #include "ui/main_window/form.h"
 #include "ui/shell/config_page.h"
@@ -42,8 +43,9 @@ void prepareForApplicationObject()
     platform::shareOpenGlContextsFromFirstUse(); // for the agent's web view
 }
 
-void loadStyleSheet()
+void loadStyle()
 {
+    QApplication::setStyle(new SharedIconStyle);
     QFile sheet(":/styles/white.css");
     if (sheet.open(QIODevice::ReadOnly))
         qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
@@ -138,7 +140,7 @@ int main(int argc, char* argv[])
 
     if (!ensureDataDirs())
         qWarning() << "failed to initialize one or more data directories under" << dataRootDir();
-    loadStyleSheet();
+    loadStyle();
     QApplication::setWindowIcon(applicationIcon());
     initRisterMetaType();
     startLoggingAsConfigured();

@@ -1,6 +1,12 @@
+#include "support/soak/census.h"
 #include "support/soak/ledger.h"
 #include "support/soak/soak.h"
 #include "support/support.h"
+
+#include <QCoreApplication>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 // `scripts/bench soak` plays 200 of these.
 TEST(Soak, AFewRoundsOfFaultsLoseNothingLeakNothingAndLogNoSecret)
@@ -8,6 +14,34 @@ TEST(Soak, AFewRoundsOfFaultsLoseNothingLeakNothingAndLogNoSecret)
     const SoakResult result = runSoak(1, 3);
     EXPECT_EQ(result.failures, QStringList());
     EXPECT_EQ(result.leaked, 0);
+}
+
+TEST(Census, LeavesOutThePoolsThreadsWithTheirDescriptorsButNoOthers)
+{
+    QThreadPool pool;
+    QSemaphore started;
+    QSemaphore release;
+    const qint64 self = QCoreApplication::applicationPid();
+    const Census before(self);
+    for (int i = 0; i < 3; ++i) {
+        pool.start([&] {
+            started.release();
+            release.acquire();
+        });
+    }
+    ASSERT_TRUE(started.tryAcquire(3, kPatience));
+    QThread other;
+    other.setObjectName("other");
+    other.start();
+    ASSERT_TRUE(waitUntil([&] { return Census(self).over(before).threads == QStringList{"other"}; }));
+    const Census during(self);
+    release.release(3);
+    other.quit();
+    other.wait();
+
+    const Census::Growth growth = during.over(before);
+    EXPECT_EQ(growth.threads, QStringList{"other"});
+    EXPECT_EQ(growth.descriptors, QStringList{"anon_inode:[eventfd]"});
 }
 
 TEST(Ledger, SaysWhereADamagedFileFirstDiffersAndWhatItHoldsInstead)

@@ -12,6 +12,10 @@ namespace {
 // Qt's pools grow to a bound and keep idle threads for half a minute, and so does the browser engine's. One
 // that is stuck shows as a hang at the next quit.
 const QStringList kPooledThreads{"Thread (pooled)", "ThreadPoolForeg", "ThreadPoolBackg"};
+// Each of Qt's threads, pooled ones too, wakes its event loop through a descriptor of its own, which comes
+// and goes with the thread: one such descriptor is left out for each pooled thread.
+const QString kQtPooledThread = "Thread (pooled)";
+const QString kEventLoopWakeUp = "anon_inode:[eventfd]";
 // The browser engine's databases keep their journal open while they write, which they do in their own time.
 const QRegularExpression kEngineJournal("/WebView/.*-journal$");
 
@@ -42,9 +46,12 @@ Census::Census(qint64 pid)
     const QString process = "/proc/" + QString::number(pid);
     for (const QString& thread : entriesOf(process + "/task"))
         m_threads.append(readFile(thread + "/comm").trimmed());
+    const qsizetype pooledWakeUps = m_threads.count(kQtPooledThread);
     m_threads.removeIf([](const QString& name) { return kPooledThreads.contains(name); });
     for (const QString& descriptor : entriesOf(process + "/fd"))
         m_descriptors.append(kindOfDescriptor(descriptor));
+    for (qsizetype wakeUp = 0; wakeUp < pooledWakeUps; ++wakeUp)
+        m_descriptors.removeOne(kEventLoopWakeUp);
     m_descriptors.removeIf([](const QString& path) { return path.contains(kEngineJournal); });
 }
 

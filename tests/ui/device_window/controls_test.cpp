@@ -3,6 +3,7 @@
 #include "core/product_settings.h"
 #include "support/desktop.h"
 #include "ui/common/nav_bar.h"
+#include "ui/common/shared_icon_style.h"
 #include "ui/common/switch_button.h"
 #include "ui/common/text_tool_tip.h"
 #include "ui/device_window/dismiss_dialog.h"
@@ -10,8 +11,10 @@
 #include "ui/device_window/window_fixture.h"
 
 #include <QAbstractButton>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -324,3 +327,26 @@ TEST_F(Controls, ANewQuestionWithdrawsOneThatIsCountingDown)
 } // namespace
 
 #include "controls_test.moc"
+
+TEST_F(Controls, EachTransferChooserShowsTheSameIconsAsTheLast)
+{
+    // The pixmap cache keeps what is drawn of each icon, so new icons for every dialog would fill it.
+    QApplication::setStyle(new SharedIconStyle);
+    const auto iconsOfAChooser = [this] {
+        QList<qint64> icons;
+        onModal<QFileDialog>([&](QFileDialog& dialog) {
+            for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+                icons.append(button->icon().cacheKey());
+            const QModelIndex item = dialog.findChild<QListView*>("listView")->rootIndex();
+            icons.append(dialog.findChild<QFileSystemModel*>()->fileIcon(item).cacheKey());
+            dialog.reject();
+        });
+        EXPECT_TRUE(window->getTransferSelectPath(QFileDialog::ShowDirsOnly, {}, true).isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return icons;
+    };
+    const QList<qint64> first = iconsOfAChooser();
+    ASSERT_GT(first.size(), 5);
+    EXPECT_EQ(iconsOfAChooser(), first);
+    EXPECT_TRUE(window->findChildren<QFileDialog*>().isEmpty()) << "each dialog is deleted once answered";
+}
