@@ -222,12 +222,6 @@ void minimise(const RunningTarnix& tarnix, const QString& window)
 // In the tray the window gives back its native window and the fonts, and it comes back drawn as it was.
 TEST(Tray, TheWindowComesBackDrawnAsItWent)
 {
-    if (TrayIconOnScreen::isStatusNotifier()) {
-        // A sanitized build finds the three items of the tray's menu in Qt's StatusNotifier menu still held
-        // at the end of this run (1.3 KB, once), which is not yet understood; the release does not depend on
-        // the kind of tray.
-        GTEST_SKIP() << "Runs on the XEmbed tray";
-    }
     RunningTarnix tarnix;
     const TrayIconOnScreen icon(tarnix);
     ASSERT_GT(icon.waitForArea().width(), 8);

@@ -53,7 +53,12 @@ frmTray::frmTray()
     connect(&AppSignals::instance(), &AppSignals::noticeRequested, this, &frmTray::showNotification);
 }
 
-frmTray::~frmTray() = default;
+frmTray::~frmTray()
+{
+    // On a StatusNotifier tray the menu gets a platform item for each entry, which Qt deletes as the entry
+    // leaves the menu but not with the menu itself.
+    m_menu->clear();
+}
 
 void frmTray::setMainWidget(QWidget* window)
 {
