@@ -149,6 +149,9 @@ int runBench()
     const auto window = std::chrono::duration_cast<std::chrono::seconds>(length) / 6;
 
     QRandomGenerator random(1);
+    // Under the sanitizers the allocator holds what is freed until it holds 256 MiB of it, so that the
+    // hour's growth would be the allocator's. A small hold fills in the first seconds.
+    qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":quarantine_size_mb=8");
     Ledger ledger;
     FakeLoginManager computer;
     RunningTarnix tarnix;
