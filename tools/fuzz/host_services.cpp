@@ -289,6 +289,11 @@ Session::Session(const Folders& folders)
     };
     for (const auto& object : m_lent)
         m_objects.append(object->objectId());
+    for (const qint64 id : m_objects) {
+        const QSharedPointer<BinderHostObject> object = m_binder->objects().findObject(id).object;
+        check(object != nullptr, "a lent object can be called");
+        checkFullyDrawn(*object, m_objects);
+    }
     m_logService = makeBinderObject<IPersistLogService>(m_binder, kLogServiceId);
 }
 
@@ -302,22 +307,30 @@ void Session::perform(const FuzzStep& step)
     StepValues values(step.data, m_names);
     switch (Act(step.kind % uint8_t(Act::Count))) {
     case Act::Call:
-        return call(values, step.variant, false);
+        call(values, step.variant, false);
+        break;
     case Act::OneWayCall:
-        return call(values, step.variant, true);
+        call(values, step.variant, true);
+        break;
     case Act::Reply:
-        return reply(values, Answer(step.variant % uint8_t(Answer::Count)));
+        reply(values, Answer(step.variant % uint8_t(Answer::Count)));
+        break;
     case Act::Packet:
-        return deliver(QByteArray(UsbCommand::kResponseHeaderSize, 0) + toByteArray(step.data));
+        deliver(QByteArray(UsbCommand::kResponseHeaderSize, 0) + toByteArray(step.data));
+        break;
     case Act::Film:
-        return film(values);
+        film(values);
+        break;
     case Act::CaptureLogs:
-        return captureLogs();
+        captureLogs();
+        break;
     case Act::SwitchSharing:
-        return switchSharing();
+        switchSharing();
+        break;
     case Act::Count:
         break;
     }
+    m_census.checkMemory();
 }
 
 void Session::call(StepValues& values, uint8_t variant, bool oneWay)
@@ -336,7 +349,6 @@ void Session::call(StepValues& values, uint8_t variant, bool oneWay)
         awaitAnswer(callId);
     m_sending = m_sending || (object && dynamic_cast<IFlashTransferSession*>(object.data()));
     learn();
-    m_census.checkMemory();
 }
 
 void Session::reply(StepValues& values, Answer answer)
