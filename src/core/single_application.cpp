@@ -1,10 +1,10 @@
 #include "core/single_application.h"
 
 #include "core/local_socket.h"
+#include "platform/file_lock.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 
 using namespace std::chrono_literals;
 
@@ -25,8 +25,7 @@ SingleApplication::SingleApplication(QString key, ErrorLogger logger, QObject* p
 bool SingleApplication::isRunning()
 {
     // Instances that start together take turns, or each would find nobody and take the key.
-    QLockFile turn(localSocketPath(m_key + ".lock"));
-    turn.tryLock(kTurnTimeout);
+    const platform::FileLock turn(localSocketPath(m_key + ".turn"), kTurnTimeout);
 
     if (QLocalSocket probe; connectLocally(probe, m_key, kSocketTimeout))
         return true;
