@@ -10,6 +10,7 @@
 #include "core/single_application.h"
 #include "core/watchdog_protocol.h"
 #include "device/session/tarnix_device_manage.h"
+#include "platform/desktop/font_preparation.h"
 #include "platform/desktop/window_system.h"
 #include "platform/open_file_limit.h"
 #include "platform/termination.h"
@@ -111,6 +112,9 @@ int main(int argc, char* argv[])
 {
     QCoreApplication::setApplicationName(kApplicationName); // the data folders are named after it
     WatchdogClient::reportCrashes();
+    // Most of the window's first text is the font configuration's set-up and the font database: they are
+    // made on a thread of their own meanwhile, the configuration at once, the database once it can be.
+    platform::FontPreparation fonts;
     // Before the application object, which aborts where there is no display. The watchdog would take that
     // for a crash of the running instance, and kill it.
     if (sendLocalMessage(kInstanceKey, kShowYourself, kInstanceTimeout))
@@ -125,6 +129,8 @@ int main(int argc, char* argv[])
     }
     prepareForApplicationObject();
     QApplication application(argc, argv);
+    fonts.continueWith(prepareUiFont);
+    const auto fontsPrepared = qScopeGuard([&fonts] { fonts.finish(); }); // before the application ends
     QApplication::setApplicationVersion(applicationVersion());
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,6 +1,7 @@
 #include "ui/common/styling.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -33,6 +35,12 @@ QFont uiFont(int pixelSize, QFont::Weight weight)
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
     return font;
+}
+
+void prepareUiFont()
+{
+    // Latin and Chinese, so that the fallbacks for both are looked up.
+    std::ignore = QFontMetrics(uiFont(14)).horizontalAdvance(QStringLiteral("Tarnix \u8bbe\u5907"));
 }
 
 void setPointSize(QWidget* widget, int pointSize)

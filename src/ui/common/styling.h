@@ -12,6 +12,10 @@ class QWidget;
 /// The interface font, for text that a widget paints itself.
 QFont uiFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 
+/// Fills the font database and finds the fallbacks of the interface font's families, which every thread
+/// shares. May run on any thread once the application object exists; the faces that it loads go with it.
+void prepareUiFont();
+
 void setPointSize(QWidget* widget, int pointSize);
 
 /// Makes the style sheet look at the widget again.
