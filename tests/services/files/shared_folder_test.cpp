@@ -1,3 +1,4 @@
+#include "failing_disk.h"
 #include "files_fixture.h"
 
 #include <unistd.h>
@@ -133,6 +134,35 @@ TEST_F(SharedFolder, AFullDiskFailsTheWriteAndTheSync)
 
     EXPECT_FALSE(open.call(file::Write, qint64{0}, noise(2000)).ok());
     EXPECT_FALSE(open.call(file::Fsync).ok());
+}
+
+// The kernel tells of a lost write once only: a later sync would find nothing wrong.
+TEST_F(SharedFolder, AFailedSyncOrWriteFailsEveryLaterSyncAndWriteOfTheFile)
+{
+    using Fault = std::function<bool(const StickBinder&)>;
+    const std::pair<const char*, Fault> faults[] = {
+        {"sync",
+         [this](const StickBinder& open) {
+             const FailingDisk disk(FailingDisk::Call::Sync, root + "/f");
+             return open.call(file::Fsync).ok();
+         }},
+        {"write",
+         [](const StickBinder& open) {
+             const FullDisk full(1000);
+             return open.call(file::Write, qint64{0}, noise(2000)).ok();
+         }},
+    };
+    for (const auto& [name, fail] : faults) {
+        writeFile(root + "/f", {});
+        const StickBinder open = host.shared.open(folder::Open, "/f", "rw");
+        ASSERT_EQ(open.call(file::Write, qint64{0}, QByteArray("lost")).value(), 4) << name;
+        EXPECT_FALSE(fail(open)) << name;
+
+        EXPECT_FALSE(open.call(file::Fsync).ok()) << name;
+        EXPECT_FALSE(open.call(file::Write, qint64{4}, QByteArray("more")).ok()) << name;
+        EXPECT_FALSE(open.call(file::Truncate, 0).ok()) << name;
+        EXPECT_FALSE(open.call(file::Fsync).ok()) << name;
+    }
 }
 
 TEST_F(SharedFolder, TheStickReadsALargeFileAndLeavesNothingOpen)
