@@ -88,6 +88,37 @@ TEST_F(SharedFolder, AChangeThatCannotBeMadeFailsAndLosesNothing)
     EXPECT_EQ(treeOf(root), before);
 }
 
+TEST_F(SharedFolder, AChangeIsAnsweredOnceTheFoldersThatHoldItsNamesHaveReachedTheDisk)
+{
+    struct Change {
+        const char* name;
+        const char* folder; ///< whose sync fails
+        std::function<HostReply()> make;
+    };
+    const Change changes[] = {
+        {"a file", "/dir", [&] { return host.shared.call(folder::Create, "/dir", "text/plain", "new"); }},
+        {"a folder", "/dir", [&] { return host.shared.call(folder::Create, "/dir", kFolderType, "new"); }},
+        {"a file at the top", "", [&] { return host.shared.call(folder::Create, "/", "text/plain", "new"); }},
+        {"a rename", "/dir", [&] { return host.shared.call(folder::Rename, "/dir/a", "b"); }},
+        {"a move's target", "/other",
+         [&] { return host.shared.call(folder::Move, "/dir/a", "/dir", "/other"); }},
+        {"a move's source", "/dir",
+         [&] { return host.shared.call(folder::Move, "/dir/a", "/dir", "/other"); }},
+        {"a deletion", "/dir", [&] { return host.shared.call(folder::Delete, "/dir/a"); }},
+    };
+    for (const auto& [name, folder, make] : changes) {
+        for (const bool fails : {true, false}) {
+            QDir(root).removeRecursively();
+            writeFile(root + "/dir/a", "a");
+            QDir().mkpath(root + "/other");
+            const std::optional<FailingDisk> disk
+                = fails ? std::optional<FailingDisk>(std::in_place, FailingDisk::Call::Sync, root + folder)
+                        : std::nullopt;
+            EXPECT_EQ(make().ok(), !fails) << name;
+        }
+    }
+}
+
 TEST_F(SharedFolder, AnOpenFileAnswersFromTheFileItself)
 {
     writeFile(root + "/f", "hello");
