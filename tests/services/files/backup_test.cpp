@@ -134,6 +134,28 @@ TEST_F(BackupRepos, AFullDiskFailsTheCreationAndKeepsTheIndex)
     EXPECT_EQ(listRepos(host), QStringList{id});
 }
 
+TEST_F(BackupRepos, AMissingBackupFolderIsMadeOnTheDiskBeforeAnythingIsStoredInIt)
+{
+    host.config.setBackupPath(base + "/new/backups");
+    const std::pair<const char*, std::function<bool()>> makers[] = {
+        {"a repository", [&] { return host.backups.call(backup::Create).ok(); }},
+        {"a blob",
+         [&] {
+             const StickBinder store = host.backups.open(backup::Open, "repo");
+             return store.call(blob::Put, "ab", qint64{0}, QByteArray("x")).ok();
+         }},
+    };
+    for (const auto& [name, make] : makers) {
+        for (const QString& folder : {base, base + "/new"}) {
+            QDir(base + "/new").removeRecursively();
+            const FailingDisk disk(FailingDisk::Call::Sync, folder);
+            EXPECT_FALSE(make()) << name << qPrintable(folder);
+        }
+        QDir(base + "/new").removeRecursively();
+        EXPECT_TRUE(make()) << name;
+    }
+}
+
 TEST_F(BackupRepos, FollowsTheFolderSettingWhileOpenStoresStay)
 {
     const QString oldId = createRepo(host);
