@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -55,6 +57,31 @@ Tree unpack(const QByteArray& stream, qsizetype cut = kChunkSize, const QString&
     EXPECT_TRUE(parser.isTerminated());
     return treeOf(folder);
 }
+
+/// While it lives, the process can open only a few more descriptors.
+class FewDescriptors {
+public:
+    explicit FewDescriptors(int spare)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_before);
+        const rlimit low{kLowLimit, m_before.rlim_max};
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        for (int descriptor; (descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            m_taken.emplace_back(descriptor);
+        m_taken.resize(m_taken.size() - std::min<size_t>(spare, m_taken.size()));
+    }
+    ~FewDescriptors()
+    {
+        m_taken.clear();
+        ::setrlimit(RLIMIT_NOFILE, &m_before);
+    }
+    Q_DISABLE_COPY_MOVE(FewDescriptors)
+
+private:
+    static constexpr rlim_t kLowLimit = 256;
+    rlimit m_before{};
+    std::vector<platform::FileDescriptor> m_taken;
+};
 
 } // namespace
 
@@ -157,4 +184,34 @@ TEST(RecordStream, ATakenNameGetsANumber)
                               + folderRecords("/Album.2023") + fileRecords("/Album.2023/old", "4")
                               + fileRecords("/Album.2023b/x", "5") + endRecord();
     EXPECT_EQ(unpack(stream, kChunkSize, folder), expected);
+}
+
+// Making a file takes two descriptors at once, and looking its name up again would take two more.
+TEST(RecordStream, AFileMadeWithTheLastDescriptorsIsTheOneThatAFailedStreamRemoves)
+{
+    struct Removal {
+        const char* name;
+        std::function<bool(HandleParseData&)> remove;
+        Tree left;
+    };
+    const Removal removals[] = {
+        {"unfinished",
+         [](HandleParseData& handler) { return handler.removeUnfinished(); },
+         {{"/a", "whole"}}},
+        {"created", [](HandleParseData& handler) { return handler.removeCreated(); }, {}},
+    };
+    for (const auto& [name, remove, left] : removals) {
+        const QString folder = makeTempFolder();
+        HandleParseData handler{platform::ConfinedFolder(folder)};
+        handler.onNewFile("/a");
+        handler.onData("whole");
+        handler.onFileEnd();
+        handler.closeFile();
+        {
+            const FewDescriptors few(2);
+            EXPECT_NO_THROW(handler.onNewFile("/b")) << name;
+        }
+        EXPECT_TRUE(remove(handler)) << name;
+        EXPECT_EQ(treeOf(folder), left) << name;
+    }
 }
