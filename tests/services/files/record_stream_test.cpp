@@ -5,8 +5,6 @@
 
 #include <QCryptographicHash>
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -57,31 +55,6 @@ Tree unpack(const QByteArray& stream, qsizetype cut = kChunkSize, const QString&
     EXPECT_TRUE(parser.isTerminated());
     return treeOf(folder);
 }
-
-/// While it lives, the process can open only a few more descriptors.
-class FewDescriptors {
-public:
-    explicit FewDescriptors(int spare)
-    {
-        ::getrlimit(RLIMIT_NOFILE, &m_before);
-        const rlimit low{kLowLimit, m_before.rlim_max};
-        ::setrlimit(RLIMIT_NOFILE, &low);
-        for (int descriptor; (descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-            m_taken.emplace_back(descriptor);
-        m_taken.resize(m_taken.size() - std::min<size_t>(spare, m_taken.size()));
-    }
-    ~FewDescriptors()
-    {
-        m_taken.clear();
-        ::setrlimit(RLIMIT_NOFILE, &m_before);
-    }
-    Q_DISABLE_COPY_MOVE(FewDescriptors)
-
-private:
-    static constexpr rlim_t kLowLimit = 256;
-    rlimit m_before{};
-    std::vector<platform::FileDescriptor> m_taken;
-};
 
 } // namespace
 
@@ -208,7 +181,7 @@ TEST(RecordStream, AFileMadeWithTheLastDescriptorsIsTheOneThatAFailedStreamRemov
         handler.onFileEnd();
         handler.closeFile();
         {
-            const FewDescriptors few(2);
+            const DescriptorsRunOut shortage(2);
             EXPECT_NO_THROW(handler.onNewFile("/b")) << name;
         }
         EXPECT_TRUE(remove(handler)) << name;
