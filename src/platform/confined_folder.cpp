@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -56,6 +57,33 @@ int renameUnlessTaken(int fromFolder, const char* from, int toFolder, const char
     if (::fstatat(toFolder, to, &status, AT_SYMLINK_NOFOLLOW) == 0)
         throwSystemError(EEXIST);
     return ::renameat(fromFolder, from, toFolder, to);
+}
+
+void syncOpenFolder(const FileDescriptor& folder)
+{
+    // EINVAL comes from file systems that have no such thing as syncing a folder.
+    if (::fsync(folder.get()) != 0 && errno != EINVAL)
+        throwSystemError(errno);
+}
+
+/// Creates whatever is missing of a folder of the host from the top down, each only once the folder that
+/// holds its name has that name on the disk.
+void ensureHostFolder(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status = {};
+    if (::stat(native, &status) == 0 && S_ISDIR(status.st_mode))
+        return;
+
+    const QString parent = QFileInfo(path).path();
+    if (parent != path)
+        ensureHostFolder(parent);
+    // Another program may have made it meanwhile, and its name may not have reached the disk either.
+    if (::mkdir(native, kFolderMode) != 0 && errno != EEXIST)
+        throwSystemError(errno);
+    const QByteArray nativeParent = QFile::encodeName(parent);
+    syncOpenFolder(
+        FileDescriptor(checked([&] { return ::open(nativeParent, O_RDONLY | O_DIRECTORY | O_CLOEXEC); })));
 }
 
 } // namespace
@@ -161,7 +189,7 @@ void ConfinedFolder::ensureFolder(const ConfinedPath& path) const
 {
     if (path.isRoot()) {
         requireRoot();
-        QDir().mkpath(m_root); // a failure shows at the next step, with its reason
+        ensureHostFolder(QDir::cleanPath(m_root));
         return;
     }
     if (const std::optional<EntryInfo> existing = tryInfo(path); existing && existing->isFolder)
@@ -203,10 +231,7 @@ void ConfinedFolder::rename(const ConfinedPath& from, const ConfinedPath& to, If
 
 void ConfinedFolder::syncFolder(const ConfinedPath& path) const
 {
-    const FileDescriptor folder = open(path, O_RDONLY | O_DIRECTORY);
-    // EINVAL comes from file systems that have no such thing as syncing a folder.
-    if (::fsync(folder.get()) != 0 && errno != EINVAL)
-        throwSystemError(errno);
+    syncOpenFolder(open(path, O_RDONLY | O_DIRECTORY));
 }
 
 FileDescriptor ConfinedFolder::open(const ConfinedPath& path, int flags) const

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -50,6 +51,14 @@ bool ensurePrivateFolder(const QString& path)
     struct stat status = {};
     return folder && ::fstat(folder.get(), &status) == 0 && status.st_uid == ::geteuid()
            && ::fchmod(folder.get(), S_IRWXU) == 0;
+}
+
+qint64 availableBytes(const QString& folder)
+{
+    QString existing = folder;
+    while (!QFileInfo(existing).isDir() && QFileInfo(existing).path() != existing)
+        existing = QFileInfo(existing).path();
+    return QStorageInfo(existing).bytesAvailable();
 }
 
 QString runtimeFolder()

@@ -16,6 +16,10 @@ bool syncFolder(const QString& path);
 /// False for a link or for somebody else's folder.
 bool ensurePrivateFolder(const QString& path);
 
+/// The bytes that this user may still write on the volume of a folder, or of the nearest folder above it
+/// that exists, as one that is still to be made will be.
+qint64 availableBytes(const QString& folder);
+
 /// A private folder for sockets and other things that end with the login. Empty when none can be had.
 QString runtimeFolder();
 

@@ -36,31 +36,6 @@ QByteArray digest(const QByteArray& data)
     return QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex();
 }
 
-/// Has the process use up the descriptors that it may open, under a low limit, while it lives.
-class DescriptorsRunOut {
-public:
-    DescriptorsRunOut()
-    {
-        ::getrlimit(RLIMIT_NOFILE, &m_before);
-        // Low, but above those the process has open: poll refuses to watch more than the limit.
-        const rlimit low{kLowLimit, m_before.rlim_max};
-        ::setrlimit(RLIMIT_NOFILE, &low);
-        for (int descriptor; (descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-            m_taken.emplace_back(descriptor);
-    }
-    ~DescriptorsRunOut()
-    {
-        m_taken.clear();
-        ::setrlimit(RLIMIT_NOFILE, &m_before);
-    }
-    Q_DISABLE_COPY_MOVE(DescriptorsRunOut)
-
-private:
-    static constexpr rlim_t kLowLimit = 256;
-    rlimit m_before{};
-    std::vector<platform::FileDescriptor> m_taken;
-};
-
 /// The processor time that the process spends while the calling thread waits for `period`.
 std::chrono::microseconds processorTimeDuring(std::chrono::milliseconds period)
 {

@@ -266,6 +266,7 @@ Session::Session(const Folders& folders)
     config.setShareFolderPath(folders.shared.path());
     config.setShareFolderState(true);
     config.setBackupPath(folders.backups.path());
+    config.setTransferPath(folders.received.path());
 
     QObject::connect(
         m_binder.data(), &VBinder::sendToDevice, m_binder.data(),
@@ -281,7 +282,7 @@ Session::Session(const Folders& folders)
         makeBinderObject<InitService>(m_binder),
         makeBinderObject<ISharedFolderProvider>(m_binder, &config),
         makeBinderObject<IBackupStorageProvider>(m_binder, &config),
-        makeBinderObject<IFlashTransferProvider>(m_binder, user),
+        makeBinderObject<IFlashTransferProvider>(m_binder, user, &config),
         makeBinderObject<IClipboardCtrl>(m_binder),
         makeBinderObject<INotificationCtrl>(m_binder, &config),
         makeBinderObject<ICamCtrl>(m_binder, &config),

@@ -125,7 +125,8 @@ void DeviceServices::acquireBackup(const IServiceManager& directory)
 void DeviceServices::acquireFlashTransfer(const IServiceManager& directory)
 {
     if (const auto service = directory.getService<IFlashTransferService>(u"flashTransferService"_s))
-        service->setProvider(lend<IFlashTransferProvider>(*service, m_context.transferChooser));
+        service->setProvider(
+            lend<IFlashTransferProvider>(*service, m_context.transferChooser, m_context.config));
 }
 
 void DeviceServices::acquireNotifications(const IServiceManager& directory)

@@ -2,11 +2,11 @@
 
 #include "core/config_manager.h"
 #include "core/uuid.h"
+#include "platform/files.h"
 #include "services/files/backup_index.h"
 #include "services/files/blob_storage_provider.h"
 #include "services/files/call_failure.h"
 
-#include <QFileInfo>
 #include <QStorageInfo>
 
 using platform::ConfinedFolder;
@@ -39,13 +39,6 @@ std::optional<BackupRepoMetadata> describeRepo(const ConfinedFolder& folder, con
     repo.id = id;
     repo.modifiedTime = entry->modifiedTime;
     return repo;
-}
-
-QString nearestExistingFolder(QString path)
-{
-    while (!QFileInfo(path).isDir() && QFileInfo(path).path() != path)
-        path = QFileInfo(path).path();
-    return path;
 }
 
 } // namespace
@@ -112,7 +105,7 @@ BackupRepoMetadata IBackupStorageProvider::createBackupRepo()
 qint64 IBackupStorageProvider::getTotalAvailableSpace()
 {
     const std::lock_guard lock(m_mutex);
-    return QStorageInfo(nearestExistingFolder(m_folder.root())).bytesAvailable();
+    return platform::availableBytes(m_folder.root());
 }
 
 QString IBackupStorageProvider::getBackupFolderPath()

@@ -61,8 +61,7 @@ IBlobStorageProvider::~IBlobStorageProvider()
         if (!lost)
             continue;
         try {
-            if (m_repository.folder.tryInfo(m_repository.draftPath(name)))
-                m_repository.folder.removeFile(m_repository.draftPath(name));
+            removeDraft(name, upload);
         } catch (const std::system_error& error) {
             qWarning() << "remove unfinished blob draft failed:" << name << error.what();
         }
@@ -161,6 +160,8 @@ BlobMetadata IBlobStorageProvider::commitBlob(const QString& name)
         abandonUpload(name); // a second sync would succeed although the data is lost
         throw;
     }
+    // Until the folder has been synced, here or by a later sync().
+    m_shardsToSync.insert(blobPath.parent().name());
     folder.rename(draftPath, blobPath, ConfinedFolder::IfExists::Replace);
     m_uploads.erase(name);
     folder.syncFolder(blobPath.parent());
@@ -185,8 +186,11 @@ void IBlobStorageProvider::sync()
             throw;
         }
     }
-    for (const QString& shard : std::exchange(m_shardsToSync, {}))
-        m_repository.folder.syncFolder(m_repository.path / shard);
+    // A shard is forgotten only once it has reached the disk, so that a failure fails the next sync too.
+    for (auto shard = m_shardsToSync.begin(); shard != m_shardsToSync.end();) {
+        m_repository.folder.syncFolder(m_repository.path / *shard);
+        shard = m_shardsToSync.erase(shard);
+    }
 }
 
 void IBlobStorageProvider::deleteBlob(const QString& name)
@@ -269,10 +273,19 @@ IBlobStorageProvider::Upload IBlobStorageProvider::uploadOfDraft(const QString& 
 void IBlobStorageProvider::abandonUpload(const QString& name)
 {
     // The draft goes too, so that no other store or session can commit it with a piece missing.
-    m_uploads[name].failed = true;
+    Upload& upload = m_uploads[name];
+    upload.failed = true;
     m_openDrafts.erase(name);
-    if (m_repository.folder.tryInfo(m_repository.draftPath(name)))
-        m_repository.folder.removeFile(m_repository.draftPath(name));
+    removeDraft(name, upload);
+}
+
+void IBlobStorageProvider::removeDraft(const QString& name, const Upload& upload) const
+{
+    // A draft that has another identity is not this upload's: another store or session made it since.
+    const ConfinedPath path = m_repository.draftPath(name);
+    const std::optional<platform::EntryInfo> draft = m_repository.folder.tryInfo(path);
+    if (draft && upload.identity != 0 && draft->identity == upload.identity)
+        m_repository.folder.removeFile(path);
 }
 
 void IBlobStorageProvider::Upload::addWritten(qint64 start, qint64 end)

@@ -69,11 +69,14 @@ private:
     std::optional<Allowance::Share> shareForDraft();
     Upload uploadOfDraft(const QString& name) const;
     void abandonUpload(const QString& name);
+    /// Removes the upload's draft, unless another file has taken its name.
+    void removeDraft(const QString& name, const Upload& upload) const;
 
     const BlobRepository m_repository;
     ChildObjects m_iterators;
     std::map<QString, Upload> m_uploads;
     std::map<QString, OpenDraft> m_openDrafts; ///< At most kMaxOpenDrafts, each of an upload.
     quint64 m_uses = 0;
-    QSet<QString> m_shardsToSync; ///< Those with deletions or drafts that no commit has synced.
+    /// Those with deletions, drafts or commits that no sync has brought to the disk yet.
+    QSet<QString> m_shardsToSync;
 };

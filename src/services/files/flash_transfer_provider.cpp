@@ -1,10 +1,10 @@
 #include "services/files/flash_transfer_provider.h"
 
 #include "binder/vbinder.h"
+#include "core/config_manager.h"
+#include "platform/files.h"
 
-#include <QCoreApplication>
 #include <QDebug>
-#include <QStorageInfo>
 
 const InterfaceTable IFlashTransferProvider::kTable{
     .descriptor = "1e8d4270c953b6fa081792d5e6c1a47f290b8e3c71d6052a4f8590cb1e73264d",
@@ -15,9 +15,11 @@ const InterfaceTable IFlashTransferProvider::kTable{
     },
 };
 
-IFlashTransferProvider::IFlashTransferProvider(QSharedPointer<VBinder> binder, TransferChooser chooser)
+IFlashTransferProvider::IFlashTransferProvider(QSharedPointer<VBinder> binder, TransferChooser chooser,
+                                               const ConfigManager* config)
     : BinderHostObject(std::move(binder), kTable)
     , m_chooser(std::move(chooser))
+    , m_config(config)
 {
 }
 
@@ -26,13 +28,21 @@ IFlashTransferProvider::~IFlashTransferProvider()
     endSession();
 }
 
-HostMetadata IFlashTransferProvider::getHostMetadata() const
+HostMetadata IFlashTransferProvider::getHostMetadata()
 {
     qInfo() << "= transfer get host meta data =";
     HostMetadata host;
     host.kind = QStringLiteral("desktop-win"); // the one kind of desktop host that devices know
-    host.availableBytes = QStorageInfo(QCoreApplication::applicationDirPath()).bytesAvailable();
+    host.availableBytes = platform::availableBytes(receivingFolder());
     return host;
+}
+
+QString IFlashTransferProvider::receivingFolder()
+{
+    const std::lock_guard lock(m_mutex);
+    const QString chosen = m_session ? m_session->receivingFolder() : QString();
+    // Until the user has chosen, the folder that the choice starts from.
+    return chosen.isEmpty() ? m_config->getTransferPath() : chosen;
 }
 
 QSharedPointer<IFlashTransferSession> IFlashTransferProvider::openSession(IFlashTransferSession::Mode mode)

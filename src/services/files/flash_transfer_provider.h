@@ -16,13 +16,17 @@ protected:
     QVariantList fields() const override { return {kind, availableBytes}; }
 };
 
+class ConfigManager;
+
 /// Opens file transfers for the device, one at a time: a new one ends the one before it.
 /// "Export" and "import" are seen from the device.
 class IFlashTransferProvider : public BinderHostObject {
     Q_OBJECT
 
 public:
-    IFlashTransferProvider(QSharedPointer<VBinder> binder, TransferChooser chooser);
+    /// `config` tells where the user's choice of a folder starts, and must outlive the endpoint's session.
+    IFlashTransferProvider(QSharedPointer<VBinder> binder, TransferChooser chooser,
+                           const ConfigManager* config);
     ~IFlashTransferProvider() override;
 
 private:
@@ -36,12 +40,15 @@ private:
     {
         return openSession(IFlashTransferSession::Mode::Send);
     }
-    HostMetadata getHostMetadata() const;
+    /// The free space where the files of an export go.
+    HostMetadata getHostMetadata();
 
     QSharedPointer<IFlashTransferSession> openSession(IFlashTransferSession::Mode mode);
     void endSession();
+    QString receivingFolder();
 
     const TransferChooser m_chooser;
+    const ConfigManager* const m_config;
     std::mutex m_mutex; ///< Guards m_session.
     QSharedPointer<IFlashTransferSession> m_session;
 };

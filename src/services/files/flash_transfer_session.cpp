@@ -37,6 +37,12 @@ bool IFlashTransferSession::close()
     return end(Sending::Stop);
 }
 
+QString IFlashTransferSession::receivingFolder()
+{
+    const std::lock_guard lock(m_choiceMutex);
+    return m_mode == Mode::Receive ? m_chosenPaths.value(0) : QString();
+}
+
 bool IFlashTransferSession::end(Sending sending)
 {
     m_ended.request_stop(); // before the lock, which the walk of a large folder may hold
@@ -80,10 +86,11 @@ void IFlashTransferSession::cancel()
 
     const std::lock_guard lock(m_mutex);
     m_sender.reset();
-    bool removedAll = true;
-    while (!m_streams.isEmpty())
-        removedAll = m_streams.takeLast()->discard() && removedAll;
-    if (!removedAll)
+    // A close that comes after it finds the transfer given up, and not whole.
+    m_outcome = m_outcome.value_or(false);
+    // A stream that leaves something is kept, so that another cancel can try again.
+    m_streams.removeIf([](const QSharedPointer<IFlashTransferStream>& stream) { return stream->discard(); });
+    if (!m_streams.isEmpty())
         throw std::runtime_error("some of what the transfer created could not be removed");
 }
 
@@ -106,7 +113,7 @@ QString IFlashTransferSession::launchFileChooser(const FlashTransferFileChooserT
     if (paths.isEmpty())
         VBinder::setCallFailed();
 
-    const std::lock_guard lock(m_mutex);
+    const std::scoped_lock lock(m_mutex, m_choiceMutex);
     m_chosenPaths = paths;
     return paths.join(',');
 }

@@ -24,6 +24,8 @@ public:
     /// Ends the transfer and any wait for the user, keeping what has arrived. False when that is
     /// not the whole of it, or not all on the disk.
     bool close();
+    /// The folder that the user chose for the files that the device sends, if any.
+    QString receivingFolder();
 
 private:
     enum class Sending {
@@ -49,6 +51,9 @@ private:
     std::mutex m_chooserMutex; ///< Held while the user is asked.
 
     std::mutex m_mutex; ///< Guards all below.
+    /// Held as well while m_chosenPaths changes, so that it alone can be read without waiting for m_mutex,
+    /// which a stream's sync or the walk of a large folder may hold.
+    std::mutex m_choiceMutex;
     QStringList m_chosenPaths;
     /// Only the last takes chunks; a cancel removes the files of all.
     QList<QSharedPointer<IFlashTransferStream>> m_streams;

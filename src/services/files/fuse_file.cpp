@@ -75,7 +75,13 @@ void IFuseFile::onFsync()
 {
     const std::lock_guard lock(m_mutex);
     qInfo() << "File save to disk";
-    openFile().sync();
+    try {
+        openFile().sync();
+    } catch (const std::system_error& error) {
+        // The kernel reports a lost write to one sync only, so the next would vouch for it.
+        close();
+        failCall(qCritical() << "onFsync:sync error==>" << error.what());
+    }
 }
 
 void IFuseFile::onRelease()

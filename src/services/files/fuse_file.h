@@ -6,7 +6,8 @@
 
 #include <mutex>
 
-/// One open file of the shared folder. It is closed when the device says so or releases the object.
+/// One open file of the shared folder. It is closed when the device says so or releases the object,
+/// and when a write or a sync fails, so that no later sync vouches for what was lost.
 class IFuseFile : public BinderHostObject {
     Q_OBJECT
 

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <map>
 
 using platform::ConfinedFolder;
@@ -32,7 +33,11 @@ void HandleParseData::onNewFile(const FileMetadata& path)
     m_writeBehind = {};
     try {
         create(ConfinedPath::parse(path), EntryType::File, [this](const ConfinedPath& target) {
-            m_file = m_root.openFile(target, ConfinedFolder::Open::CreateNew);
+            // From the descriptor, as the name may already be another's.
+            platform::RegularFile file = m_root.openFile(target, ConfinedFolder::Open::CreateNew);
+            const quint64 identity = file.info().identity;
+            m_file = std::move(file);
+            return identity;
         });
     } catch (const std::exception&) {
         qCritical() << "Failed to open target file:" << path;
@@ -45,8 +50,12 @@ void HandleParseData::onNewDirectory(const FileMetadata& path)
     closeFile();
     try {
         const auto source = ConfinedPath::parse(path);
-        const ConfinedPath target = create(source, EntryType::Directory,
-                                           [this](const ConfinedPath& at) { m_root.createFolder(at); });
+        const ConfinedPath target
+            = create(source, EntryType::Directory, [this](const ConfinedPath& at) -> std::optional<quint64> {
+                  m_root.createFolder(at);
+                  const std::optional<platform::EntryInfo> made = m_root.tryInfo(at);
+                  return made ? std::optional(made->identity) : std::nullopt;
+              });
         if (source.parent().isRoot())
             m_topLevelFolders.insert(source.name(), target.name());
     } catch (const std::exception&) {
@@ -112,68 +121,76 @@ bool HandleParseData::removeUnfinished()
     if (!m_file || m_fileEnded)
         return true;
     m_file.reset();
-    // The file being written is the last entry made.
-    const auto [path, identity] = m_created.back();
-    m_created.pop_back();
-    const std::optional<platform::EntryInfo> entry = m_root.tryInfo(path);
-    if (!entry || entry->identity != identity)
-        return true;
-    try {
-        m_root.removeFile(path);
-        return true;
-    } catch (const std::system_error& error) {
-        qWarning() << "Broken-off transfer leaves" << m_root.hostPath(path) << error.what();
+    // The file being written is the last entry made. One that stays is tried again by removeCreated().
+    if (!remove(m_created.back(), "Broken-off"))
         return false;
-    }
+    m_created.pop_back();
+    return true;
 }
 
 bool HandleParseData::removeCreated()
 {
     m_file.reset(); // nothing of it is kept, so it need not reach the disk
-    bool removedAll = true;
+    // What stays is kept, so that another try can remove it, and so is a folder that holds some of it.
+    std::vector<Created> staying;
     for (; !m_created.empty(); m_created.pop_back()) {
-        const auto& [path, identity] = m_created.back();
-        const std::optional<platform::EntryInfo> entry = m_root.tryInfo(path);
-        if (!entry || entry->identity != identity)
-            continue;
-        try {
-            if (entry->isFolder)
-                m_root.removeEmptyFolder(path);
-            else
-                m_root.removeFile(path);
-        } catch (const std::system_error& error) {
-            // The user's own files keep a folder of the transfer, which is as it should be.
-            const bool keptForTheUser = entry->isFolder && error.code() == std::errc::directory_not_empty;
-            removedAll = removedAll && keptForTheUser;
-            qWarning() << "Cancelled transfer leaves" << m_root.hostPath(path) << error.what();
-        }
+        const Created& created = m_created.back();
+        const QString inside = created.path.toString() + '/';
+        const bool holdsStaying = std::ranges::any_of(
+            staying, [&](const Created& entry) { return entry.path.toString().startsWith(inside); });
+        if (!remove(created, "Cancelled") || holdsStaying)
+            staying.insert(staying.begin(), created);
     }
-    return removedAll;
+    m_created = std::move(staying);
+    return m_created.empty();
+}
+
+bool HandleParseData::remove(const Created& created, const char* transfer) const
+{
+    const auto& [path, identity] = created;
+    if (!identity) {
+        qWarning() << transfer << "transfer leaves" << m_root.hostPath(path)
+                   << "which it cannot tell from another";
+        return false;
+    }
+    const std::optional<platform::EntryInfo> entry = m_root.tryInfo(path);
+    if (!entry || entry->identity != *identity)
+        return true;
+    try {
+        if (entry->isFolder)
+            m_root.removeEmptyFolder(path);
+        else
+            m_root.removeFile(path);
+        return true;
+    } catch (const std::system_error& error) {
+        qWarning() << transfer << "transfer leaves" << m_root.hostPath(path) << error.what();
+        // The user's own files keep a folder of the transfer, which is as it should be.
+        return entry->isFolder && error.code() == std::errc::directory_not_empty;
+    }
 }
 
 ConfinedPath HandleParseData::create(const ConfinedPath& source, EntryType type, const Creator& creator)
 {
-    ConfinedPath target;
+    // Nothing may fail between making the entry and recording it, or a removal would miss it.
+    m_created.reserve(m_created.size() + 1);
     if (source.parent().isRoot()) {
-        target = generateUniquePath(source.name(), type, creator);
+        m_created.push_back(generateUniquePath(source.name(), type, creator));
     } else {
-        target = nestedTarget(source);
-        creator(target);
+        const ConfinedPath target = nestedTarget(source);
+        m_created.push_back({target, creator(target)});
     }
-    m_created.push_back({target, m_root.info(target).identity});
-    return target;
+    return m_created.back().path;
 }
 
-ConfinedPath HandleParseData::generateUniquePath(const QString& name, EntryType type,
-                                                 const Creator& creator) const
+HandleParseData::Created HandleParseData::generateUniquePath(const QString& name, EntryType type,
+                                                             const Creator& creator) const
 {
     // Creating is the test for a free name, so that nothing can slip in between the two.
     for (int number = 0;; ++number) {
         const ConfinedPath candidate
             = ConfinedPath() / (number == 0 ? name : numberedName(name, type, number));
         try {
-            creator(candidate);
-            return candidate;
+            return {candidate, creator(candidate)};
         } catch (const std::system_error& error) {
             if (error.code() != std::errc::file_exists)
                 throw;

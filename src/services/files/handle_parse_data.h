@@ -30,7 +30,7 @@ public:
     /// of it may not have.
     void finish();
     /// Removes what it created, but no folder that somebody has put other things into. False
-    /// when something that it created stays for another reason.
+    /// when something that it created stays for another reason; another call tries that again.
     bool removeCreated();
     /// Removes the file being written, unless all of its data has come: where a stream fails or breaks
     /// off, what it began must not stand under the file's name. False when that file stays.
@@ -39,14 +39,20 @@ public:
 private:
     struct Created {
         platform::ConfinedPath path;
-        quint64 identity;
+        /// Tells the entry from another that has taken its name since. None when it could not be learnt:
+        /// the entry then stays, as it might be another's.
+        std::optional<quint64> identity;
     };
-    using Creator = std::function<void(const platform::ConfinedPath&)>;
+    /// Makes the entry, throwing std::system_error with file_exists when the name is taken, and gives
+    /// its identity.
+    using Creator = std::function<std::optional<quint64>(const platform::ConfinedPath&)>;
 
     platform::ConfinedPath create(const platform::ConfinedPath& source, EntryType type,
                                   const Creator& creator);
-    platform::ConfinedPath generateUniquePath(const QString& name, EntryType type,
-                                              const Creator& creator) const;
+    Created generateUniquePath(const QString& name, EntryType type, const Creator& creator) const;
+    /// Removes the entry if it is still the one created. False when it stays for another reason than
+    /// the user's files in it.
+    bool remove(const Created& created, const char* transfer) const;
     platform::ConfinedPath nestedTarget(const platform::ConfinedPath& source) const;
 
     const platform::ConfinedFolder m_root;

@@ -122,6 +122,7 @@ QString ISharedFolderProvider::createDocument(const QString& folderId, const QSt
             root.createFolder(path);
         else
             root.openFile(path, ConfinedFolder::Open::CreateNew);
+        root.syncFolder(path.parent());
         return path.toString();
     } catch (const std::system_error& error) {
         if (isFolder)
@@ -134,10 +135,12 @@ void ISharedFolderProvider::deleteDocument(const QString& documentId) const
 {
     const ConfinedFolder root = sharedFolder();
     const auto path = ConfinedPath::parse(documentId);
-    if (root.tryInfo(path))
-        root.removeFile(path);
-    else
+    if (!root.tryInfo(path)) {
         failCall(qInfo() << "remove path is none");
+        return;
+    }
+    root.removeFile(path);
+    root.syncFolder(path.parent());
 }
 
 QString ISharedFolderProvider::renameDocument(const QString& documentId, const QString& displayName) const
@@ -181,5 +184,9 @@ QString ISharedFolderProvider::relocate(const ConfinedPath& from, const Confined
     const ConfinedFolder root = sharedFolder();
     root.info(from); // what the device cannot see, it cannot move either
     root.rename(from, to, ConfinedFolder::IfExists::Fail);
+    // The new name first, so that a power cut between the two syncs cannot lose the entry.
+    root.syncFolder(to.parent());
+    if (from.parent().toString() != to.parent().toString())
+        root.syncFolder(from.parent());
     return to.toString();
 }

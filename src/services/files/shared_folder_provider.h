@@ -12,7 +12,8 @@ class ISharedFolderIterator;
 
 /// Lets the device browse and change the folder that the user shares with it. A document id is a
 /// path like "/photos/a.jpg", and "/" is the folder itself. The settings are read at each call, and
-/// every call fails while sharing is off or no folder is chosen.
+/// every call fails while sharing is off or no folder is chosen. A change of names is answered once the
+/// folders that hold them have reached the disk.
 class ISharedFolderProvider : public BinderHostObject {
     Q_OBJECT
 

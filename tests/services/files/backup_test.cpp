@@ -134,6 +134,28 @@ TEST_F(BackupRepos, AFullDiskFailsTheCreationAndKeepsTheIndex)
     EXPECT_EQ(listRepos(host), QStringList{id});
 }
 
+TEST_F(BackupRepos, AMissingBackupFolderIsMadeOnTheDiskBeforeAnythingIsStoredInIt)
+{
+    host.config.setBackupPath(base + "/new/backups");
+    const std::pair<const char*, std::function<bool()>> makers[] = {
+        {"a repository", [&] { return host.backups.call(backup::Create).ok(); }},
+        {"a blob",
+         [&] {
+             const StickBinder store = host.backups.open(backup::Open, "repo");
+             return store.call(blob::Put, "ab", qint64{0}, QByteArray("x")).ok();
+         }},
+    };
+    for (const auto& [name, make] : makers) {
+        for (const QString& folder : {base, base + "/new"}) {
+            QDir(base + "/new").removeRecursively();
+            const FailingDisk disk(FailingDisk::Call::Sync, folder);
+            EXPECT_FALSE(make()) << name << qPrintable(folder);
+        }
+        QDir(base + "/new").removeRecursively();
+        EXPECT_TRUE(make()) << name;
+    }
+}
+
 TEST_F(BackupRepos, FollowsTheFolderSettingWhileOpenStoresStay)
 {
     const QString oldId = createRepo(host);
@@ -346,6 +368,70 @@ TEST_F(Blobs, ALossThatASyncOnTheWayHeardIsNotCommittedByTheNextStore)
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(draft); }));
     EXPECT_FALSE(host.backups.open(backup::Open, "repo").call(blob::Commit, "big").ok());
     EXPECT_FALSE(QFile::exists(root + "/repo/bi/big"));
+}
+
+TEST_F(Blobs, AShardWhoseSyncFailedFailsEverySyncUntilItReachesTheDisk)
+{
+    const QString shard = root + "/repo/ab";
+    struct Change {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> change; ///< while the shard's sync fails
+    };
+    const Change changes[] = {
+        {"a piece", [] {}, [&] { put("abc", 0, "x"); }},
+        {"a deletion", [&] { ASSERT_TRUE(put("abd", 0, "x") && commit("abd")); },
+         [&] { store.call(blob::Delete, "abd"); }},
+        {"a commit", [&] { writeFile(shard + "/.abe", "from an earlier session"); }, [&] { commit("abe"); }},
+    };
+    for (const auto& [name, before, change] : changes) {
+        before();
+        {
+            const FailingDisk disk(FailingDisk::Call::Sync, shard);
+            change();
+            EXPECT_FALSE(store.call(blob::Sync).ok()) << name;
+            EXPECT_FALSE(store.call(blob::Sync).ok()) << name;
+        }
+        EXPECT_TRUE(store.call(blob::Sync).ok()) << name;
+        const FailingDisk disk(FailingDisk::Call::Sync, shard);
+        EXPECT_TRUE(store.call(blob::Sync).ok()) << name;
+    }
+}
+
+TEST_F(Blobs, AFailedUploadRemovesItsOwnDraftButNotAnotherThatHasTakenItsName)
+{
+    const QString draft = root + "/repo/bl/.blob";
+    const auto replace = [&] {
+        QFile::remove(draft);
+        writeFile(draft, "another store's");
+    };
+    const std::pair<const char*, std::function<void(const StickBinder&)>> failures[] = {
+        {"a sync",
+         [&](const StickBinder& first) {
+             // The first store's draft has lost its name, and the disk fails its sync.
+             const FailingDisk disk(FailingDisk::Call::Sync, draft + " (deleted)");
+             EXPECT_FALSE(first.call(blob::Sync).ok());
+         }},
+        {"an unfinished end", [](const StickBinder&) {}},
+    };
+    for (const auto& [name, fail] : failures) {
+        QFile::remove(draft);
+        const StickBinder first = host.backups.open(backup::Open, "repo");
+        ASSERT_TRUE(first.call(blob::Put, "blob", qint64{3}, QByteArray("def")).ok()) << name;
+        replace();
+        const qsizetype releases = log.count("Blob provider release");
+        fail(first);
+        first.release();
+        EXPECT_TRUE(waitUntil([&] { return log.count("Blob provider release") > releases; })) << name;
+        EXPECT_EQ(readFile(draft), "another store's") << name;
+    }
+
+    // Its own draft goes.
+    QFile::remove(draft);
+    const StickBinder first = host.backups.open(backup::Open, "repo");
+    ASSERT_TRUE(first.call(blob::Put, "blob", qint64{3}, QByteArray("def")).ok());
+    first.release();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(draft); }));
 }
 
 TEST_F(Blobs, TheStickWritesALargeBlobWithoutWaitingForEachPiece)

@@ -158,3 +158,33 @@ TEST(RecordStream, ATakenNameGetsANumber)
                               + fileRecords("/Album.2023b/x", "5") + endRecord();
     EXPECT_EQ(unpack(stream, kChunkSize, folder), expected);
 }
+
+// Making a file takes two descriptors at once, and looking its name up again would take two more.
+TEST(RecordStream, AFileMadeWithTheLastDescriptorsIsTheOneThatAFailedStreamRemoves)
+{
+    struct Removal {
+        const char* name;
+        std::function<bool(HandleParseData&)> remove;
+        Tree left;
+    };
+    const Removal removals[] = {
+        {"unfinished",
+         [](HandleParseData& handler) { return handler.removeUnfinished(); },
+         {{"/a", "whole"}}},
+        {"created", [](HandleParseData& handler) { return handler.removeCreated(); }, {}},
+    };
+    for (const auto& [name, remove, left] : removals) {
+        const QString folder = makeTempFolder();
+        HandleParseData handler{platform::ConfinedFolder(folder)};
+        handler.onNewFile("/a");
+        handler.onData("whole");
+        handler.onFileEnd();
+        handler.closeFile();
+        {
+            const DescriptorsRunOut shortage(2);
+            EXPECT_NO_THROW(handler.onNewFile("/b")) << name;
+        }
+        EXPECT_TRUE(remove(handler)) << name;
+        EXPECT_EQ(treeOf(folder), left) << name;
+    }
+}

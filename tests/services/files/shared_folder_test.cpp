@@ -1,3 +1,4 @@
+#include "failing_disk.h"
 #include "files_fixture.h"
 
 #include <unistd.h>
@@ -87,6 +88,37 @@ TEST_F(SharedFolder, AChangeThatCannotBeMadeFailsAndLosesNothing)
     EXPECT_EQ(treeOf(root), before);
 }
 
+TEST_F(SharedFolder, AChangeIsAnsweredOnceTheFoldersThatHoldItsNamesHaveReachedTheDisk)
+{
+    struct Change {
+        const char* name;
+        const char* folder; ///< whose sync fails
+        std::function<HostReply()> make;
+    };
+    const Change changes[] = {
+        {"a file", "/dir", [&] { return host.shared.call(folder::Create, "/dir", "text/plain", "new"); }},
+        {"a folder", "/dir", [&] { return host.shared.call(folder::Create, "/dir", kFolderType, "new"); }},
+        {"a file at the top", "", [&] { return host.shared.call(folder::Create, "/", "text/plain", "new"); }},
+        {"a rename", "/dir", [&] { return host.shared.call(folder::Rename, "/dir/a", "b"); }},
+        {"a move's target", "/other",
+         [&] { return host.shared.call(folder::Move, "/dir/a", "/dir", "/other"); }},
+        {"a move's source", "/dir",
+         [&] { return host.shared.call(folder::Move, "/dir/a", "/dir", "/other"); }},
+        {"a deletion", "/dir", [&] { return host.shared.call(folder::Delete, "/dir/a"); }},
+    };
+    for (const auto& [name, folder, make] : changes) {
+        for (const bool fails : {true, false}) {
+            QDir(root).removeRecursively();
+            writeFile(root + "/dir/a", "a");
+            QDir().mkpath(root + "/other");
+            const std::optional<FailingDisk> disk
+                = fails ? std::optional<FailingDisk>(std::in_place, FailingDisk::Call::Sync, root + folder)
+                        : std::nullopt;
+            EXPECT_EQ(make().ok(), !fails) << name;
+        }
+    }
+}
+
 TEST_F(SharedFolder, AnOpenFileAnswersFromTheFileItself)
 {
     writeFile(root + "/f", "hello");
@@ -133,6 +165,35 @@ TEST_F(SharedFolder, AFullDiskFailsTheWriteAndTheSync)
 
     EXPECT_FALSE(open.call(file::Write, qint64{0}, noise(2000)).ok());
     EXPECT_FALSE(open.call(file::Fsync).ok());
+}
+
+// The kernel tells of a lost write once only: a later sync would find nothing wrong.
+TEST_F(SharedFolder, AFailedSyncOrWriteFailsEveryLaterSyncAndWriteOfTheFile)
+{
+    using Fault = std::function<bool(const StickBinder&)>;
+    const std::pair<const char*, Fault> faults[] = {
+        {"sync",
+         [this](const StickBinder& open) {
+             const FailingDisk disk(FailingDisk::Call::Sync, root + "/f");
+             return open.call(file::Fsync).ok();
+         }},
+        {"write",
+         [](const StickBinder& open) {
+             const FullDisk full(1000);
+             return open.call(file::Write, qint64{0}, noise(2000)).ok();
+         }},
+    };
+    for (const auto& [name, fail] : faults) {
+        writeFile(root + "/f", {});
+        const StickBinder open = host.shared.open(folder::Open, "/f", "rw");
+        ASSERT_EQ(open.call(file::Write, qint64{0}, QByteArray("lost")).value(), 4) << name;
+        EXPECT_FALSE(fail(open)) << name;
+
+        EXPECT_FALSE(open.call(file::Fsync).ok()) << name;
+        EXPECT_FALSE(open.call(file::Write, qint64{4}, QByteArray("more")).ok()) << name;
+        EXPECT_FALSE(open.call(file::Truncate, 0).ok()) << name;
+        EXPECT_FALSE(open.call(file::Fsync).ok()) << name;
+    }
 }
 
 TEST_F(SharedFolder, TheStickReadsALargeFileAndLeavesNothingOpen)

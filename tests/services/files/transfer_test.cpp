@@ -48,6 +48,32 @@ protected:
     }
 };
 
+/// A small disk of its own, mounted while it lives, so that its free space tells it from the others.
+class SmallDisk {
+public:
+    static constexpr qint64 kBytes = 4 << 20;
+
+    SmallDisk()
+        : m_mounted(
+            run("mount", {"-t", "tmpfs", "-o", QStringLiteral("size=%1").arg(kBytes), "tmpfs", folder})
+                .succeeded())
+    {
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            run("umount", {folder});
+    }
+    Q_DISABLE_COPY_MOVE(SmallDisk)
+
+    bool isMounted() const { return m_mounted; }
+
+    const QString folder = makeTempFolder();
+
+private:
+    const bool m_mounted;
+};
+
 /// A TransferSender whose device answers only when the test says so.
 class Sender : public testing::Test {
 protected:
@@ -226,6 +252,53 @@ TEST_F(Transfer, ACancelThatLeavesSomethingBehindFails)
         EXPECT_FALSE(session.call(transfer::Cancel).ok());
     }
     EXPECT_EQ(treeOf(root), (Tree{{"/d", "<folder>"}, {"/d/x", "1"}}));
+}
+
+TEST_F(Transfer, WhatACancelLeavesIsTriedAgainByTheNextAndTheCloseFails)
+{
+    for (const bool stillFails : {true, false}) {
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        const auto [session, stream] = beginExport();
+        ASSERT_TRUE(stream.call(transfer::Write, 0, folderRecords("/d") + fileRecords("/d/x", "1")).ok());
+        const Tree created{{"/d", "<folder>"}, {"/d/x", "1"}};
+        std::optional<FailingDisk> disk(std::in_place, FailingDisk::Call::Remove, root + "/d/x");
+        EXPECT_FALSE(session.call(transfer::Cancel).ok());
+        if (!stillFails)
+            disk.reset();
+
+        EXPECT_EQ(session.call(transfer::Cancel).ok(), !stillFails) << stillFails;
+        EXPECT_EQ(treeOf(root), stillFails ? created : Tree()) << stillFails;
+        EXPECT_FALSE(session.call(transfer::Close).ok()) << stillFails;
+    }
+}
+
+TEST_F(Transfer, ACloseAfterACancelFails)
+{
+    const auto [session, stream] = beginExport();
+    ASSERT_TRUE(stream.call(transfer::Write, 0, fileRecords("/a", "1")).ok());
+    EXPECT_TRUE(session.call(transfer::Cancel).ok());
+    EXPECT_FALSE(session.call(transfer::Close).ok());
+    EXPECT_EQ(treeOf(root), Tree());
+}
+
+TEST_F(Transfer, TheFreeSpaceReportedIsThatWhereTheFilesGo)
+{
+    const SmallDisk disk;
+    ASSERT_TRUE(disk.isMounted());
+    const auto freeBytes = [&] { return host.transfers.call(transfer::HostMetadata).value()[2].toInteger(); };
+
+    // Before the user has chosen, where the choice starts, though it may not be there yet.
+    host.config.setTransferPath(disk.folder + "/not yet made");
+    EXPECT_LE(freeBytes(), SmallDisk::kBytes);
+    EXPECT_GT(freeBytes(), 0);
+    host.config.setTransferPath(base);
+    EXPECT_GT(freeBytes(), SmallDisk::kBytes);
+
+    host.userChooses({disk.folder});
+    const StickBinder session = host.transfers.open(transfer::OpenExport);
+    session.call(transfer::Choose, kind("folder")).value();
+    EXPECT_LE(freeBytes(), SmallDisk::kBytes);
 }
 
 TEST_F(Transfer, AFolderReachesTheStickWhole)

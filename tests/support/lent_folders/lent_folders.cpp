@@ -11,7 +11,7 @@ LentFolders::LentFolders(const QString& folder, const QJsonObject& stickSettings
     folderProvider = makeBinderObject<ISharedFolderProvider>(session.binder, &config);
     backupProvider = makeBinderObject<IBackupStorageProvider>(session.binder, &config);
     transferProvider = makeBinderObject<IFlashTransferProvider>(
-        session.binder, [this](const TransferChoice& choice) { return user(choice); });
+        session.binder, [this](const TransferChoice& choice) { return user(choice); }, &config);
 
     if (!session.services)
         throw std::runtime_error("the stick did not answer for its service manager");
