@@ -56,7 +56,7 @@ public:
     bool isBound();
     int deviceState() const { return m_deviceState; }
 
-    /// Both also set the stick's clock and read its state.
+    /// Both also set the stick's clock and read its state, and fail when no state can be read.
     bool authenticateGlobally(const Exchange& exchange);
     Outcome authenticateHost(const Exchange& exchange);
 
