@@ -210,6 +210,7 @@ AuthSession::PasswordRequest AuthSession::queryPassword(const Exchange& exchange
         runPasswordQuery(exchange);
     } catch (const std::exception& error) {
         qInfo("AuthFlow: PasswordAuth prepare Fail: %s", error.what());
+        m_passwordRequest = {}; // what the stick asked before may no longer hold
     }
     return m_passwordRequest;
 }

@@ -369,6 +369,18 @@ TEST(AuthFlow, AsksAgainForEachAnswerThatItActsOnWhenTheReplyIsLostOrSpoilt)
     EXPECT_THAT(host.user->seen, ElementsAre(kUnreachableNotice));
     EXPECT_THAT(host.signalled, IsEmpty());
 
+    const SimulatedStick changed(withPassword);
+    bindToThisHost(changed);
+    Host again(changed);
+    ASSERT_TRUE(again.flow->startAuthFlow());
+    changed.set("passwordType", "text");
+    spoilReply(changed, 5, {{"fail", true}, {"count", 3}}); // after RPLG HSTA HST3 RTC1 STAT
+    again.signalled.clear();
+    EXPECT_FALSE(again.flow->startAuthFlow()) << "the page would ask for the kind of password from before";
+    EXPECT_TRUE(received(changed).endsWith("STAT PWDA PWDA PWDA"));
+    EXPECT_THAT(again.user->seen, ElementsAre(kUnreachableNotice));
+    EXPECT_THAT(again.signalled, ElementsAre("bound"));
+
     const SimulatedStick resetting(withPassword);
     Host resetter(resetting);
     resetter.user->productKeys = {productKeyOf(resetting)};
