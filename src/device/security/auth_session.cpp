@@ -334,7 +334,9 @@ uint32_t AuthSession::authProtocolVersion(const Exchange& exchange)
             "APV1", [&] { return protocol().readVersionReply(exchange(protocol().makeVersionRequest())); });
         return *m_version;
     } catch (const std::exception& error) {
-        qInfo("get version fail: %s", error.what());
+        qInfo("AuthFlow: the stick's version of the password messages could not be read, so this attempt "
+              "takes it for 1: %s",
+              error.what());
         return 1;
     }
 }
