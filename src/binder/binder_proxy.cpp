@@ -25,7 +25,7 @@ std::optional<QCborArray> BinderProxy::callForResult(int functionIndex, const QC
         return reply[binder_key::Result].toArray();
 
     qCritical() << "The device's" << metaObject()->className() << "failed function" << functionIndex
-                << (reply.isEmpty() ? "or did not answer in time" : "");
+                << (reply.isEmpty() ? "or gave no answer" : "");
     return std::nullopt;
 }
 

@@ -16,7 +16,6 @@ constexpr int kAsksPerQuestion = 3;
 
 /// Asks the question that `ask` sends and reads until an answer can be read. A lost answer must not leave
 /// the host acting on the one before: it would ask a stick without a password for one, or the reverse.
-/// Each ask carries the counter of the one that was lost, as every request after a lost reply does.
 template <typename Ask>
 auto askUntilAnswered(const char* question, Ask ask) -> decltype(ask())
 {

@@ -65,8 +65,9 @@ QSharedPointer<IFlashTransferStream> IFlashTransferSession::exportStream(const S
     qInfo() << "=Invoked export=";
     const std::lock_guard lock(m_mutex);
     if (!isOpenFor(Mode::Receive) || !QFileInfo(m_chosenPaths.value(0)).isDir())
-        return failCall(qCritical() << "exportStream failed: this session does not receive, or no folder was "
-                                       "chosen to receive into");
+        return failCall(
+            qCritical() << "exportStream failed: the session has ended or does not receive, or no "
+                           "folder was chosen to receive into");
 
     // Each stream is kept to the end of the session, so that a cancel can remove what it created.
     Allowance::Share share = binder()->childObjects().take();
@@ -120,8 +121,9 @@ qint64 IFlashTransferSession::importStream(const QSharedPointer<DeviceTransferSt
     // The mode matters: a folder that the user chose to receive files is not on offer.
     const std::lock_guard lock(m_mutex);
     if (!stream || !isOpenFor(Mode::Send))
-        return failCall(qCritical() << "importStream failed: no stream was given, or this session does not "
-                                       "send");
+        return failCall(
+            qCritical() << "importStream failed: no stream was given, or the session has ended or "
+                           "does not send");
 
     qInfo() << "File transfer to the device: sending into its stream" << stream->objectId();
     m_sender.reset();
