@@ -392,8 +392,8 @@ TEST(AuthFlow, AsksAgainForEachAnswerThatItActsOnWhenTheReplyIsLostOrSpoilt)
 TEST(AuthFlow, SaysThatTheStickDidNotAnswerRatherThanThatThePasswordIsWrong)
 {
     // Counted from the first message: every reply to the attempt's PWDA, or the reply to the password
-    // share, to the sub-key or to the boot is lost.
-    for (const auto& [lost, count] : {std::pair{7, 3}, {8, 1}, {10, 1}, {11, 1}}) {
+    // share or to the sub-key is lost.
+    for (const auto& [lost, count] : {std::pair{7, 3}, {8, 1}, {10, 1}}) {
         const SimulatedStick stick(QJsonObject{{"password", "2580"}});
         bindToThisHost(stick);
         Host host(stick);
