@@ -24,8 +24,8 @@ std::optional<QCborArray> BinderProxy::callForResult(int functionIndex, const QC
     if (reply[binder_key::Succeeded].toBool())
         return reply[binder_key::Result].toArray();
 
-    qCritical() << "error from : " << functionIndex << metaObject()->className();
-    logFailure("invoke failed");
+    qCritical() << "The device's" << metaObject()->className() << "failed function" << functionIndex
+                << (reply.isEmpty() ? "or gave no answer" : "");
     return std::nullopt;
 }
 

@@ -115,6 +115,9 @@ TEST(BinderWithStick, AReplyReachesItsCallerWhileTheHandlersThreadIsBusy)
 {
     const BinderSession session;
     const auto management = session.services->getService<IManagementService>("management");
+    // The last reply woke its caller as it arrived, before that thread had asked for the next answer;
+    // held before then, it could not ask for the one that the reply below needs.
+    ASSERT_TRUE(waitUntil([&] { return session.stick.control("reads")["waiting"].toArray().contains(18); }));
     ThreadHold hold(session.handler());
 
     // Neither the call nor its reply waits for that thread; only the next read does.

@@ -124,6 +124,14 @@ void CommandChannel::addControls()
     m_stick.onControl("requests", [this](const QJsonObject& arguments) {
         return QJsonObject{{"requests", requests(arguments["code"].toInt(-1))}};
     });
+    m_stick.onControl("reads", [this](const QJsonObject&) {
+        QJsonArray waiting;
+        for (const auto& [code, stream] : m_streams) {
+            if (stream.m_read)
+                waiting += code;
+        }
+        return QJsonObject{{"waiting", waiting}};
+    });
     m_stick.onControl("push", [this](const QJsonObject& arguments) {
         const QByteArray payload = QByteArray::fromHex(arguments["hex"].toString().toLatin1())
                                    + pattern(arguments["size"].toInteger());

@@ -282,6 +282,10 @@ bool AuthFlow::proveAddKey()
             tell(tr("设备要求的添加密码校验运算量超出了本机的限制，无法在这台电脑上添加此设备"));
             return false;
         }
+        if (deviceState() == StickStateUnknown) { // its state could not be read after the key
+            tellUnreachable();
+            return false;
+        }
         if (deviceState() != StickStateAddKeyIssued) {
             tell(tr("添加密码已失效，请重新获取"));
             return false;

@@ -11,6 +11,27 @@
 namespace {
 
 constexpr uint32_t kNewestPasswordVersion = 2;
+/// How often the host asks a question whose answer it acts on before it takes the stick for silent.
+constexpr int kAsksPerQuestion = 3;
+
+/// Asks the question that `ask` sends and reads until an answer can be read. A lost answer must not leave
+/// the host acting on the one before: it would ask a stick without a password for one, or the reverse.
+template <typename Ask>
+auto askUntilAnswered(const char* question, Ask ask) -> decltype(ask())
+{
+    for (int asked = 1;; ++asked) {
+        try {
+            return ask();
+        } catch (const std::exception& error) {
+            const bool lostOrSpoilt = dynamic_cast<const TransportError*>(&error)
+                                      || dynamic_cast<const SecurityError*>(&error)
+                                      || dynamic_cast<const std::invalid_argument*>(&error);
+            if (!lostOrSpoilt || asked == kAsksPerQuestion)
+                throw;
+            qWarning("AuthFlow: no answer to %s could be read (%s); asking again", question, error.what());
+        }
+    }
+}
 
 bool isAffordable(const PasswordExchange& exchange)
 {
@@ -102,8 +123,7 @@ AuthSession::Outcome AuthSession::authenticateHost(const Exchange& exchange)
     }
     m_hostRefused = false;
     syncRtc(exchange);
-    refreshDeviceState(exchange);
-    return Outcome::Accepted;
+    return refreshDeviceState(exchange) ? Outcome::Accepted : Outcome::Failed;
 }
 
 AuthSession::Outcome AuthSession::proveProductKey(const Exchange& exchange, const safe_bytes& seed)
@@ -189,6 +209,7 @@ AuthSession::PasswordRequest AuthSession::queryPassword(const Exchange& exchange
         runPasswordQuery(exchange);
     } catch (const std::exception& error) {
         qInfo("AuthFlow: PasswordAuth prepare Fail: %s", error.what());
+        m_passwordRequest = {}; // what the stick asked before may no longer hold
     }
     return m_passwordRequest;
 }
@@ -249,7 +270,9 @@ void AuthSession::runPasswordQuery(const Exchange& exchange)
     const uint32_t version = std::min(authProtocolVersion(exchange), kNewestPasswordVersion);
     if (version == 0)
         return;
-    protocol().readPasswordInfo(exchange(protocol().makePasswordQuery(static_cast<int>(version))));
+    askUntilAnswered("PWDA", [&] {
+        protocol().readPasswordInfo(exchange(protocol().makePasswordQuery(static_cast<int>(version))));
+    });
     const PasswordExchange& answer = protocol().devicePasswordExchange();
     m_passwordRequest = {answer.passwordType(), answer.passwordThrottle(), isAffordable(answer)};
 }
@@ -290,10 +313,12 @@ void AuthSession::syncRtc(const Exchange& exchange)
 bool AuthSession::refreshDeviceState(const Exchange& exchange)
 {
     try {
-        m_deviceState = protocol().readStateReply(exchange(protocol().makeStateRequest()));
+        m_deviceState = askUntilAnswered(
+            "STAT", [&] { return protocol().readStateReply(exchange(protocol().makeStateRequest())); });
         return true;
     } catch (const std::exception& error) {
         qWarning("AuthFlow: Refresh device state failed %s", error.what());
+        m_deviceState = StickStateUnknown;
         return false;
     }
 }
@@ -304,10 +329,13 @@ uint32_t AuthSession::authProtocolVersion(const Exchange& exchange)
     if (m_version)
         return *m_version;
     try {
-        m_version = protocol().readVersionReply(exchange(protocol().makeVersionRequest()));
+        m_version = askUntilAnswered(
+            "APV1", [&] { return protocol().readVersionReply(exchange(protocol().makeVersionRequest())); });
         return *m_version;
     } catch (const std::exception& error) {
-        qInfo("get version fail: %s", error.what());
+        qInfo("AuthFlow: the stick's version of the password messages could not be read, so this attempt "
+              "takes it for 1: %s",
+              error.what());
         return 1;
     }
 }

@@ -56,7 +56,7 @@ public:
     bool isBound();
     int deviceState() const { return m_deviceState; }
 
-    /// Both also set the stick's clock and read its state.
+    /// Both also set the stick's clock and read its state, and fail when no state can be read.
     bool authenticateGlobally(const Exchange& exchange);
     Outcome authenticateHost(const Exchange& exchange);
 
@@ -70,7 +70,7 @@ public:
 
     /// After `authenticateHost`.
     bool bootByHost(const Exchange& exchange);
-    /// The last known answer when the stick gives none.
+    /// No kind of password when the stick gives no answer.
     PasswordRequest queryPassword(const Exchange& exchange);
     /// Asks for the password kind, the salt and the lockout again, since a stick may renew them at each
     /// attempt, and goes on only if the password typed still fits them.

@@ -52,9 +52,12 @@ bool IFlashTransferSession::end(Sending sending)
     // find the streams gone and take that for a whole transfer.
     if (m_outcome)
         return *m_outcome;
+    // Once the user has chosen, a close without any stream ends a transfer that never happened, and must
+    // not pass for one that is done.
+    const bool streamCame = m_chosenPaths.isEmpty() || !m_streams.isEmpty() || m_sender;
     const bool received
         = (m_streams.isEmpty() || m_streams.last()->finish() == IFlashTransferStream::Ending::Whole)
-          && !m_lostEarlierStream;
+          && !m_lostEarlierStream && streamCame;
     const bool sent = !m_sender || (sending == Sending::Finish ? m_sender->finish() : m_sender->stop());
     m_streams.clear();
     m_sender.reset();
@@ -68,7 +71,9 @@ QSharedPointer<IFlashTransferStream> IFlashTransferSession::exportStream(const S
     qInfo() << "=Invoked export=";
     const std::lock_guard lock(m_mutex);
     if (!isOpenFor(Mode::Receive) || !QFileInfo(m_chosenPaths.value(0)).isDir())
-        return failCall(qCritical() << "exportStream failed");
+        return failCall(
+            qCritical() << "exportStream failed: the session has ended or does not receive, or no "
+                           "folder was chosen to receive into");
 
     // Each stream is kept to the end of the session, so that a cancel can remove what it created.
     Allowance::Share share = binder()->childObjects().take();
@@ -123,9 +128,11 @@ qint64 IFlashTransferSession::importStream(const QSharedPointer<DeviceTransferSt
     // The mode matters: a folder that the user chose to receive files is not on offer.
     const std::lock_guard lock(m_mutex);
     if (!stream || !isOpenFor(Mode::Send))
-        return failCall(qCritical() << "importStream failed");
+        return failCall(
+            qCritical() << "importStream failed: no stream was given, or the session has ended or "
+                           "does not send");
 
-    qInfo() << stream->objectId();
+    qInfo() << "File transfer to the device: sending into its stream" << stream->objectId();
     m_sender.reset();
     try {
         m_sender = std::make_unique<TransferSender>(stream, m_chosenPaths, m_ended.get_token());

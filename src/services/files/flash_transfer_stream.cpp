@@ -49,7 +49,9 @@ void IFlashTransferStream::write(int sequence, const QByteArray& chunk)
         throw std::runtime_error("the stream has failed or is closed");
     if (sequence != m_expectedSequence) {
         m_state = State::Failed;
-        failCall(qCritical() << "error" << sequence << m_expectedSequence);
+        failCall(qCritical().nospace()
+                 << "File transfer from the device failed: chunk " << sequence << " came where chunk "
+                 << m_expectedSequence << " was due; this and every later chunk fail, and so does the close");
         return;
     }
 

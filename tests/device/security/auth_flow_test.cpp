@@ -306,21 +306,98 @@ TEST(AuthFlow, AsksForTheVersionAgainAfterItsReplyWasLost)
     const SimulatedStick stick(QJsonObject{{"password", "2580"}});
     bindToThisHost(stick);
     Host host(stick);
-    spoilReply(stick, 5, {{"fail", true}});
+    spoilReply(stick, 5, {{"fail", true}, {"count", 3}});
 
     ASSERT_TRUE(host.flow->startAuthFlow());
     EXPECT_EQ(host.enter("2580"), "boot");
-    EXPECT_EQ(received(stick), "RPLG HSTA HST3 RTC1 STAT APV1 PWDA APV1 PWDA PWE3 PWE5 SUBK BOOT");
+    EXPECT_EQ(received(stick), "RPLG HSTA HST3 RTC1 STAT APV1 APV1 APV1 PWDA APV1 PWDA PWE3 PWE5 SUBK BOOT");
+}
+
+// Going on without the answer would act on the one before: a stick without a password would be asked
+// for one, and a stick whose add key has expired for the key.
+TEST(AuthFlow, AsksAgainForEachAnswerThatItActsOnWhenTheReplyIsLostOrSpoilt)
+{
+    const QJsonObject lost{{"fail", true}};
+    const QJsonObject spoilt{{"corruptAt", 30}};
+    const QJsonObject withPassword{{"password", "2580"}};
+    struct Case {
+        bool bound;
+        QJsonObject stick;
+        int reply; ///< counted from the first message
+        QJsonObject how;
+        QString messages;
+        QStringList signalled;
+    };
+    const Case cases[] = {
+        {true, {}, 4, lost, "RPLG HSTA HST3 RTC1 STAT STAT BOOT", {"bound", "boot"}},
+        {true, {}, 4, spoilt, "RPLG HSTA HST3 RTC1 STAT STAT BOOT", {"bound", "boot"}},
+        {true, withPassword, 4, lost, "RPLG HSTA HST3 RTC1 STAT STAT APV1 PWDA", {"bound", "page"}},
+        {true, withPassword, 5, lost, "RPLG HSTA HST3 RTC1 STAT APV1 APV1 PWDA", {"bound", "page"}},
+        {true, withPassword, 6, spoilt, "RPLG HSTA HST3 RTC1 STAT APV1 PWDA PWDA", {"bound", "page"}},
+        {false, {}, 4, lost, "RPLG GLBA GLB3 RTC1 STAT STAT RPLG RECA REC3 ADD1", {"bound", "boot"}},
+        {false,
+         {{"password", "2580"}, {"addKey", "012345"}},
+         8,
+         lost,
+         "RPLG GLBA GLB3 RTC1 STAT BNDA BND3 BND5 STAT STAT BNDA",
+         {"bound", "page"}},
+    };
+    for (const auto& [bound, settings, reply, how, messages, signalled] : cases) {
+        const SimulatedStick stick(settings);
+        if (bound)
+            bindToThisHost(stick);
+        Host host(stick);
+        host.user->productKeys = {productKeyOf(stick)};
+        host.user->addKeys = {"543210", "012345"};
+        host.user->names = {"Desk"};
+        spoilReply(stick, reply, how);
+
+        EXPECT_TRUE(host.flow->startAuthFlow()) << qPrintable(messages);
+        EXPECT_TRUE(waitUntil([&] { return host.signalled.size() == signalled.size(); }));
+        EXPECT_EQ(host.signalled, signalled);
+        EXPECT_TRUE(received(stick).startsWith(messages)) << qPrintable(received(stick));
+        EXPECT_EQ(host.passwordType, settings.contains("password") ? PasswordType::Pin : PasswordType::None);
+    }
+
+    // Only when no ask is answered does the step fail, and then the user is asked nothing.
+    const SimulatedStick silent;
+    bindToThisHost(silent);
+    Host host(silent);
+    spoilReply(silent, 4, {{"fail", true}, {"count", 3}});
+    EXPECT_FALSE(host.flow->startAuthFlow());
+    EXPECT_EQ(received(silent), "RPLG HSTA HST3 RTC1 STAT STAT STAT");
+    EXPECT_THAT(host.user->seen, ElementsAre(kUnreachableNotice));
+    EXPECT_THAT(host.signalled, IsEmpty());
+
+    const SimulatedStick changed(withPassword);
+    bindToThisHost(changed);
+    Host again(changed);
+    ASSERT_TRUE(again.flow->startAuthFlow());
+    changed.set("passwordType", "text");
+    spoilReply(changed, 5, {{"fail", true}, {"count", 3}}); // after RPLG HSTA HST3 RTC1 STAT
+    again.signalled.clear();
+    EXPECT_FALSE(again.flow->startAuthFlow()) << "the page would ask for the kind of password from before";
+    EXPECT_TRUE(received(changed).endsWith("STAT PWDA PWDA PWDA"));
+    EXPECT_THAT(again.user->seen, ElementsAre(kUnreachableNotice));
+    EXPECT_THAT(again.signalled, ElementsAre("bound"));
+
+    const SimulatedStick resetting(withPassword);
+    Host resetter(resetting);
+    resetter.user->productKeys = {productKeyOf(resetting)};
+    spoilReply(resetting, 4, lost); // after RPLG, RECA, REC3 and CLER
+    EXPECT_EQ(resetter.flow->doFactoryReset(), AuthFlow::ResetDone);
+    EXPECT_TRUE(received(resetting).endsWith("CLER STAT STAT"));
 }
 
 TEST(AuthFlow, SaysThatTheStickDidNotAnswerRatherThanThatThePasswordIsWrong)
 {
-    // Counted from the first message: the replies to the password share and to the boot are lost.
-    for (const int lost : {7, 10}) {
+    // Counted from the first message: every reply to the attempt's PWDA, or the reply to the password
+    // share or to the sub-key is lost.
+    for (const auto& [lost, count] : {std::pair{7, 3}, {8, 1}, {10, 1}}) {
         const SimulatedStick stick(QJsonObject{{"password", "2580"}});
         bindToThisHost(stick);
         Host host(stick);
-        spoilReply(stick, lost, {{"fail", true}});
+        spoilReply(stick, lost, {{"fail", true}, {"count", count}});
 
         ASSERT_TRUE(host.flow->startAuthFlow());
         EXPECT_EQ(host.enter("2580"), "unanswered") << lost;
@@ -450,8 +527,8 @@ TEST(AuthFlow, FailsAResetUnlessTheStickSaysThatItIsErased)
     constexpr int kStateReply = 4; // after RPLG, RECA, REC3 and CLER
     const std::pair<QJsonObject, QJsonObject> cases[] = {
         {{{"state", StickStateOwned}}, {}},
-        {{}, {{"fail", true}}},
-        {{}, {{"corruptAt", 30}}},
+        {{}, {{"fail", true}, {"count", 3}}},
+        {{}, {{"corruptAt", 30}, {"count", 3}}},
     };
     for (const auto& [settings, spoiled] : cases) {
         const SimulatedStick stick(settings);
@@ -460,7 +537,7 @@ TEST(AuthFlow, FailsAResetUnlessTheStickSaysThatItIsErased)
         if (!spoiled.isEmpty())
             spoilReply(stick, kStateReply, spoiled);
         EXPECT_EQ(host.flow->doFactoryReset(), AuthFlow::ResetFailed) << qPrintable(received(stick));
-        EXPECT_TRUE(received(stick).endsWith("CLER STAT"));
+        EXPECT_TRUE(received(stick).endsWith(spoiled.isEmpty() ? "CLER STAT" : "CLER STAT STAT STAT"));
     }
 }
 

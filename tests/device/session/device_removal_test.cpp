@@ -102,9 +102,10 @@ TEST_P(DeviceRemoval, AFactoryResetBringsTheStickBackAsANewOne)
 
 TEST_P(DeviceRemoval, KeepsTheStickWhenItDoesNotSayThatItIsErased)
 {
-    // Its state reply, after the bound check of a running stick, the initial authentication and CLER.
+    // Its state reply, after the bound check of a running stick, the initial authentication and CLER, as
+    // often as the host asks for it.
     const int stateReply = isRunning() ? 9 : 4;
-    stick.fault({{"code", int(command::Security)}, {"skip", stateReply}, {"corruptAt", 100}});
+    stick.fault({{"code", int(command::Security)}, {"skip", stateReply}, {"corruptAt", 100}, {"count", 3}});
     user.confirms().entersProductKey(stick);
     device->factoryReset();
 

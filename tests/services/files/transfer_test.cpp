@@ -371,6 +371,7 @@ TEST_F(Transfer, AMissingChunkFailsLaterWritesAndTheClose)
     const auto [session, stream] = beginExport();
     EXPECT_TRUE(stream.call(transfer::Write, 0, fileRecords("/a", "1")).ok());
     EXPECT_FALSE(stream.call(transfer::Write, 2, fileRecords("/c", "3")).ok());
+    EXPECT_TRUE(log.contains("chunk 2 came where chunk 1 was due")) << qPrintable(log.text());
     EXPECT_FALSE(stream.call(transfer::Write, 1, endRecord()).ok());
     EXPECT_FALSE(stream.call(transfer::CloseStream).ok());
     EXPECT_FALSE(session.call(transfer::Close).ok());
@@ -379,6 +380,29 @@ TEST_F(Transfer, AMissingChunkFailsLaterWritesAndTheClose)
     EXPECT_TRUE(withoutItsLastChunk.stream.call(transfer::Write, 0, fileRecords("/b", "2")).ok());
     EXPECT_FALSE(withoutItsLastChunk.session.call(transfer::Close).ok());
     EXPECT_EQ(treeOf(root), (Tree{{"/a", "1"}, {"/b", "2"}}));
+}
+
+// The stick may give up before the user has chosen; once the user has, a transfer is due.
+TEST_F(Transfer, ACloseWithoutAnyStreamFailsOnceTheUserHasChosen)
+{
+    const std::tuple<int, bool, QCborValue, bool> cases[] = {
+        {transfer::OpenExport, false, {}, true},
+        {transfer::OpenImport, false, {}, true},
+        {transfer::OpenExport, true, {}, false},
+        {transfer::OpenImport, true, {}, false},
+        {transfer::OpenImport, true, QCborValue(nullptr), false}, // an importStream that failed
+    };
+    for (const auto& [opening, chosen, importStream, closes] : cases) {
+        const StickBinder session = host.transfers.open(opening);
+        if (chosen) {
+            EXPECT_TRUE(session.call(transfer::Choose, kind("folder")).ok());
+        }
+        if (!importStream.isUndefined()) {
+            EXPECT_FALSE(session.call(transfer::ImportStream, importStream).ok());
+        }
+        EXPECT_EQ(session.call(transfer::Close).ok(), closes) << opening << chosen;
+    }
+    EXPECT_EQ(treeOf(root), Tree());
 }
 
 // A new session ends the one before, whose close may have arrived and not yet begun.
