@@ -156,6 +156,37 @@ TEST_F(BackupRepos, AMissingBackupFolderIsMadeOnTheDiskBeforeAnythingIsStoredInI
     }
 }
 
+// The name of a folder whose sync failed may never reach the disk: a retry that took the folder as
+// there would commit into it all the same.
+TEST_F(BackupRepos, AFolderWhoseNameMissedTheDiskIsMadeAgainByTheNextTry)
+{
+    struct Maker {
+        const char* name;
+        QString folder; ///< whose sync fails
+        std::function<bool()> make;
+    };
+    const Maker makers[] = {
+        {"the backup folder", base + "/new",
+         [&] {
+             host.config.setBackupPath(base + "/new/backups");
+             return host.backups.call(backup::Create).ok();
+         }},
+        {"a blob's shard", base + "/new/backups/repo",
+         [&] {
+             const StickBinder store = host.backups.open(backup::Open, "repo");
+             return store.call(blob::Put, "ab", qint64{0}, QByteArray("x")).ok();
+         }},
+    };
+    for (const auto& [name, folder, make] : makers) {
+        {
+            const FailingDisk disk(FailingDisk::Call::Sync, folder);
+            EXPECT_FALSE(make()) << name;
+            EXPECT_FALSE(make()) << name;
+        }
+        EXPECT_TRUE(make()) << name;
+    }
+}
+
 TEST_F(BackupRepos, FollowsTheFolderSettingWhileOpenStoresStay)
 {
     const QString oldId = createRepo(host);
