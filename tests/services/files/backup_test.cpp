@@ -465,6 +465,26 @@ TEST_F(Blobs, AFailedUploadRemovesItsOwnDraftButNotAnotherThatHasTakenItsName)
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(draft); }));
 }
 
+TEST_F(Blobs, ADraftThatAFailedUploadCouldNotRemoveIsNotTakenOverByTheNext)
+{
+    const QString draft = root + "/repo/ab/.abc";
+    ASSERT_TRUE(put("abc", 0, "abc"));
+    std::optional<FailingDisk> undeletable(std::in_place, FailingDisk::Call::Remove, draft);
+    {
+        const FullDisk full(1000);
+        ASSERT_FALSE(put("abc", 3, noise(2000)));
+    }
+    ASSERT_GT(QFileInfo(draft).size(), 3);
+
+    EXPECT_FALSE(put("abc", 0, "abc"));
+    EXPECT_FALSE(commit("abc"));
+    undeletable.reset();
+    ASSERT_TRUE(put("abc", 0, "abc"));
+    EXPECT_EQ(readFile(draft), "abc"); // a new draft, without what the failed piece left
+    ASSERT_TRUE(put("abc", 3, "def") && commit("abc"));
+    EXPECT_EQ(read("abc"), "abcdef");
+}
+
 TEST_F(Blobs, TheStickWritesALargeBlobWithoutWaitingForEachPiece)
 {
     const QByteArray content = noise(3'000'001);
