@@ -47,11 +47,10 @@ IBlobStorageProvider::~IBlobStorageProvider()
 {
     qInfo() << "Blob provider release";
     for (auto& [name, upload] : m_uploads) {
-        if (upload.failed)
-            continue;
         // Another store would take a draft with a gap for a whole attempt and commit the gap as zeros, and
-        // one whose sync on the way failed as well: the loss was reported to that sync only.
-        bool lost = upload.firstGap().has_value();
+        // one whose sync on the way failed as well: the loss was reported to that sync only. So would it
+        // take one that a failed upload could not remove at the time.
+        bool lost = upload.failed || upload.firstGap().has_value();
         try {
             upload.writeBehind.finish();
         } catch (const std::system_error& error) {

@@ -483,6 +483,20 @@ TEST_F(Blobs, ADraftThatAFailedUploadCouldNotRemoveIsNotTakenOverByTheNext)
     EXPECT_EQ(readFile(draft), "abc"); // a new draft, without what the failed piece left
     ASSERT_TRUE(put("abc", 3, "def") && commit("abc"));
     EXPECT_EQ(read("abc"), "abcdef");
+
+    // Nor by another store, once the store that failed has ended.
+    const StickBinder failed = host.backups.open(backup::Open, "repo");
+    ASSERT_TRUE(failed.call(blob::Put, "abd", qint64{0}, QByteArray("abc")).ok());
+    {
+        const FailingDisk undeletable(FailingDisk::Call::Remove, root + "/repo/ab/.abd");
+        const FullDisk full(1000);
+        ASSERT_FALSE(failed.call(blob::Put, "abd", qint64{3}, noise(2000)).ok());
+    }
+    const qsizetype releases = log.count("Blob provider release");
+    failed.release();
+    ASSERT_TRUE(waitUntil([&] { return log.count("Blob provider release") > releases; }));
+    EXPECT_FALSE(commit("abd"));
+    EXPECT_FALSE(QFile::exists(root + "/repo/ab/.abd"));
 }
 
 TEST_F(Blobs, TheStickWritesALargeBlobWithoutWaitingForEachPiece)
