@@ -79,11 +79,19 @@ void ensureHostFolder(const QString& path)
     if (parent != path)
         ensureHostFolder(parent);
     // Another program may have made it meanwhile, and its name may not have reached the disk either.
-    if (::mkdir(native, kFolderMode) != 0 && errno != EEXIST)
+    const bool made = ::mkdir(native, kFolderMode) == 0;
+    if (!made && errno != EEXIST)
         throwSystemError(errno);
     const QByteArray nativeParent = QFile::encodeName(parent);
-    syncOpenFolder(
-        FileDescriptor(checked([&] { return ::open(nativeParent, O_RDONLY | O_DIRECTORY | O_CLOEXEC); })));
+    try {
+        syncOpenFolder(FileDescriptor(
+            checked([&] { return ::open(nativeParent, O_RDONLY | O_DIRECTORY | O_CLOEXEC); })));
+    } catch (const std::system_error&) {
+        // A retry that found it would take it as on the disk, so it goes unless something is in it already.
+        if (made)
+            ::rmdir(native);
+        throw;
+    }
 }
 
 } // namespace
@@ -196,13 +204,26 @@ void ConfinedFolder::ensureFolder(const ConfinedPath& path) const
         return;
 
     ensureFolder(path.parent());
+    bool made = true;
     try {
         createFolder(path);
     } catch (const std::system_error& error) {
         if (error.code() != std::errc::file_exists || !info(path).isFolder)
             throw;
+        made = false;
     }
-    syncFolder(path.parent());
+    try {
+        syncFolder(path.parent());
+    } catch (const std::system_error&) {
+        // A retry that found it would take it as on the disk, so it goes unless something is in it already.
+        if (made) {
+            try {
+                removeEmptyFolder(path);
+            } catch (const std::system_error&) {
+            }
+        }
+        throw;
+    }
 }
 
 void ConfinedFolder::removeFile(const ConfinedPath& path) const

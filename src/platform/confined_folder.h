@@ -64,7 +64,8 @@ public:
 
     /// Fails when anything has that name.
     void createFolder(const ConfinedPath& path) const;
-    /// Durably creates whatever is missing of the root and the path.
+    /// Durably creates whatever is missing of the root and the path. A folder that it made and could not
+    /// bring to the disk is removed again, so that the next call makes it anew rather than take it as there.
     void ensureFolder(const ConfinedPath& path) const;
     void removeFile(const ConfinedPath& path) const;
     void removeEmptyFolder(const ConfinedPath& path) const;

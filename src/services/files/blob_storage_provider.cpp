@@ -47,11 +47,10 @@ IBlobStorageProvider::~IBlobStorageProvider()
 {
     qInfo() << "Blob provider release";
     for (auto& [name, upload] : m_uploads) {
-        if (upload.failed)
-            continue;
         // Another store would take a draft with a gap for a whole attempt and commit the gap as zeros, and
-        // one whose sync on the way failed as well: the loss was reported to that sync only.
-        bool lost = upload.firstGap().has_value();
+        // one whose sync on the way failed as well: the loss was reported to that sync only. So would it
+        // take one that a failed upload could not remove at the time.
+        bool lost = upload.failed || upload.firstGap().has_value();
         try {
             upload.writeBehind.finish();
         } catch (const std::system_error& error) {
@@ -97,8 +96,13 @@ QSharedPointer<IBlobIterator> IBlobStorageProvider::createBlobIterator(const QSt
 void IBlobStorageProvider::putBlobData(const QString& name, qint64 offset, const QByteArray& data)
 {
     auto known = m_uploads.find(name);
-    if (known == m_uploads.end() || (offset == 0 && known->second.failed))
+    if (known == m_uploads.end() || (offset == 0 && known->second.failed)) {
+        // A draft that a failed upload could not remove holds what it lost, and a new upload that took it
+        // over would commit that as written: it goes first, or this piece fails too.
+        if (known != m_uploads.end())
+            removeDraft(name, known->second);
         known = m_uploads.insert_or_assign(name, uploadOfDraft(name)).first;
+    }
     Upload& upload = known->second;
     if (upload.failed)
         throw std::runtime_error("an earlier piece of the blob was not written");

@@ -118,11 +118,19 @@ QString ISharedFolderProvider::createDocument(const QString& folderId, const QSt
     const ConfinedPath path = ConfinedPath::parse(folderId) / displayName;
     const bool isFolder = mimeType == QLatin1String(kFolderMimeType);
     try {
+        std::optional<quint64> file;
         if (isFolder)
             root.createFolder(path);
         else
-            root.openFile(path, ConfinedFolder::Open::CreateNew);
-        root.syncFolder(path.parent());
+            file = root.openFile(path, ConfinedFolder::Open::CreateNew).info().identity;
+        try {
+            root.syncFolder(path.parent());
+        } catch (const std::system_error&) {
+            // What the device is told was not made must not stay, to be filled and synced under a
+            // name that may never reach the disk.
+            removeMade(root, path, file);
+            throw;
+        }
         return path.toString();
     } catch (const std::system_error& error) {
         if (isFolder)
@@ -177,6 +185,21 @@ ConfinedFolder ISharedFolderProvider::sharedFolder() const
     if (!m_config->getShareFolderState() || path.isEmpty())
         throw std::runtime_error("no folder is shared");
     return ConfinedFolder(path);
+}
+
+void ISharedFolderProvider::removeMade(const ConfinedFolder& root, const ConfinedPath& path,
+                                       std::optional<quint64> file)
+{
+    try {
+        if (!file) {
+            root.removeEmptyFolder(path);
+        } else if (const std::optional<platform::EntryInfo> entry = root.tryInfo(path);
+                   entry && entry->identity == *file && entry->size == 0) {
+            root.removeFile(path);
+        }
+    } catch (const std::system_error& error) {
+        qWarning() << "Failed creation leaves" << root.hostPath(path) << error.what();
+    }
 }
 
 QString ISharedFolderProvider::relocate(const ConfinedPath& from, const ConfinedPath& to) const

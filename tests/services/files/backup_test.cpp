@@ -156,6 +156,37 @@ TEST_F(BackupRepos, AMissingBackupFolderIsMadeOnTheDiskBeforeAnythingIsStoredInI
     }
 }
 
+// The name of a folder whose sync failed may never reach the disk: a retry that took the folder as
+// there would commit into it all the same.
+TEST_F(BackupRepos, AFolderWhoseNameMissedTheDiskIsMadeAgainByTheNextTry)
+{
+    struct Maker {
+        const char* name;
+        QString folder; ///< whose sync fails
+        std::function<bool()> make;
+    };
+    const Maker makers[] = {
+        {"the backup folder", base + "/new",
+         [&] {
+             host.config.setBackupPath(base + "/new/backups");
+             return host.backups.call(backup::Create).ok();
+         }},
+        {"a blob's shard", base + "/new/backups/repo",
+         [&] {
+             const StickBinder store = host.backups.open(backup::Open, "repo");
+             return store.call(blob::Put, "ab", qint64{0}, QByteArray("x")).ok();
+         }},
+    };
+    for (const auto& [name, folder, make] : makers) {
+        {
+            const FailingDisk disk(FailingDisk::Call::Sync, folder);
+            EXPECT_FALSE(make()) << name;
+            EXPECT_FALSE(make()) << name;
+        }
+        EXPECT_TRUE(make()) << name;
+    }
+}
+
 TEST_F(BackupRepos, FollowsTheFolderSettingWhileOpenStoresStay)
 {
     const QString oldId = createRepo(host);
@@ -432,6 +463,40 @@ TEST_F(Blobs, AFailedUploadRemovesItsOwnDraftButNotAnotherThatHasTakenItsName)
     ASSERT_TRUE(first.call(blob::Put, "blob", qint64{3}, QByteArray("def")).ok());
     first.release();
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(draft); }));
+}
+
+TEST_F(Blobs, ADraftThatAFailedUploadCouldNotRemoveIsNotTakenOverByTheNext)
+{
+    const QString draft = root + "/repo/ab/.abc";
+    ASSERT_TRUE(put("abc", 0, "abc"));
+    std::optional<FailingDisk> undeletable(std::in_place, FailingDisk::Call::Remove, draft);
+    {
+        const FullDisk full(1000);
+        ASSERT_FALSE(put("abc", 3, noise(2000)));
+    }
+    ASSERT_GT(QFileInfo(draft).size(), 3);
+
+    EXPECT_FALSE(put("abc", 0, "abc"));
+    EXPECT_FALSE(commit("abc"));
+    undeletable.reset();
+    ASSERT_TRUE(put("abc", 0, "abc"));
+    EXPECT_EQ(readFile(draft), "abc"); // a new draft, without what the failed piece left
+    ASSERT_TRUE(put("abc", 3, "def") && commit("abc"));
+    EXPECT_EQ(read("abc"), "abcdef");
+
+    // Nor by another store, once the store that failed has ended.
+    const StickBinder failed = host.backups.open(backup::Open, "repo");
+    ASSERT_TRUE(failed.call(blob::Put, "abd", qint64{0}, QByteArray("abc")).ok());
+    {
+        const FailingDisk undeletable(FailingDisk::Call::Remove, root + "/repo/ab/.abd");
+        const FullDisk full(1000);
+        ASSERT_FALSE(failed.call(blob::Put, "abd", qint64{3}, noise(2000)).ok());
+    }
+    const qsizetype releases = log.count("Blob provider release");
+    failed.release();
+    ASSERT_TRUE(waitUntil([&] { return log.count("Blob provider release") > releases; }));
+    EXPECT_FALSE(commit("abd"));
+    EXPECT_FALSE(QFile::exists(root + "/repo/ab/.abd"));
 }
 
 TEST_F(Blobs, TheStickWritesALargeBlobWithoutWaitingForEachPiece)

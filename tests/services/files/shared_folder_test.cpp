@@ -119,6 +119,24 @@ TEST_F(SharedFolder, AChangeIsAnsweredOnceTheFoldersThatHoldItsNamesHaveReachedT
     }
 }
 
+// The device would find it there all the same, fill it and sync it, while its name may never reach the disk.
+TEST_F(SharedFolder, WhatACreationThatFailedToReachTheDiskMadeIsGoneAndCanBeMadeAgain)
+{
+    for (const char* type : {"text/plain", kFolderType}) {
+        QDir(root).removeRecursively();
+        writeFile(root + "/dir/a", "a");
+        const auto create = [&] { return host.shared.call(folder::Create, "/dir", type, "new").ok(); };
+        {
+            const FailingDisk disk(FailingDisk::Call::Sync, root + "/dir");
+            EXPECT_FALSE(create()) << type;
+            EXPECT_EQ(treeOf(root), (Tree{{"/dir", "<folder>"}, {"/dir/a", "a"}})) << type;
+            EXPECT_FALSE(create()) << type;
+        }
+        EXPECT_TRUE(create()) << type;
+        EXPECT_TRUE(QFileInfo::exists(root + "/dir/new")) << type;
+    }
+}
+
 TEST_F(SharedFolder, AnOpenFileAnswersFromTheFileItself)
 {
     writeFile(root + "/f", "hello");
