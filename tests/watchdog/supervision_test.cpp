@@ -38,17 +38,30 @@ void report(const QByteArray& message)
     ASSERT_TRUE(sendLocalMessage(watchdog::kControlSocket, message, kPatience));
 }
 
-/// Has tools/stack_overflow make a thread of the process overflow its stack.
-void overflowAThread(qint64 pid, const QByteArray& thread)
+/// Has tools/crash crash the process in the way that it names.
+void crash(qint64 pid, const QByteArray& how)
 {
     QLocalSocket socket;
-    const QString path = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/overflow-" + QString::number(pid);
+    const QString path = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/crash-" + QString::number(pid);
     ASSERT_TRUE(waitUntil([&] {
         socket.connectToServer(path);
         return socket.waitForConnected(100);
     }));
-    socket.write(thread);
+    socket.write(how);
     ASSERT_TRUE(socket.waitForBytesWritten());
+}
+
+QProcessEnvironment crashableEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_PLUGIN_PATH", QFileInfo(programPath("Tarnix")).path() + "/plugins");
+    environment.insert("QT_QPA_GENERIC_PLUGINS", "crash");
+    return environment;
+}
+
+bool isRestarted(qint64 pid)
+{
+    return readFile(QString("/proc/%1/cmdline").arg(pid)).contains("RESTART");
 }
 
 QFileInfoList crashReports()
@@ -122,17 +135,14 @@ TEST_F(Supervision, ACrashedTarnixLeavesOneReportAndComesBack)
 
 TEST_F(Supervision, AStackOverflowOnAnyThreadIsReportedAndRestarted)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_PLUGIN_PATH", QFileInfo(programPath("Tarnix")).path() + "/plugins");
-    environment.insert("QT_QPA_GENERIC_PLUGINS", "overflow");
-    tarnix.setProcessEnvironment(environment);
+    tarnix.setProcessEnvironment(crashableEnvironment());
     ASSERT_NO_FATAL_FAILURE(startTarnix());
 
     qint64 running = tarnix.processId();
     int crashes = 0;
-    for (const QByteArray thread : {"pool", "thread"}) {
+    for (const QByteArray thread : {"overflow-pool", "overflow-thread"}) {
         SCOPED_TRACE(thread.constData());
-        ASSERT_NO_FATAL_FAILURE(overflowAThread(running, thread));
+        ASSERT_NO_FATAL_FAILURE(crash(running, thread));
         ASSERT_TRUE(watchdogLogs("app path:", ++crashes + 1));
 
         const QFileInfoList reports = crashReports();
@@ -148,6 +158,47 @@ TEST_F(Supervision, AStackOverflowOnAnyThreadIsReportedAndRestarted)
         running = restarted.first();
     }
 }
+
+struct CrashKind {
+    const char* name; ///< as tools/crash knows it
+    const char* signal;
+    bool onWorkerThread;
+    bool leavesBacktrace; ///< false where the unwinder itself faults on what the crash left
+};
+
+class EveryCrash : public Supervision, public testing::WithParamInterface<CrashKind> {};
+
+TEST_P(EveryCrash, IsToldToTheWatchdogAndReported)
+{
+    const CrashKind kind = GetParam();
+    tarnix.setProcessEnvironment(crashableEnvironment());
+    ASSERT_NO_FATAL_FAILURE(startTarnix());
+    const qint64 crashed = tarnix.processId();
+    ASSERT_NO_FATAL_FAILURE(crash(crashed, kind.name));
+
+    ASSERT_TRUE(watchdogLogs("app path:", 2)) << "not started again";
+    EXPECT_EQ(watchdogLog().count("crash signal received"), 1);
+    const QList<qint64> running = platform::findProcesses("Tarnix");
+    ASSERT_EQ(running.size(), 1);
+    EXPECT_TRUE(isRestarted(running.first()));
+
+    const QFileInfoList reports = crashReports();
+    ASSERT_EQ(reports.size(), 1);
+    const QStringList name = reports.first().completeBaseName().split('_');
+    EXPECT_EQ(name.value(3), QString::number(crashed));
+    EXPECT_EQ(name.value(4) != name.value(3), kind.onWorkerThread);
+    const QByteArray report = readFile(reports.first().filePath());
+    EXPECT_TRUE(report.contains(kind.signal)) << report.toStdString();
+    EXPECT_TRUE(!kind.leavesBacktrace || report.contains("Tarnix(")) << report.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Supervision, EveryCrash,
+                         testing::Values(CrashKind{"jump", "SIGSEGV", false, false},
+                                         CrashKind{"abort", "SIGABRT", false, true},
+                                         CrashKind{"null-thread", "SIGSEGV", true, true}),
+                         [](const auto& kind) {
+                             return QByteArray(kind.param.name).replace('-', '_').toStdString();
+                         });
 
 TEST_F(Supervision, ACrashWhileTheFirstStickIsOpenedComesBackThoughTheWatchdogIsSlowToListen)
 {

@@ -1,13 +1,14 @@
-// A Qt plug-in with which a test makes a worker thread of a program overflow its stack, to see how the
-// crash is reported. Qt loads it into the unchanged program when QT_QPA_GENERIC_PLUGINS names "overflow".
-// Each connection to $XDG_RUNTIME_DIR/overflow-<pid> names the thread: "pool" for one of the global thread
-// pool, "thread" for a std::thread.
+// A Qt plug-in with which a test makes a program crash, to see how the crash is reported. Qt loads it into
+// the unchanged program when QT_QPA_GENERIC_PLUGINS names "crash". Each connection to
+// $XDG_RUNTIME_DIR/crash-<pid> names a crash of kCrashes.
 
 #include "../test_plugin_server.h"
 
 #include <QGenericPlugin>
 #include <QThreadPool>
 
+#include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -23,28 +24,49 @@ volatile int depthReached = 0;
     return depthReached >= 0 ? recurse(depth + 1) + frame[0] : 0;
 }
 
-void overflowOn(const QByteArray& thread)
+void jumpToUnmappedAddress()
 {
-    if (thread == "pool")
-        QThreadPool::globalInstance()->start([] { recurse(0); });
-    else if (thread == "thread")
-        std::thread([] { recurse(0); }).detach();
+    // The lowest pages are never mapped.
+    void (*volatile nowhere)() = reinterpret_cast<void (*)()>(quintptr(0x10));
+    nowhere();
+}
+
+void writeThroughNull()
+{
+    int* volatile nothing = nullptr;
+    *nothing = 1;
+}
+
+const std::pair<QByteArray, std::function<void()>> kCrashes[] = {
+    {"overflow-pool", [] { QThreadPool::globalInstance()->start([] { recurse(0); }); }},
+    {"overflow-thread", [] { std::thread([] { recurse(0); }).detach(); }},
+    {"jump", jumpToUnmappedAddress},
+    {"abort", std::abort},
+    {"null-thread", [] { std::thread(writeThroughNull).detach(); }},
+};
+
+void crash(const QByteArray& name)
+{
+    for (const auto& [crashName, crashNow] : kCrashes) {
+        if (crashName == name)
+            crashNow();
+    }
 }
 
 } // namespace
 
-class StackOverflowPlugin : public QGenericPlugin {
+class CrashPlugin : public QGenericPlugin {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "overflow.json")
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "crash.json")
 
 public:
     QObject* create(const QString&, const QString&) override
     {
-        return serveTests("overflow", [](QLocalSocket* client) {
+        return serveTests("crash", [](QLocalSocket* client) {
             QObject::connect(client, &QLocalSocket::readyRead, client,
-                             [client] { overflowOn(client->readAll()); });
+                             [client] { crash(client->readAll()); });
         });
     }
 };
 
-#include "stack_overflow.moc"
+#include "crash.moc"
