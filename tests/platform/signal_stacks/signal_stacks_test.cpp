@@ -3,6 +3,7 @@
 #include "support/files.h"
 #include "support/support.h"
 
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QThread>
 
@@ -27,6 +28,7 @@ struct Range {
 
 /// What a thread sees of its own stacks.
 struct Stacks {
+    pid_t thread = 0;
     Range signalStack;
     Range threadGuard;   ///< beneath the thread's own stack
     QByteArray mappings; ///< of the process, while the thread ran
@@ -46,7 +48,8 @@ Stacks stacksOfThisThread()
     ::pthread_attr_destroy(&attributes);
 
     const auto begin = quintptr(signalStack.ss_sp);
-    return {.signalStack = {begin, begin + signalStack.ss_size},
+    return {.thread = ::gettid(),
+            .signalStack = {begin, begin + signalStack.ss_size},
             .threadGuard = {quintptr(lowest) - guard, quintptr(lowest)},
             .mappings = readFile("/proc/self/maps")};
 }
@@ -127,6 +130,9 @@ Stacks runToItsEnd(const Way& way)
             ::pthread_cancel(handle);
         ::pthread_join(handle, nullptr);
     }
+    // QThread::wait returns before the thread runs its thread-specific destructors.
+    const QString task = "/proc/self/task/" + QString::number(thread.stacks.thread);
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(task); }));
     return thread.stacks;
 }
 
