@@ -111,10 +111,10 @@ void tellTheWatchdog()
         ::send(socket.get(), prepared.message.data(), prepared.message.size(), MSG_NOSIGNAL);
 }
 
-/// In a copy of the process, since the unwinder reads whatever the crash left behind and may fault on
-/// it, which would end a handler at once. The copy also outlives the process if the watchdog, already
-/// told, ends it before the report is done.
-void writeReportAside(int signal)
+/// Has a copy of the process write the report, since the unwinder reads whatever the crash left behind and
+/// may fault on it, which would end a handler at once. The copy is made before the watchdog is told, as
+/// the watchdog may end this process then, and it outlives that end.
+void reportToWatchdogAndFile(int signal)
 {
     const CrashedThread crashed{::getpid(), ::gettid()};
     const pid_t writer = ::_Fork();
@@ -125,11 +125,11 @@ void writeReportAside(int signal)
         writeReport(signal, crashed);
         ::_exit(0);
     }
-    if (writer < 0) {
+    tellTheWatchdog();
+    if (writer < 0)
         writeReport(signal, crashed);
-        return;
-    }
-    while (::waitpid(writer, nullptr, 0) < 0 && errno == EINTR) {}
+    else
+        while (::waitpid(writer, nullptr, 0) < 0 && errno == EINTR) {}
 }
 
 void onFatalSignal(int signal)
@@ -138,8 +138,7 @@ void onFatalSignal(int signal)
         ::sleep(kReportSeconds); // another thread is reporting, and will end the process
     } else {
         ::alarm(kReportSeconds); // ends the process even if the report hangs
-        tellTheWatchdog();
-        writeReportAside(signal);
+        reportToWatchdogAndFile(signal);
     }
     ::sigaction(signal, &prepared.earlierActions[signal], nullptr);
     ::raise(signal);
