@@ -200,6 +200,92 @@ INSTANTIATE_TEST_SUITE_P(Supervision, EveryCrash,
                              return QByteArray(kind.param.name).replace('-', '_').toStdString();
                          });
 
+/// Another login of the same user beside the others, with a runtime folder of its own, where its programs'
+/// sockets lie. Home, display and programs are shared.
+class Session {
+public:
+    Session()
+    {
+        QDir().mkpath(m_runtime);
+        QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", m_runtime);
+        return environment;
+    }
+
+    QList<qint64> processes(const QString& name) const
+    {
+        QList<qint64> found = platform::findProcesses(name);
+        found.removeIf([this](qint64 pid) {
+            const QByteArrayList environment = readFile(QString("/proc/%1/environ").arg(pid)).split('\0');
+            return !environment.contains("XDG_RUNTIME_DIR=" + m_runtime.toUtf8());
+        });
+        return found;
+    }
+
+private:
+    const QString m_runtime = makeTempFolder() + "/run";
+};
+
+TEST_F(Supervision, EachSessionHasAWatchdogOfItsOwnThatRestartsOnlyItsOwnTarnix)
+{
+    const Session sessions[2];
+    QProcess tarnixes[2];
+    for (int started = 0; started < 2; ++started) {
+        tarnixes[started].setProcessChannelMode(QProcess::ForwardedChannels);
+        tarnixes[started].setProcessEnvironment(sessions[started].environment());
+        tarnixes[started].start(appPath);
+        ASSERT_TRUE(watchdogLogs("app path:" + appPath.toUtf8(), started + 1)) << "session " << started;
+    }
+    for (const Session& session : sessions)
+        EXPECT_EQ(session.processes("tarnix_service").size(), 1);
+
+    // The one started last first: once it is back, the pid file beside the program names the other session's.
+    int registrations = 2;
+    for (const int crashing : {1, 0}) {
+        SCOPED_TRACE(crashing);
+        const Session& session = sessions[crashing];
+        const QList<qint64> bystanders = sessions[1 - crashing].processes("Tarnix");
+        const qint64 crashed = session.processes("Tarnix").value(0);
+        ASSERT_GT(crashed, 0);
+        ::kill(pid_t(crashed), SIGSEGV);
+
+        EXPECT_TRUE(waitUntil([&] {
+            const QList<qint64> running = session.processes("Tarnix");
+            return running.size() == 1 && running.first() != crashed && isRestarted(running.first());
+        }));
+        EXPECT_TRUE(watchdogLogs("app path:" + appPath.toUtf8(), ++registrations));
+        EXPECT_EQ(sessions[1 - crashing].processes("Tarnix"), bystanders);
+    }
+}
+
+TEST_F(Supervision, AWatchdogThatListensAfterTheDevicesStoppedWaitingIsStillTold)
+{
+    // Each watchdog that Tarnix starts listens only once the test lets it.
+    QDir().mkpath(folder + "/late");
+    ASSERT_TRUE(QFile::rename(folder + "/tarnix_service", folder + "/late/tarnix_service"));
+    ASSERT_EQ(::mkfifo(qPrintable(folder + "/listen"), S_IRUSR | S_IWUSR), 0);
+    writeFile(folder + "/tarnix_service", "#!/bin/sh\nread go <\"$(dirname \"$0\")/listen\"\n"
+                                          "exec \"$(dirname \"$0\")/late/tarnix_service\"\n");
+    QFile::setPermissions(folder + "/tarnix_service", QFile::ReadOwner | QFile::ExeOwner);
+
+    tarnix.start(appPath);
+    ASSERT_TRUE(
+        waitUntil([] { return readFile(logDir() + "/log.log").contains("the watchdog does not answer"); }));
+    writeFile(folder + "/listen", "go\n");
+    ASSERT_TRUE(watchdogLogs("app path:" + appPath.toUtf8()));
+
+    ::kill(pid_t(tarnix.processId()), SIGSEGV);
+    EXPECT_TRUE(waitUntil([] {
+        const QList<qint64> running = platform::findProcesses("Tarnix");
+        return running.size() == 1 && isRestarted(running.first());
+    }));
+}
+
 TEST_F(Supervision, ACrashWhileTheFirstStickIsOpenedComesBackThoughTheWatchdogIsSlowToListen)
 {
     // As after a normal exit, no watchdog runs; the one that Tarnix starts listens only after three seconds.
