@@ -31,7 +31,8 @@ void jumpToUnmappedAddress()
     nowhere();
 }
 
-void writeThroughNull()
+// Unchecked, so that the sanitized program crashes as the plain one does rather than report it and exit.
+[[gnu::no_sanitize("undefined")]] void writeThroughNull()
 {
     int* volatile nothing = nullptr;
     *nothing = 1;

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstring>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -67,6 +68,17 @@ QList<QByteArray> mappingsIn(const Range& range, const QByteArray& mappings = re
     return found;
 }
 
+/// Left at the far end of a signal stack, where no handler's frame reaches.
+constexpr char kMark[] = "signal stack of a thread that has ended";
+
+/// By its mark, since the memory of a stack that has gone may be mapped again meanwhile for another use.
+bool isStillMapped(const Range& signalStack)
+{
+    const QList<QByteArray> mappings = mappingsIn({signalStack.begin, signalStack.begin + sizeof kMark});
+    return mappings.size() == 1 && mappings.first().split(' ').value(1).startsWith('r')
+           && std::memcmp(reinterpret_cast<const void*>(signalStack.begin), kMark, sizeof kMark) == 0;
+}
+
 bool isInaccessible(const Range& range, const QByteArray& mappings)
 {
     const QList<QByteArray> touched = mappingsIn(range, mappings);
@@ -95,6 +107,7 @@ void endAsItWasTold(void* context)
 {
     auto& thread = *static_cast<Thread*>(context);
     thread.stacks = stacksOfThisThread();
+    std::memcpy(reinterpret_cast<void*>(thread.stacks.signalStack.begin), kMark, sizeof kMark);
     thread.started.release();
     if (thread.way.ending == Ending::Exits)
         ::pthread_exit(nullptr);
@@ -111,17 +124,31 @@ void* runThread(void* context)
     return nullptr;
 }
 
+/// Not QThread::create, whose std::future the sanitizer takes to fault when pthread_exit passes it.
+class QtThread : public QThread {
+public:
+    explicit QtThread(Thread& thread)
+        : m_thread(thread)
+    {
+    }
+
+private:
+    void run() override { runThread(&m_thread); }
+
+    Thread& m_thread;
+};
+
 /// Starts a thread that ends the way it is told, and waits until it has ended.
 Stacks runToItsEnd(const Way& way)
 {
     Thread thread{.way = way, .stacks = {}, .started = QSemaphore()};
     if (way.maker == Maker::Qt) {
-        const std::unique_ptr<QThread> qThread(QThread::create(runThread, &thread));
-        qThread->start();
+        QtThread qThread(thread);
+        qThread.start();
         thread.started.acquire();
         if (way.ending == Ending::IsCancelled)
-            qThread->terminate();
-        qThread->wait();
+            qThread.terminate();
+        qThread.wait();
     } else {
         pthread_t handle;
         EXPECT_EQ(::pthread_create(&handle, nullptr, runThread, &thread), 0);
@@ -165,6 +192,6 @@ TEST(SignalStacks, EachThreadHasOneBetweenGuardPagesAndNoneOutlivesIt)
         EXPECT_FALSE(signalStack.overlaps(pastThreadGuard))
             << mappingsIn(pastThreadGuard, stacks.mappings).join('\n').constData();
 
-        EXPECT_EQ(mappingsIn(signalStack), QList<QByteArray>()) << "the signal stack outlived its thread";
+        EXPECT_FALSE(isStillMapped(signalStack)) << "the signal stack outlived its thread";
     }
 }
