@@ -20,14 +20,15 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kRegistrationInterval = 100ms; // a watchdog that has just been started needs a moment
-constexpr int kMaxRegistrationAttempts = 100;
+constexpr int kAttemptsWhileDevicesWait = 100;
+constexpr auto kLateRegistrationInterval = 1000ms;
 constexpr int kAttemptsBetweenStarts = 10;
 constexpr auto kSocketTimeout = 500ms;
 constexpr auto kAcknowledgementTimeout = 1500ms;
 constexpr auto kExitPollInterval = 100ms;
 constexpr auto kExitPollTimeout = 2000ms;
 
-/// False when there is none and none can be started.
+/// False when there is none and none can be started. One that runs but does not listen yet is on its way.
 bool ensureWatchdogRuns()
 {
     if (isProcessRunning(watchdog::kProgramName))
@@ -37,6 +38,13 @@ bool ensureWatchdogRuns()
         return true;
     qWarning() << "cannot start the watchdog" << program << "error" << platform::lastErrorCode();
     return false;
+}
+
+/// Whether a watchdog runs is known by its socket, which lies in this session's own folder.
+bool tellApplicationPath()
+{
+    return sendLocalMessage(watchdog::kControlSocket, QCoreApplication::applicationFilePath().toUtf8(),
+                            kSocketTimeout);
 }
 
 void writePidFile()
@@ -77,28 +85,32 @@ void WatchdogClient::reportCrashes()
 
 void WatchdogClient::start()
 {
-    if (!ensureWatchdogRuns()) {
+    writePidFile();
+    if (tellApplicationPath() || !ensureWatchdogRuns()) {
         emit settled();
         return;
     }
-    writePidFile();
     m_registrationTimer.start(kRegistrationInterval);
-    registerApplication(); // a watchdog that runs already is told at once
 }
 
 void WatchdogClient::registerApplication()
 {
-    const QByteArray path = QCoreApplication::applicationFilePath().toUtf8();
-    if (sendLocalMessage(watchdog::kControlSocket, path, kSocketTimeout)) {
+    if (tellApplicationPath()) {
         m_registrationTimer.stop();
-        emit settled();
-    } else if (++m_failedRegistrations == kMaxRegistrationAttempts) {
-        m_registrationTimer.stop();
-        qWarning("the watchdog does not answer; Tarnix will not come back after a crash");
-        emit settled();
-    } else if (m_failedRegistrations % kAttemptsBetweenStarts == 0) {
-        ensureWatchdogRuns(); // the one that was found may have been on its way out
+        if (m_failedRegistrations < kAttemptsWhileDevicesWait)
+            emit settled();
+        else
+            qInfo("the watchdog answers at last");
+        return;
     }
+    if (++m_failedRegistrations == kAttemptsWhileDevicesWait) {
+        // It is still told as soon as it listens.
+        qWarning("the watchdog does not answer yet; the devices wait for it no longer");
+        m_registrationTimer.setInterval(kLateRegistrationInterval);
+        emit settled();
+    }
+    if (m_failedRegistrations % kAttemptsBetweenStarts == 0)
+        ensureWatchdogRuns(); // the one that was found may have been on its way out
 }
 
 void WatchdogClient::reportNormalExit()

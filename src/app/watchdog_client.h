@@ -13,13 +13,15 @@ public:
     /// object.
     static void reportCrashes();
 
-    /// Starts or finds the watchdog, and tells it which program to start again as soon as it listens.
+    /// Finds or starts this session's watchdog, and tells it which program to start again as soon as it
+    /// listens, however late that is.
     void start();
     /// Has the watchdog end too. Blocks for a few seconds at most.
     void reportNormalExit();
 
 signals:
-    /// Once, when the watchdog has been told, or has not answered for so long that it is given up on.
+    /// Once, when the watchdog has been told, or has not answered for so long that the devices wait no
+    /// longer.
     void settled();
 
 private:

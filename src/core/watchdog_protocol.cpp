@@ -49,5 +49,5 @@ QString pidFilePath(const QString& applicationPath)
 
 bool isProcessRunning(const QString& executableName)
 {
-    return !platform::findProcesses(executableName).isEmpty();
+    return !platform::findSessionProcesses(executableName).isEmpty();
 }

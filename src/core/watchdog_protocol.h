@@ -32,5 +32,6 @@ struct PidFileInfo {
 /// Beside the application, or in the runtime folder where the application's is read-only.
 QString pidFilePath(const QString& applicationPath);
 
-/// Among this user's processes, by the file name of the executable in any letter case.
+/// Among this user's processes of this session, whose sockets lie beside this one's, by the file name of the
+/// executable in any letter case.
 bool isProcessRunning(const QString& executableName);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // Whatever runs inside the handler neither allocates nor locks: the crash may have happened in either.
@@ -64,7 +66,12 @@ struct Preparations {
 
 std::atomic_flag crashing;
 
-FixedText reportPath()
+struct CrashedThread {
+    pid_t process;
+    pid_t thread;
+};
+
+FixedText reportPath(CrashedThread crashed)
 {
     using namespace std::chrono;
     const auto now = floor<seconds>(system_clock::now()) + prepared.utcOffset;
@@ -75,18 +82,19 @@ FixedText reportPath()
     path.add("/").add(prepared.programName.data()).add("_");
     path.add(int(date.year()), 4).add(unsigned(date.month()), 2).add(unsigned(date.day()), 2).add("_");
     path.add(time.hours().count(), 2).add(time.minutes().count(), 2).add(time.seconds().count(), 2);
-    path.add("_").add(::getpid()).add("_").add(::gettid()).add(".dmp");
+    path.add("_").add(crashed.process).add("_").add(crashed.thread).add(".dmp");
     return path;
 }
 
-void writeReport(int signal)
+void writeReport(int signal, CrashedThread crashed)
 {
     ::mkdir(prepared.folder.data(), S_IRWXU);
-    const FileDescriptor file(::open(reportPath().data(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR));
+    const FileDescriptor file(
+        ::open(reportPath(crashed).data(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR));
 
     FixedText head;
     head.add("signal: ").add(signal).add(" (SIG").add(::sigabbrev_np(signal)).add(")\n");
-    head.add("thread: ").add(::gettid()).add("\nbacktrace:\n");
+    head.add("thread: ").add(crashed.thread).add("\nbacktrace:\n");
     if (!file || ::write(file.get(), head.data(), head.size()) < 0)
         return;
 
@@ -94,7 +102,8 @@ void writeReport(int signal)
     ::backtrace_symbols_fd(frames.data(), ::backtrace(frames.data(), kMaxFrames), file.get());
 }
 
-void sendMessage()
+/// Only calls that are safe in a signal handler, and none that could fault on what the crash left behind.
+void tellTheWatchdog()
 {
     const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0));
     const auto* address = reinterpret_cast<const sockaddr*>(&prepared.listener);
@@ -102,14 +111,34 @@ void sendMessage()
         ::send(socket.get(), prepared.message.data(), prepared.message.size(), MSG_NOSIGNAL);
 }
 
+/// Has a copy of the process write the report, since the unwinder reads whatever the crash left behind and
+/// may fault on it, which would end a handler at once. The copy is made before the watchdog is told, as
+/// the watchdog may end this process then, and it outlives that end.
+void reportToWatchdogAndFile(int signal)
+{
+    const CrashedThread crashed{::getpid(), ::gettid()};
+    const pid_t writer = ::_Fork();
+    if (writer == 0) {
+        for (const int fatal : kFatalSignals)
+            ::signal(fatal, SIG_DFL);
+        ::alarm(kReportSeconds);
+        writeReport(signal, crashed);
+        ::_exit(0);
+    }
+    tellTheWatchdog();
+    if (writer < 0)
+        writeReport(signal, crashed);
+    else
+        while (::waitpid(writer, nullptr, 0) < 0 && errno == EINTR) {}
+}
+
 void onFatalSignal(int signal)
 {
     if (crashing.test_and_set()) {
         ::sleep(kReportSeconds); // another thread is reporting, and will end the process
     } else {
-        ::alarm(kReportSeconds); // ends the process even if the unwinder hangs
-        writeReport(signal);
-        sendMessage();
+        ::alarm(kReportSeconds); // ends the process even if the report hangs
+        reportToWatchdogAndFile(signal);
     }
     ::sigaction(signal, &prepared.earlierActions[signal], nullptr);
     ::raise(signal);

@@ -11,8 +11,9 @@ struct CrashReporting {
     QByteArray message;
 };
 
-/// From now on the first fatal signal writes a report and sends the message, before it ends the process.
-/// The report holds the signal, the thread and a backtrace, but no memory contents: those hold keys.
+/// From now on the first fatal signal sends the message and then writes a report, before it ends the
+/// process: whatever fails on the way to the report, the message has gone. The report holds the signal,
+/// the thread and a backtrace, but no memory contents: those hold keys.
 void installCrashHandler(const CrashReporting& reporting);
 
 } // namespace platform

@@ -67,6 +67,42 @@ std::optional<qint64> startTimeMs(qint64 pid)
     return bootMs + fields[kStartTicksField].toLongLong() * 1000 / ::sysconf(_SC_CLK_TCK);
 }
 
+QByteArray variable(const QList<QByteArray>& environment, const QByteArray& name)
+{
+    for (const QByteArray& entry : environment) {
+        if (entry.startsWith(name + '='))
+            return entry.mid(name.size() + 1);
+    }
+    return {};
+}
+
+/// What places the folder of a process's local sockets (see runtimeFolder).
+QByteArray sessionOf(const QList<QByteArray>& environment)
+{
+    const QByteArray runtime = variable(environment, "XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        return runtime;
+    const QByteArray temporary = variable(environment, "TMPDIR");
+    return "temporary:" + (temporary.isEmpty() ? QByteArray("/tmp") : temporary);
+}
+
+/// Empty where the process's environment cannot be read.
+QByteArray sessionOf(qint64 pid)
+{
+    QFile file(processFolder(pid) + "/environ");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return sessionOf(file.readAll().split('\0'));
+}
+
+QByteArray ownSession()
+{
+    QList<QByteArray> environment;
+    for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"})
+        environment.append(name + ('=' + qgetenv(name)));
+    return sessionOf(environment);
+}
+
 } // namespace
 
 std::optional<ProcessInfo> processInfo(qint64 pid)
@@ -88,6 +124,18 @@ QList<qint64> findProcesses(const QString& name)
         if (isProcess && nameOfOwnProcess(pid).compare(name, Qt::CaseInsensitive) == 0)
             found.append(pid);
     }
+    return found;
+}
+
+bool isInThisSession(qint64 pid)
+{
+    return sessionOf(pid) == ownSession();
+}
+
+QList<qint64> findSessionProcesses(const QString& name)
+{
+    QList<qint64> found = findProcesses(name);
+    found.removeIf([](qint64 pid) { return !isInThisSession(pid); });
     return found;
 }
 

@@ -114,7 +114,8 @@ bool WatchTarnix::verifyPidProcess(const PidFileInfo& info) const
         return false;
     }
     m_logger->error("pid:{}, name:{}", info.pid, process->name.toStdString());
-    return process->name.compare(info.name, Qt::CaseInsensitive) == 0
+    // The file lies beside the program, which the user's other sessions may run too.
+    return platform::isInThisSession(info.pid) && process->name.compare(info.name, Qt::CaseInsensitive) == 0
            && info.start >= process->startMs - kStartToleranceMs
            && info.start <= process->startMs + kStartToleranceMs;
 }

@@ -38,17 +38,30 @@ void report(const QByteArray& message)
     ASSERT_TRUE(sendLocalMessage(watchdog::kControlSocket, message, kPatience));
 }
 
-/// Has tools/stack_overflow make a thread of the process overflow its stack.
-void overflowAThread(qint64 pid, const QByteArray& thread)
+/// Has tools/crash crash the process in the way that it names.
+void crash(qint64 pid, const QByteArray& how)
 {
     QLocalSocket socket;
-    const QString path = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/overflow-" + QString::number(pid);
+    const QString path = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/crash-" + QString::number(pid);
     ASSERT_TRUE(waitUntil([&] {
         socket.connectToServer(path);
         return socket.waitForConnected(100);
     }));
-    socket.write(thread);
+    socket.write(how);
     ASSERT_TRUE(socket.waitForBytesWritten());
+}
+
+QProcessEnvironment crashableEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_PLUGIN_PATH", QFileInfo(programPath("Tarnix")).path() + "/plugins");
+    environment.insert("QT_QPA_GENERIC_PLUGINS", "crash");
+    return environment;
+}
+
+bool isRestarted(qint64 pid)
+{
+    return readFile(QString("/proc/%1/cmdline").arg(pid)).contains("RESTART");
 }
 
 QFileInfoList crashReports()
@@ -122,17 +135,14 @@ TEST_F(Supervision, ACrashedTarnixLeavesOneReportAndComesBack)
 
 TEST_F(Supervision, AStackOverflowOnAnyThreadIsReportedAndRestarted)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_PLUGIN_PATH", QFileInfo(programPath("Tarnix")).path() + "/plugins");
-    environment.insert("QT_QPA_GENERIC_PLUGINS", "overflow");
-    tarnix.setProcessEnvironment(environment);
+    tarnix.setProcessEnvironment(crashableEnvironment());
     ASSERT_NO_FATAL_FAILURE(startTarnix());
 
     qint64 running = tarnix.processId();
     int crashes = 0;
-    for (const QByteArray thread : {"pool", "thread"}) {
+    for (const QByteArray thread : {"overflow-pool", "overflow-thread"}) {
         SCOPED_TRACE(thread.constData());
-        ASSERT_NO_FATAL_FAILURE(overflowAThread(running, thread));
+        ASSERT_NO_FATAL_FAILURE(crash(running, thread));
         ASSERT_TRUE(watchdogLogs("app path:", ++crashes + 1));
 
         const QFileInfoList reports = crashReports();
@@ -147,6 +157,133 @@ TEST_F(Supervision, AStackOverflowOnAnyThreadIsReportedAndRestarted)
         EXPECT_TRUE(readFile(QString("/proc/%1/cmdline").arg(restarted.first())).contains("RESTART"));
         running = restarted.first();
     }
+}
+
+struct CrashKind {
+    const char* name; ///< as tools/crash knows it
+    const char* signal;
+    bool onWorkerThread;
+    bool leavesBacktrace; ///< false where the unwinder itself faults on what the crash left
+};
+
+class EveryCrash : public Supervision, public testing::WithParamInterface<CrashKind> {};
+
+TEST_P(EveryCrash, IsToldToTheWatchdogAndReported)
+{
+    const CrashKind kind = GetParam();
+    tarnix.setProcessEnvironment(crashableEnvironment());
+    ASSERT_NO_FATAL_FAILURE(startTarnix());
+    const qint64 crashed = tarnix.processId();
+    ASSERT_NO_FATAL_FAILURE(crash(crashed, kind.name));
+
+    ASSERT_TRUE(watchdogLogs("app path:", 2)) << "not started again";
+    EXPECT_EQ(watchdogLog().count("crash signal received"), 1);
+    const QList<qint64> running = platform::findProcesses("Tarnix");
+    ASSERT_EQ(running.size(), 1);
+    EXPECT_TRUE(isRestarted(running.first()));
+
+    const QFileInfoList reports = crashReports();
+    ASSERT_EQ(reports.size(), 1);
+    const QStringList name = reports.first().completeBaseName().split('_');
+    EXPECT_EQ(name.value(3), QString::number(crashed));
+    EXPECT_EQ(name.value(4) != name.value(3), kind.onWorkerThread);
+    const QByteArray report = readFile(reports.first().filePath());
+    EXPECT_TRUE(report.contains(kind.signal)) << report.toStdString();
+    EXPECT_TRUE(!kind.leavesBacktrace || report.contains("Tarnix(")) << report.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Supervision, EveryCrash,
+                         testing::Values(CrashKind{"jump", "SIGSEGV", false, false},
+                                         CrashKind{"abort", "SIGABRT", false, true},
+                                         CrashKind{"null-thread", "SIGSEGV", true, true}),
+                         [](const auto& kind) {
+                             return QByteArray(kind.param.name).replace('-', '_').toStdString();
+                         });
+
+/// Another login of the same user beside the others, with a runtime folder of its own, where its programs'
+/// sockets lie. Home, display and programs are shared.
+class Session {
+public:
+    Session()
+    {
+        QDir().mkpath(m_runtime);
+        QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", m_runtime);
+        return environment;
+    }
+
+    QList<qint64> processes(const QString& name) const
+    {
+        QList<qint64> found = platform::findProcesses(name);
+        found.removeIf([this](qint64 pid) {
+            const QByteArrayList environment = readFile(QString("/proc/%1/environ").arg(pid)).split('\0');
+            return !environment.contains("XDG_RUNTIME_DIR=" + m_runtime.toUtf8());
+        });
+        return found;
+    }
+
+private:
+    const QString m_runtime = makeTempFolder() + "/run";
+};
+
+TEST_F(Supervision, EachSessionHasAWatchdogOfItsOwnThatRestartsOnlyItsOwnTarnix)
+{
+    const Session sessions[2];
+    QProcess tarnixes[2];
+    for (int started = 0; started < 2; ++started) {
+        tarnixes[started].setProcessChannelMode(QProcess::ForwardedChannels);
+        tarnixes[started].setProcessEnvironment(sessions[started].environment());
+        tarnixes[started].start(appPath);
+        ASSERT_TRUE(watchdogLogs("app path:" + appPath.toUtf8(), started + 1)) << "session " << started;
+    }
+    for (const Session& session : sessions)
+        EXPECT_EQ(session.processes("tarnix_service").size(), 1);
+
+    // The one started last first: once it is back, the pid file beside the program names the other session's.
+    int registrations = 2;
+    for (const int crashing : {1, 0}) {
+        SCOPED_TRACE(crashing);
+        const Session& session = sessions[crashing];
+        const QList<qint64> bystanders = sessions[1 - crashing].processes("Tarnix");
+        const qint64 crashed = session.processes("Tarnix").value(0);
+        ASSERT_GT(crashed, 0);
+        ::kill(pid_t(crashed), SIGSEGV);
+
+        EXPECT_TRUE(waitUntil([&] {
+            const QList<qint64> running = session.processes("Tarnix");
+            return running.size() == 1 && running.first() != crashed && isRestarted(running.first());
+        }));
+        EXPECT_TRUE(watchdogLogs("app path:" + appPath.toUtf8(), ++registrations));
+        EXPECT_EQ(sessions[1 - crashing].processes("Tarnix"), bystanders);
+    }
+}
+
+TEST_F(Supervision, AWatchdogThatListensAfterTheDevicesStoppedWaitingIsStillTold)
+{
+    // Each watchdog that Tarnix starts listens only once the test lets it.
+    QDir().mkpath(folder + "/late");
+    ASSERT_TRUE(QFile::rename(folder + "/tarnix_service", folder + "/late/tarnix_service"));
+    ASSERT_EQ(::mkfifo(qPrintable(folder + "/listen"), S_IRUSR | S_IWUSR), 0);
+    writeFile(folder + "/tarnix_service", "#!/bin/sh\nread go <\"$(dirname \"$0\")/listen\"\n"
+                                          "exec \"$(dirname \"$0\")/late/tarnix_service\"\n");
+    QFile::setPermissions(folder + "/tarnix_service", QFile::ReadOwner | QFile::ExeOwner);
+
+    tarnix.start(appPath);
+    ASSERT_TRUE(
+        waitUntil([] { return readFile(logDir() + "/log.log").contains("the watchdog does not answer"); }));
+    writeFile(folder + "/listen", "go\n");
+    ASSERT_TRUE(watchdogLogs("app path:" + appPath.toUtf8()));
+
+    ::kill(pid_t(tarnix.processId()), SIGSEGV);
+    EXPECT_TRUE(waitUntil([] {
+        const QList<qint64> running = platform::findProcesses("Tarnix");
+        return running.size() == 1 && isRestarted(running.first());
+    }));
 }
 
 TEST_F(Supervision, ACrashWhileTheFirstStickIsOpenedComesBackThoughTheWatchdogIsSlowToListen)

@@ -20,51 +20,64 @@ constexpr size_t kSignalStackBytes = 256 * 1024;
 
 std::atomic_bool forNewThreads;
 
-/// An alternate signal stack for the calling thread, as long as this lives, with a guard page beneath it.
-class SignalStack {
-public:
-    SignalStack()
-    {
-        stack_t current = {};
-        if (::sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
-            return; // the thread has one already, such as a sanitizer's
+size_t guardBytes()
+{
+    return size_t(::sysconf(_SC_PAGESIZE));
+}
 
-        void* memory = ::mmap(nullptr, mappedBytes(), PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-        if (memory == MAP_FAILED)
-            return;
-        const stack_t stack{
-            .ss_sp = static_cast<char*>(memory) + guardBytes(), .ss_flags = 0, .ss_size = kSignalStackBytes};
-        if (::mprotect(memory, guardBytes(), PROT_NONE) != 0 || ::sigaltstack(&stack, nullptr) != 0) {
-            ::munmap(memory, mappedBytes());
-            return;
-        }
-        m_memory = memory;
+/// The stack lies between two guard pages. The one above matters as much as the one below: the kernel
+/// tends to place the mapping right beneath the thread's own stack, whose single guard page a large
+/// frame can step over.
+size_t mappedBytes()
+{
+    return guardBytes() + kSignalStackBytes + guardBytes();
+}
+
+char* stackOf(void* mapping)
+{
+    return static_cast<char*>(mapping) + guardBytes();
+}
+
+/// Runs when the thread ends, whichever way: by returning, by pthread_exit, or cancelled, also where
+/// the frames on the way have no unwind tables and so no destructor of theirs runs.
+void releaseSignalStack(void* mapping)
+{
+    stack_t current = {};
+    // Whoever replaced this stack meanwhile owns the one in use.
+    if (::sigaltstack(nullptr, &current) == 0 && current.ss_sp == stackOf(mapping)) {
+        const stack_t none{.ss_sp = nullptr, .ss_flags = SS_DISABLE, .ss_size = 0};
+        ::sigaltstack(&none, nullptr);
     }
+    ::munmap(mapping, mappedBytes());
+}
 
-    ~SignalStack()
-    {
-        if (!m_memory)
-            return;
-        stack_t current = {};
-        // Whoever replaced this stack meanwhile owns the one in use.
-        if (::sigaltstack(nullptr, &current) == 0
-            && current.ss_sp == static_cast<char*>(m_memory) + guardBytes()) {
-            const stack_t none{.ss_sp = nullptr, .ss_flags = SS_DISABLE, .ss_size = 0};
-            ::sigaltstack(&none, nullptr);
-        }
-        ::munmap(m_memory, mappedBytes());
+/// Holds each thread's mapping until the thread ends. Null where the system has no key to spare.
+const pthread_key_t* stackOwner()
+{
+    static pthread_key_t key;
+    static const bool created = ::pthread_key_create(&key, releaseSignalStack) == 0;
+    return created ? &key : nullptr;
+}
+
+void giveThisThreadASignalStack()
+{
+    stack_t current = {};
+    if (::sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
+        return; // the thread has one already, such as a sanitizer's
+
+    void* mapping = ::mmap(nullptr, mappedBytes(), PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (mapping == MAP_FAILED)
+        return;
+    const stack_t stack{.ss_sp = stackOf(mapping), .ss_flags = 0, .ss_size = kSignalStackBytes};
+    const bool guarded = ::mprotect(mapping, guardBytes(), PROT_NONE) == 0
+                         && ::mprotect(stackOf(mapping) + kSignalStackBytes, guardBytes(), PROT_NONE) == 0;
+    if (!guarded || ::pthread_setspecific(*stackOwner(), mapping) != 0) {
+        ::munmap(mapping, mappedBytes());
+        return;
     }
-
-    SignalStack(const SignalStack&) = delete;
-    SignalStack& operator=(const SignalStack&) = delete;
-
-private:
-    static size_t guardBytes() { return size_t(::sysconf(_SC_PAGESIZE)); }
-    static size_t mappedBytes() { return guardBytes() + kSignalStackBytes; }
-
-    void* m_memory = nullptr;
-};
+    ::sigaltstack(&stack, nullptr);
+}
 
 using ThreadRoutine = void* (*)(void*);
 using ThreadCreation = int (*)(pthread_t*, const pthread_attr_t*, ThreadRoutine, void*);
@@ -84,8 +97,7 @@ void* runWithSignalStack(void* start)
 {
     const ThreadStart work = *static_cast<ThreadStart*>(start);
     delete static_cast<ThreadStart*>(start);
-    // Also released when the thread ends by pthread_exit or is cancelled, both of which unwind.
-    const SignalStack stack;
+    giveThisThreadASignalStack();
     return work.routine(work.argument);
 }
 
@@ -93,7 +105,8 @@ void* runWithSignalStack(void* start)
 
 void giveEveryNewThreadASignalStack()
 {
-    forNewThreads = true;
+    if (stackOwner())
+        forNewThreads = true;
 }
 
 } // namespace platform

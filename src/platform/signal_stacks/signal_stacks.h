@@ -7,7 +7,9 @@ namespace platform {
 /// has overflowed its stack. A thread that sets up such a stack itself keeps its own.
 ///
 /// Only a program that links this library gets the behaviour, since the library takes the place of the
-/// system's function that starts threads.
+/// system's function that starts threads. Whatever defines that function after it still starts each
+/// thread, such as a sanitizer's shared runtime; one that the program holds itself, as clang's
+/// AddressSanitizer, is hidden by it instead.
 void giveEveryNewThreadASignalStack();
 
 } // namespace platform

@@ -1,0 +1,73 @@
+// A Qt plug-in with which a test makes a program crash, to see how the crash is reported. Qt loads it into
+// the unchanged program when QT_QPA_GENERIC_PLUGINS names "crash". Each connection to
+// $XDG_RUNTIME_DIR/crash-<pid> names a crash of kCrashes.
+
+#include "../test_plugin_server.h"
+
+#include <QGenericPlugin>
+#include <QThreadPool>
+
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+namespace {
+
+volatile int depthReached = 0;
+
+[[gnu::noinline]] int recurse(int depth)
+{
+    volatile char frame[1024] = {};
+    frame[0] = char(depth);
+    depthReached = depth;
+    // Using the frame after the call keeps it from being a tail call.
+    return depthReached >= 0 ? recurse(depth + 1) + frame[0] : 0;
+}
+
+void jumpToUnmappedAddress()
+{
+    // The lowest pages are never mapped.
+    void (*volatile nowhere)() = reinterpret_cast<void (*)()>(quintptr(0x10));
+    nowhere();
+}
+
+// Unchecked, so that the sanitized program crashes as the plain one does rather than report it and exit.
+[[gnu::no_sanitize("undefined")]] void writeThroughNull()
+{
+    int* volatile nothing = nullptr;
+    *nothing = 1;
+}
+
+const std::pair<QByteArray, std::function<void()>> kCrashes[] = {
+    {"overflow-pool", [] { QThreadPool::globalInstance()->start([] { recurse(0); }); }},
+    {"overflow-thread", [] { std::thread([] { recurse(0); }).detach(); }},
+    {"jump", jumpToUnmappedAddress},
+    {"abort", std::abort},
+    {"null-thread", [] { std::thread(writeThroughNull).detach(); }},
+};
+
+void crash(const QByteArray& name)
+{
+    for (const auto& [crashName, crashNow] : kCrashes) {
+        if (crashName == name)
+            crashNow();
+    }
+}
+
+} // namespace
+
+class CrashPlugin : public QGenericPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "crash.json")
+
+public:
+    QObject* create(const QString&, const QString&) override
+    {
+        return serveTests("crash", [](QLocalSocket* client) {
+            QObject::connect(client, &QLocalSocket::readyRead, client,
+                             [client] { crash(client->readAll()); });
+        });
+    }
+};
+
+#include "crash.moc"
