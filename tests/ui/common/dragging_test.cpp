@@ -4,7 +4,9 @@
 #include "ui/common/nm_dialog.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QWindow>
 
 TEST(FramelessDialog, FollowsALeftButtonDragOfItsCard)
@@ -21,20 +23,23 @@ TEST(FramelessDialog, FollowsALeftButtonDragOfItsCard)
 
 namespace {
 
-/// A dialog with a list to choose from, as the feedback form's type.
+/// A dialog with a list to choose from and a line to type into, as the feedback form's type and address.
 class ListDialog : public FramelessDialog {
 public:
     ListDialog()
         : FramelessDialog(nullptr)
         , list(new QComboBox(this))
+        , field(new QLineEdit(this))
     {
         setCard();
         setFixedSize(420, 300);
         list->setGeometry(40, 60, 240, 32);
         list->addItems({"One", "Two", "Three"});
+        field->setGeometry(40, 120, 240, 32);
     }
 
     QComboBox* const list;
+    QLineEdit* const field;
 };
 
 } // namespace
@@ -53,5 +58,27 @@ TEST(FramelessDialog, OpensItsListsAtTheirFields)
         const QPoint offset = screenPosition(popup, {}) - screenPosition(shown.list, {});
         EXPECT_LT(offset.manhattanLength(), shown.list->height() * 3) << offset.x() << ", " << offset.y();
         shown.list->hidePopup();
+    }
+}
+
+// Qt knows where the pointer is also when it has lost where the window is, and puts a context menu there.
+TEST(FramelessDialog, OpensAContextMenuAtThePointer)
+{
+    for (int dialog = 0; dialog < 5; ++dialog) {
+        SCOPED_TRACE(dialog);
+        ListDialog shown;
+        ASSERT_TRUE(showAndActivate(shown));
+        // A press where the last one was, and as soon, would be half of a double click.
+        const QPoint pointer = screenPosition(shown.field, {20 + dialog * 40, 16});
+        clickAt(pointer, Qt::RightButton);
+        QWidget* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            menu = QApplication::activePopupWidget();
+            return menu && menu->windowHandle()->isExposed();
+        }));
+        const QPoint offset = screenPosition(menu, {}) - pointer;
+        EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << ", " << offset.y();
+        xdotool({"key", "Escape"});
+        ASSERT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); }));
     }
 }
