@@ -1,5 +1,6 @@
 #include "platform/desktop/foreground.h"
 
+#include "platform/desktop/device_pixels.h"
 #include "platform/desktop/x11.h"
 
 #include <QApplication>
@@ -169,7 +170,7 @@ QPoint learnWindowPosition(QWidget* window)
         nullptr));
     if (!origin)
         return {};
-    const QPoint actual = (QPointF(origin->dst_x, origin->dst_y) / native->devicePixelRatio()).toPoint();
+    const QPoint actual = fromDevicePixels({origin->dst_x, origin->dst_y});
     const QPoint error = actual - native->position();
     // The widget may know the place while its native window does not, and popups follow the native window.
     if (!error.isNull())

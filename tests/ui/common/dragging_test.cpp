@@ -1,12 +1,10 @@
 #include "support/desktop.h"
 #include "support/widgets/widget_checks.h"
-#include "ui/common/frameless.h"
+#include "ui/common/list_dialog.h"
 #include "ui/common/nm_dialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QWindow>
 
 TEST(FramelessDialog, FollowsALeftButtonDragOfItsCard)
@@ -20,29 +18,6 @@ TEST(FramelessDialog, FollowsALeftButtonDragOfItsCard)
     xdotool({"mousedown", "1", "mousemove_relative", "40", "30"});
     EXPECT_TRUE(waitUntil([&] { return screenPosition(&dialog, {200, 120}) == grip + QPoint(40, 30); }));
 }
-
-namespace {
-
-/// A dialog with a list to choose from and a line to type into, as the feedback form's type and address.
-class ListDialog : public FramelessDialog {
-public:
-    ListDialog()
-        : FramelessDialog(nullptr)
-        , list(new QComboBox(this))
-        , field(new QLineEdit(this))
-    {
-        setCard();
-        setFixedSize(420, 300);
-        list->setGeometry(40, 60, 240, 32);
-        list->addItems({"One", "Two", "Three"});
-        field->setGeometry(40, 120, 240, 32);
-    }
-
-    QComboBox* const list;
-    QLineEdit* const field;
-};
-
-} // namespace
 
 // The window manager can move a frameless window from the screen's corner without Qt hearing of it, and Qt
 // then opens the window's popups at the corner. Each new dialog is a fresh chance for that.
