@@ -69,9 +69,9 @@ private:
 
 /// Qt can lose where the window manager has put a window without a frame: the window manager may move it
 /// from the screen's corner without a word. Qt places a popup at the pointer, which it knows, or at a widget
-/// of its owner, by where it believes the owner to be. A press in the window shows where the window is, so Qt
-/// is told before the press opens a popup of either kind; a popup that opens otherwise, as by a key, is moved
-/// by Qt's error before it appears.
+/// of its owner, by where it believes the owner to be. A press from the window system shows where the window
+/// is, so Qt is told before the press opens a popup of either kind; a popup that opens otherwise, as by a
+/// key, is moved by Qt's error before it appears.
 class PopupPlacement : public QObject {
 public:
     static void watch()
@@ -86,7 +86,7 @@ protected:
         if (!watched->isWidgetType())
             return false;
         auto* widget = static_cast<QWidget*>(watched);
-        if (event->type() == QEvent::MouseButtonPress)
+        if (event->type() == QEvent::MouseButtonPress && event->spontaneous())
             learnFromPress(*widget, *static_cast<QMouseEvent*>(event));
         else if (event->type() == QEvent::Show && widget->windowType() == Qt::Popup)
             placePopup(widget);
