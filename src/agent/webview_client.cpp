@@ -4,6 +4,7 @@
 #include "agent/page_scripts.h"
 #include "agent/proxy_environment.h"
 #include "core/paths.h"
+#include "platform/process.h"
 
 #include <QDir>
 
@@ -26,7 +27,7 @@ void prepareDataFolder()
     const QString folder = dataRootDir() + "/WebView2";
     QDir().mkpath(folder);
     if (qEnvironmentVariable(platform::kWebViewDataDirVariable) != folder)
-        qputenv(platform::kWebViewDataDirVariable, folder.toLocal8Bit());
+        platform::setOwnEnvironmentVariable(platform::kWebViewDataDirVariable, folder.toLocal8Bit());
 }
 
 } // namespace

@@ -7,12 +7,12 @@
 #include "core/app_signals.h"
 #include "core/application_info.h"
 #include "core/language_manager.h"
+#include "platform/process.h"
 #include "ui/common/confirm_dialog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QScopedValueRollback>
 
 namespace {
@@ -47,7 +47,7 @@ bool startUpdater(const QString& path, const QString& record)
 {
     qInfo() << "main process id is : " << QCoreApplication::applicationPid();
     const bool started = QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner)
-                         && QProcess::startDetached(path, {"--data", record});
+                         && platform::startDetached(path, {"--data", record});
     if (!started)
         qCritical() << "failed to start the updater:" << path;
     return started;

@@ -9,6 +9,9 @@
 #include <csignal>
 #include <ctime>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,6 +106,18 @@ QByteArray ownSession()
     return sessionOf(environment);
 }
 
+/// What setOwnEnvironmentVariable replaced: the value that the program was started with, or none.
+struct StartValues {
+    std::mutex lock; ///< guards `values`
+    std::map<QByteArray, std::optional<QByteArray>> values;
+
+    static StartValues& instance()
+    {
+        static StartValues startValues;
+        return startValues;
+    }
+};
+
 } // namespace
 
 std::optional<ProcessInfo> processInfo(qint64 pid)
@@ -157,7 +172,31 @@ bool startDetached(const QString& program, const QStringList& arguments)
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    process.setProcessEnvironment(otherProgramsEnvironment());
     return process.startDetached();
+}
+
+void setOwnEnvironmentVariable(const char* name, const QByteArray& value)
+{
+    StartValues& start = StartValues::instance();
+    const std::lock_guard lock(start.lock);
+    start.values.try_emplace(name,
+                             qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    qputenv(name, value);
+}
+
+QProcessEnvironment otherProgramsEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    StartValues& start = StartValues::instance();
+    const std::lock_guard lock(start.lock);
+    for (const auto& [name, value] : start.values) {
+        if (value)
+            environment.insert(QString::fromLocal8Bit(name), QString::fromLocal8Bit(*value));
+        else
+            environment.remove(QString::fromLocal8Bit(name));
+    }
+    return environment;
 }
 
 QString executablePath()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <optional>
@@ -27,8 +28,16 @@ QList<qint64> findSessionProcesses(const QString& name);
 /// Ends a process at once.
 bool killProcess(qint64 pid);
 
-/// Starts a program in its own folder, so that it outlives this one and shares no terminal with it.
+/// Starts a program in its own folder, so that it outlives this one and shares no terminal with it, with the
+/// environment of `otherProgramsEnvironment`.
 bool startDetached(const QString& program, const QStringList& arguments = {});
+
+/// Sets an environment variable for this program alone, such as the window system that it runs on: the
+/// programs that it starts get the value that it was started with, or none.
+void setOwnEnvironmentVariable(const char* name, const QByteArray& value);
+
+/// The environment for the programs that this one starts: its own, with what was set for it alone undone.
+QProcessEnvironment otherProgramsEnvironment();
 
 /// The running program's file; unlike Qt's, it is known before the application object exists.
 QString executablePath();

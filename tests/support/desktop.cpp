@@ -1,5 +1,6 @@
 #include "support/desktop.h"
 
+#include "platform/desktop/device_pixels.h"
 #include "support/files.h"
 #include "support/locations.h"
 #include "support/run.h"
@@ -30,7 +31,7 @@ QPoint screenPosition(const QWidget* widget, QPoint point)
     const auto origin
         = QRegularExpression(R"(Absolute upper-left X: +(\S+)\s+Absolute upper-left Y: +(\S+))").match(info);
     if (!origin.hasMatch())
-        return widget->mapToGlobal(point) * widget->devicePixelRatio();
+        return platform::toDevicePixels(widget->mapToGlobal(point));
     return QPoint(origin.captured(1).toInt(), origin.captured(2).toInt())
            + widget->mapTo(window, point) * widget->devicePixelRatio();
 }

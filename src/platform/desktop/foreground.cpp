@@ -1,5 +1,6 @@
 #include "platform/desktop/foreground.h"
 
+#include "platform/desktop/device_pixels.h"
 #include "platform/desktop/x11.h"
 
 #include <QApplication>
@@ -81,11 +82,19 @@ xcb_window_t windowUnderPointer(xcb_connection_t* connection, xcb_window_t root)
     return window;
 }
 
+/// A window manager runs while the window that the root names for it exists and names itself: what a window
+/// manager leaves on the root outlives it, and the id of its window may by now be another program's.
+bool windowManagerRuns(xcb_connection_t* connection, xcb_window_t root)
+{
+    const std::optional<xcb_window_t> check = windowProperty(connection, root, "_NET_SUPPORTING_WM_CHECK");
+    return check && windowProperty(connection, *check, "_NET_SUPPORTING_WM_CHECK") == check;
+}
+
 /// The window that the window manager calls active, or else the one with the input focus.
 xcb_window_t keyboardWindow(xcb_connection_t* connection, xcb_window_t root)
 {
-    // A window manager that names itself keeps the active window up to date, and deletes it when none is.
-    if (windowProperty(connection, root, "_NET_SUPPORTING_WM_CHECK"))
+    // A window manager that runs keeps the active window up to date, and deletes it when none is.
+    if (windowManagerRuns(connection, root))
         return windowProperty(connection, root, "_NET_ACTIVE_WINDOW").value_or(XCB_WINDOW_NONE);
     const auto focus
         = x11::owned(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
@@ -169,7 +178,7 @@ QPoint learnWindowPosition(QWidget* window)
         nullptr));
     if (!origin)
         return {};
-    const QPoint actual = (QPointF(origin->dst_x, origin->dst_y) / native->devicePixelRatio()).toPoint();
+    const QPoint actual = fromDevicePixels({origin->dst_x, origin->dst_y});
     const QPoint error = actual - native->position();
     // The widget may know the place while its native window does not, and popups follow the native window.
     if (!error.isNull())

@@ -1,5 +1,7 @@
 #include "platform/desktop/opener.h"
 
+#include "platform/process.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -26,6 +28,7 @@ void openExternally(const QUrl& address, QObject* context, std::function<void()>
     opener->setStandardInputFile(QProcess::nullDevice());
     opener->setStandardOutputFile(QProcess::nullDevice());
     opener->setStandardErrorFile(QProcess::nullDevice());
+    opener->setProcessEnvironment(otherProgramsEnvironment());
 
     const QPointer caller(context);
     const QDeadlineTimer verdictDue(kVerdictTime);

@@ -1,5 +1,6 @@
 #include "platform/desktop/placed_frame.h"
 
+#include "platform/desktop/device_pixels.h"
 #include "platform/desktop/x11.h"
 
 #include <QWidget>
@@ -16,7 +17,7 @@ std::optional<QRect> areaOnRoot(xcb_connection_t* connection, xcb_window_t windo
         connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr));
     if (!geometry || !origin)
         return std::nullopt;
-    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    return fromDevicePixels(QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height));
 }
 
 } // namespace

@@ -8,7 +8,7 @@ class QWidget;
 
 namespace platform {
 
-/// A top-level window as the X server shows it, in device pixels.
+/// A top-level window as the X server shows it, in Qt's coordinates.
 struct PlacedFrame {
     QRect frame;  ///< the window with the frame that the window manager put around it
     QRect window; ///< the window's own area

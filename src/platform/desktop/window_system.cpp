@@ -1,6 +1,7 @@
 #include "platform/desktop/window_system.h"
 
 #include "platform/desktop/x11.h"
+#include "platform/process.h"
 
 #include <QByteArray>
 
@@ -19,7 +20,7 @@ WindowSystemChoice chooseWindowSystem()
                                       "desktop it runs through Xwayland: install Xwayland, or let the "
                                       "desktop start it.")};
     }
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    setOwnEnvironmentVariable("QT_QPA_PLATFORM", "xcb");
     if (!wantsWayland)
         return {};
     return {true, QStringLiteral("QT_QPA_PLATFORM asks for %1, which does not let Tarnix place its windows; "

@@ -58,7 +58,7 @@ MakeBrowser* browserMaker()
     static const ProgramModule engine(kBrowserEngineModule);
     // The engine refuses to start its sandbox as root.
     if (isAdministrator())
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        setOwnEnvironmentVariable("QTWEBENGINE_DISABLE_SANDBOX", "1");
     return engine.function<MakeBrowser>(kMakeBrowserFunction);
 }
 

@@ -8,6 +8,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace {
 
@@ -67,8 +68,10 @@ private:
 };
 
 /// Qt can lose where the window manager has put a window without a frame: the window manager may move it
-/// from the screen's corner without a word. Qt places the window's popups by where it believes the window
-/// to be, so each popup is moved by Qt's error before it appears.
+/// from the screen's corner without a word. Qt places a popup at the pointer, which it knows, or at a widget
+/// of its owner, by where it believes the owner to be. A press from the window system shows where the window
+/// is, so Qt is told before the press opens a popup of either kind; a popup that opens otherwise, as by a
+/// key, is moved by Qt's error before it appears.
 class PopupPlacement : public QObject {
 public:
     static void watch()
@@ -80,17 +83,41 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Show || !watched->isWidgetType())
+        if (!watched->isWidgetType())
             return false;
-        auto* popup = static_cast<QWidget*>(watched);
-        QWidget* owner = popup->parentWidget() ? popup->parentWidget()->window() : nullptr;
-        if (popup->windowType() == Qt::Popup && owner
-            && owner->windowFlags().testFlag(Qt::FramelessWindowHint))
-            popup->move(popup->pos() + platform::learnWindowPosition(owner));
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::MouseButtonPress && event->spontaneous())
+            learnFromPress(*widget, *static_cast<QMouseEvent*>(event));
+        else if (event->type() == QEvent::Show && widget->windowType() == Qt::Popup)
+            placePopup(widget);
         return false;
     }
 
 private:
+    static bool isFramelessOwner(const QWidget* window)
+    {
+        return window && window->windowType() != Qt::Popup
+               && window->windowFlags().testFlag(Qt::FramelessWindowHint);
+    }
+
+    static void learnFromPress(QWidget& widget, const QMouseEvent& press)
+    {
+        QWidget* window = widget.window();
+        const QWindow* native = window->windowHandle();
+        if (!isFramelessOwner(window) || !native)
+            return;
+        const QPointF origin = press.globalPosition() - widget.mapTo(window, press.position());
+        if (origin.toPoint() != native->position())
+            platform::learnWindowPosition(window);
+    }
+
+    static void placePopup(QWidget* popup)
+    {
+        QWidget* owner = popup->parentWidget() ? popup->parentWidget()->window() : nullptr;
+        if (isFramelessOwner(owner))
+            popup->move(popup->pos() + platform::learnWindowPosition(owner));
+    }
+
     explicit PopupPlacement(QObject* application)
         : QObject(application)
     {

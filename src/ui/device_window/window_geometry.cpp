@@ -196,15 +196,14 @@ void WindowGeometry::keepFrameOnScreen()
     const std::optional<platform::PlacedFrame> placed = platform::placedFrame(*m_window);
     if (!placed)
         return;
-    const qreal ratio = m_window->devicePixelRatio();
-    const QRect frame(placed->frame.topLeft() / ratio, placed->frame.size() / ratio);
+    const QRect frame = placed->frame;
     const QRect area = availableAreaAt(frame.center());
     // Where Qt knows the frame, the window is where it was put, also by the user partly past the edge.
     if (frame == m_window->frameGeometry() || area.contains(frame))
         return;
     // Such a window manager does not move the window either, so it is made to fit where it is; the frame's
     // margins, which Qt does not know of, are taken off the room.
-    const QSize margins = frame.size() - placed->window.size() / ratio;
+    const QSize margins = frame.size() - placed->window.size();
     const QPoint corner(std::clamp(frame.left(), area.left(), area.right()),
                         std::clamp(frame.top(), area.top(), area.bottom()));
     const QPoint end = area.bottomRight() + QPoint(1, 1) - corner;

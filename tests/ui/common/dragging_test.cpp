@@ -1,10 +1,10 @@
 #include "support/desktop.h"
 #include "support/widgets/widget_checks.h"
-#include "ui/common/frameless.h"
+#include "ui/common/list_dialog.h"
 #include "ui/common/nm_dialog.h"
 
 #include <QAbstractItemView>
-#include <QComboBox>
+#include <QApplication>
 #include <QWindow>
 
 TEST(FramelessDialog, FollowsALeftButtonDragOfItsCard)
@@ -18,26 +18,6 @@ TEST(FramelessDialog, FollowsALeftButtonDragOfItsCard)
     xdotool({"mousedown", "1", "mousemove_relative", "40", "30"});
     EXPECT_TRUE(waitUntil([&] { return screenPosition(&dialog, {200, 120}) == grip + QPoint(40, 30); }));
 }
-
-namespace {
-
-/// A dialog with a list to choose from, as the feedback form's type.
-class ListDialog : public FramelessDialog {
-public:
-    ListDialog()
-        : FramelessDialog(nullptr)
-        , list(new QComboBox(this))
-    {
-        setCard();
-        setFixedSize(420, 300);
-        list->setGeometry(40, 60, 240, 32);
-        list->addItems({"One", "Two", "Three"});
-    }
-
-    QComboBox* const list;
-};
-
-} // namespace
 
 // The window manager can move a frameless window from the screen's corner without Qt hearing of it, and Qt
 // then opens the window's popups at the corner. Each new dialog is a fresh chance for that.
@@ -53,5 +33,27 @@ TEST(FramelessDialog, OpensItsListsAtTheirFields)
         const QPoint offset = screenPosition(popup, {}) - screenPosition(shown.list, {});
         EXPECT_LT(offset.manhattanLength(), shown.list->height() * 3) << offset.x() << ", " << offset.y();
         shown.list->hidePopup();
+    }
+}
+
+// Qt knows where the pointer is also when it has lost where the window is, and puts a context menu there.
+TEST(FramelessDialog, OpensAContextMenuAtThePointer)
+{
+    for (int dialog = 0; dialog < 5; ++dialog) {
+        SCOPED_TRACE(dialog);
+        ListDialog shown;
+        ASSERT_TRUE(showAndActivate(shown));
+        // A press where the last one was, and as soon, would be half of a double click.
+        const QPoint pointer = screenPosition(shown.field, {20 + dialog * 40, 16});
+        clickAt(pointer, Qt::RightButton);
+        QWidget* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            menu = QApplication::activePopupWidget();
+            return menu && menu->windowHandle()->isExposed();
+        }));
+        const QPoint offset = screenPosition(menu, {}) - pointer;
+        EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << ", " << offset.y();
+        xdotool({"key", "Escape"});
+        ASSERT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); }));
     }
 }

@@ -1,4 +1,5 @@
 #include "media/video_render_player_widget.h"
+#include "platform/desktop/device_pixels.h"
 #include "support/desktop.h"
 #include "ui/common/text_tool_tip.h"
 #include "ui/device_window/auth_page.h"
@@ -43,8 +44,9 @@ protected:
     /// Waits until Qt and the X server agree on the geometry.
     testing::AssertionResult settlesAt(const QRect geometry) const
     {
-        const QPoint corner = geometry.topLeft() * window->devicePixelRatio();
-        const QSize size = geometry.size() * window->devicePixelRatio();
+        const QRect onServer = platform::toDevicePixels(geometry);
+        const QPoint corner = onServer.topLeft();
+        const QSize size = onServer.size();
         QString report;
         const bool settled = waitUntil([&] {
             report = xdotool({"getwindowgeometry", QString::number(window->winId())});
