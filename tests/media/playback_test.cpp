@@ -6,6 +6,7 @@
 #include "support/media/test_sound.h"
 #include "support/support.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
@@ -16,6 +17,7 @@ extern "C" {
 
 #include <atomic>
 #include <climits>
+#include <optional>
 
 namespace {
 
@@ -41,6 +43,17 @@ QByteArray pactl(const QString& command)
     return result.output.trimmed();
 }
 
+/// Asks the monitor to start or to refresh, and returns its answer: whether it watches the default output.
+bool watchesAfter(WindowsAudioSessionMonitor& monitor, void (WindowsAudioSessionMonitor::*ask)())
+{
+    QSignalSpy answers(&monitor, ask == &WindowsAudioSessionMonitor::start
+                                     ? &WindowsAudioSessionMonitor::started
+                                     : &WindowsAudioSessionMonitor::refreshed);
+    (monitor.*ask)();
+    EXPECT_TRUE(waitUntil([&] { return !answers.isEmpty(); }));
+    return !answers.isEmpty() && answers[0][0].toBool();
+}
+
 /// Decoder, player and monitor on their threads, wired as in a session, with a device that sounds a tone.
 class Playback : public testing::Test {
 protected:
@@ -54,7 +67,7 @@ protected:
             monitor.refresh();
             QMetaObject::invokeMethod(player, &AacPlayer::reinitializeAudioOutput);
         });
-        EXPECT_TRUE(monitor.start());
+        EXPECT_TRUE(watchesAfter(monitor, &WindowsAudioSessionMonitor::start));
         start(decoder, decoderThread);
         start(player, playerThread);
 
@@ -161,6 +174,22 @@ TEST_F(Playback, ComesBackAfterTheSoundServerWasAwayForLong)
     EXPECT_EQ(pactl("list short sink-inputs").split('\n').size(), 1) << "one output, and no other left open";
 }
 
+// The server ends a stream when it is told to, while it and its outputs stay: the second time too.
+TEST_F(Playback, IsHeardAgainAfterTheServerEndedItsStream)
+{
+    SinkListener speakers("speakers");
+    for (int end = 1; end <= 2; ++end) {
+        SCOPED_TRACE(end);
+        ASSERT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
+        const QByteArray streams = pactl("list short sink-inputs");
+        ASSERT_EQ(streams.count('\n'), 0) << streams.constData();
+        tellSoundServer("kill-sink-input " + streams.split('\t').value(0));
+        ASSERT_TRUE(waitUntil([&] { return !speakers.hears(kPitch); }));
+        EXPECT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
+    }
+    EXPECT_EQ(invalidations, 0);
+}
+
 // A session can end just after the computer's default output changed.
 TEST_F(Playback, EndsWithAMoveToAnotherOutputStillQueued)
 {
@@ -183,7 +212,7 @@ TEST(AudioMonitor, ReportsOnceUntilRefreshedAndOnlyForTheOutput)
     WindowsAudioSessionMonitor monitor;
     QSignalSpy changes(&monitor, &WindowsAudioSessionMonitor::audioEndpointInvalidated);
     const auto staysAt = [&](int count) { return !waitUntil([&] { return changes.size() > count; }, 300ms); };
-    ASSERT_TRUE(monitor.start());
+    ASSERT_TRUE(watchesAfter(monitor, &WindowsAudioSessionMonitor::start));
 
     pactl("set-default-source room.monitor");
     pactl("set-sink-volume speakers 50%");
@@ -194,7 +223,7 @@ TEST(AudioMonitor, ReportsOnceUntilRefreshedAndOnlyForTheOutput)
     pactl("set-default-sink room");
     EXPECT_TRUE(staysAt(1));
 
-    ASSERT_TRUE(monitor.refresh());
+    ASSERT_TRUE(watchesAfter(monitor, &WindowsAudioSessionMonitor::refresh));
     pactl("set-default-sink speakers");
     ASSERT_TRUE(waitUntil([&] { return changes.size() == 2; }));
 
@@ -208,18 +237,37 @@ TEST(AudioMonitor, ReportsTheFirstOutputOfAComputerThatHadNone)
     pactl("unload-module module-null-sink");
     WindowsAudioSessionMonitor monitor;
     QSignalSpy changes(&monitor, &WindowsAudioSessionMonitor::audioEndpointInvalidated);
-    EXPECT_FALSE(monitor.start());
+    EXPECT_FALSE(watchesAfter(monitor, &WindowsAudioSessionMonitor::start));
 
     pactl("load-module module-null-sink");
     ASSERT_TRUE(waitUntil([&] { return !changes.isEmpty(); }));
-    EXPECT_TRUE(monitor.refresh());
+    EXPECT_TRUE(watchesAfter(monitor, &WindowsAudioSessionMonitor::refresh));
+}
+
+// A server that takes connections and never answers, as one that hangs: the windows go on all the while,
+// and the monitor reports the server once it answers again.
+TEST(AudioMonitor, NeverHoldsItsThreadForAServerThatDoesNotAnswer)
+{
+    WindowsAudioSessionMonitor monitor;
+    QSignalSpy changes(&monitor, &WindowsAudioSessionMonitor::audioEndpointInvalidated);
+    std::optional<SilentSoundServer> silent(std::in_place);
+    const LoopPauses pauses;
+    EXPECT_FALSE(watchesAfter(monitor, &WindowsAudioSessionMonitor::start));
+    const QDeadlineTimer searching(6s); // past the first look for a server that answers
+    ASSERT_TRUE(waitUntil([&] { return searching.hasExpired(); }, 7s));
+    EXPECT_LT(pauses.longest(), 500ms) << pauses.longest().count() << " ms";
+
+    silent.reset();
+    ASSERT_TRUE(waitUntil([&] { return !changes.isEmpty(); }));
+    EXPECT_TRUE(watchesAfter(monitor, &WindowsAudioSessionMonitor::refresh));
 }
 
 TEST(NoSoundServer, LeavesPlayerAndMonitorQuiet)
 {
     qputenv("PULSE_SERVER", "unix:/nonexistent");
     const LogCapture log;
-    EXPECT_FALSE(WindowsAudioSessionMonitor().start());
+    WindowsAudioSessionMonitor monitor;
+    EXPECT_FALSE(watchesAfter(monitor, &WindowsAudioSessionMonitor::start));
 
     AacPlayer player;
     QSignalSpy formats(&player, &AacPlayer::signalUpdataFormat);
