@@ -41,11 +41,12 @@ MicServerThread::MicServerThread()
 {
     m_reopenTimer.setSingleShot(true);
     connect(&m_reopenTimer, &QTimer::timeout, this, &MicServerThread::reopenLostCapture);
+    // Every wait for the sound server happens on the thread itself, never on the one that made this.
+    moveToThread(this);
 }
 
 MicServerThread::~MicServerThread()
 {
-    stopCapture();
     quit();
     wait();
 }
@@ -58,6 +59,7 @@ void MicServerThread::run()
     QMetaObject::invokeMethod(
         this, [this, name] { adoptDefaultDevice(name); }, Qt::QueuedConnection);
     exec();
+    stopCapture(); // on the thread that made the capture
 }
 
 void MicServerThread::adoptDefaultDevice(const QByteArray& name)

@@ -15,9 +15,10 @@ namespace platform {
 class SoundStream;
 }
 
-/// Captures and encodes the microphone, on the thread that created it. A capture that the sound server ends
-/// is opened again until it is back, without a new configuration, as with another input.
-/// The thread that it starts only looks up the default input, which can take a while.
+/// Captures and encodes the microphone on a thread of its own, which first looks up the default input: the
+/// sound server can be slow to answer, or not answer at all. A capture that the server ends is opened again
+/// until it is back, without a new configuration, as with another input.
+/// Call its functions on its own thread; it lives there from its construction on.
 class MicServerThread : public QThread {
     Q_OBJECT
 
