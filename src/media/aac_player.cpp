@@ -1,6 +1,7 @@
 #include "media/aac_player.h"
 
 #include "media/audio_io_device.h"
+#include "platform/audio/sound_cancellation.h"
 #include "platform/audio/sound_stream.h"
 
 #include <QDebug>
@@ -50,6 +51,7 @@ void logRanges(const platform::SoundDevice& device)
 
 AacPlayer::AacPlayer(QObject* parent)
     : QObject(parent)
+    , m_cancellation(std::make_shared<platform::SoundCancellation>())
     , m_retryTimer(this) // moves with the player to its thread
     , m_lossDelay(kFirstRetryDelay)
 {
@@ -98,6 +100,11 @@ void AacPlayer::reopenOrRetry(std::chrono::milliseconds retryDelay)
     }
 }
 
+void AacPlayer::cancelWaits()
+{
+    m_cancellation->cancel();
+}
+
 void AacPlayer::playPcm(QSharedPointer<QByteArray> pcm)
 {
     if (!m_reopening && m_output && m_output->isRunning())
@@ -120,7 +127,8 @@ bool AacPlayer::reopenAudioOutput()
 bool AacPlayer::openAudioOutput()
 {
     // The output's own connection finds the default, as the server has it now.
-    m_output = std::make_unique<platform::SoundStream>(platform::SoundStream::Direction::Playback);
+    m_output
+        = std::make_unique<platform::SoundStream>(platform::SoundStream::Direction::Playback, m_cancellation);
     if (!m_output->open()) {
         qWarning() << "Cannot initialize audio output: no default audio device:" << m_output->errorString();
         return false;

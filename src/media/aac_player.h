@@ -16,6 +16,7 @@ extern "C" {
 class AudioIODevice;
 
 namespace platform {
+class SoundCancellation;
 class SoundStream;
 struct SoundDevice;
 } // namespace platform
@@ -35,6 +36,9 @@ public:
     void reinitializeAudioOutput();
     /// Dropped while no output is open.
     void playPcm(QSharedPointer<QByteArray> pcm);
+    /// For a player that is about to go, from any thread: ends its wait for the sound server at once, and
+    /// opens nothing more.
+    void cancelWaits();
 
 signals:
     void signalInitFinish();
@@ -49,6 +53,7 @@ private:
     void closeAudioOutput();
     void onOutputLost();
 
+    const std::shared_ptr<platform::SoundCancellation> m_cancellation;
     bool m_initialized = false;
     bool m_reopening = false;
     QTimer m_retryTimer;

@@ -1,6 +1,7 @@
 #include "media/mic_server_thread.h"
 
 #include "media/aac_encoder_device.h"
+#include "platform/audio/sound_cancellation.h"
 #include "platform/audio/sound_stream.h"
 
 #include <QDebug>
@@ -27,16 +28,17 @@ QAudioFormat captureFormat()
 }
 
 /// Null where there is no server, or it has no input.
-std::optional<platform::SoundDevice> defaultInput()
+std::optional<platform::SoundDevice> defaultInput(std::shared_ptr<platform::SoundCancellation> cancellation)
 {
-    platform::SoundStream lookup(platform::SoundStream::Direction::Capture);
+    platform::SoundStream lookup(platform::SoundStream::Direction::Capture, std::move(cancellation));
     return lookup.open() ? std::optional(lookup.device()) : std::nullopt;
 }
 
 } // namespace
 
 MicServerThread::MicServerThread()
-    : m_reopenTimer(this)
+    : m_cancellation(std::make_shared<platform::SoundCancellation>())
+    , m_reopenTimer(this)
     , m_reopenDelay(kFirstReopenDelay)
 {
     m_reopenTimer.setSingleShot(true);
@@ -47,13 +49,14 @@ MicServerThread::MicServerThread()
 
 MicServerThread::~MicServerThread()
 {
+    m_cancellation->cancel(); // so that the thread ends without waiting for the sound server
     quit();
     wait();
 }
 
 void MicServerThread::run()
 {
-    const std::optional<platform::SoundDevice> device = defaultInput();
+    const std::optional<platform::SoundDevice> device = defaultInput(m_cancellation);
     qInfo() << "Using " << (device ? device->description : QString()) << " as audio input device";
     const QByteArray name = device ? device->name : QByteArray();
     QMetaObject::invokeMethod(
@@ -124,7 +127,8 @@ std::optional<QString> MicServerThread::startCapture()
     }
     connect(m_encoder.get(), &AacEncoderDevice::sigPacketReady, this, &MicServerThread::sigPacketReady);
 
-    m_source = std::make_unique<platform::SoundStream>(platform::SoundStream::Direction::Capture);
+    m_source
+        = std::make_unique<platform::SoundStream>(platform::SoundStream::Direction::Capture, m_cancellation);
     connect(m_source.get(), &platform::SoundStream::lost, this, &MicServerThread::onCaptureLost);
     if (m_source->open(*m_device) && m_source->start(captureFormat(), m_encoder.get(), kCaptureBufferBytes))
         return std::nullopt;

@@ -12,8 +12,9 @@
 class AacEncoderDevice;
 
 namespace platform {
+class SoundCancellation;
 class SoundStream;
-}
+} // namespace platform
 
 /// Captures and encodes the microphone on a thread of its own, which first looks up the default input: the
 /// sound server can be slow to answer, or not answer at all. A capture that the server ends is opened again
@@ -48,6 +49,7 @@ private:
     void onCaptureLost();
     void reopenLostCapture();
 
+    const std::shared_ptr<platform::SoundCancellation> m_cancellation; ///< by the destructor
     std::optional<QByteArray> m_device; ///< the server's name; empty where the computer has no input
     bool m_deviceChosen = false;
     bool m_wanted = false;

@@ -1,5 +1,6 @@
 #include "media/windows_audio_session_monitor.h"
 
+#include "platform/audio/sound_cancellation.h"
 #include "platform/audio/sound_server.h"
 
 #include <QDebug>
@@ -29,8 +30,9 @@ public:
     using Report = std::function<void(int reason)>;
 
     /// `report` is called on any thread, and not after the destructor has returned.
-    explicit SoundServerWatch(Report report)
+    SoundServerWatch(Report report, std::shared_ptr<platform::SoundCancellation> cancellation)
         : m_report(std::move(report))
+        , m_cancellation(std::move(cancellation))
         , m_reconnectTimer(this)
         , m_reconnectDelay(kFirstReconnectDelay)
     {
@@ -63,7 +65,7 @@ public:
 private:
     bool connectServer()
     {
-        auto server = std::make_unique<platform::SoundServer>();
+        auto server = std::make_unique<platform::SoundServer>(m_cancellation);
         const char* failure = nullptr;
         if (!server->connect())
             failure = "Cannot create Windows audio device enumerator:";
@@ -105,6 +107,7 @@ private:
     }
 
     const Report m_report;
+    const std::shared_ptr<platform::SoundCancellation> m_cancellation;
     std::unique_ptr<platform::SoundServer> m_server;
     QTimer m_reconnectTimer; ///< runs while started without a server
     std::chrono::milliseconds m_reconnectDelay;
@@ -113,12 +116,15 @@ private:
 
 WindowsAudioSessionMonitor::WindowsAudioSessionMonitor(QObject* parent)
     : QObject(parent)
-    , m_watch(m_thread.create<SoundServerWatch>([this](int reason) { postInvalidated(reason); }))
+    , m_cancellation(std::make_shared<platform::SoundCancellation>())
+    , m_watch(
+          m_thread.create<SoundServerWatch>([this](int reason) { postInvalidated(reason); }, m_cancellation))
 {
 }
 
 WindowsAudioSessionMonitor::~WindowsAudioSessionMonitor()
 {
+    m_cancellation->cancel(); // so that its thread ends without waiting for the sound server
     stop();
 }
 

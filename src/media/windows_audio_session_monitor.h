@@ -5,8 +5,13 @@
 #include <QObject>
 
 #include <atomic>
+#include <memory>
 
 class SoundServerWatch;
+
+namespace platform {
+class SoundCancellation;
+}
 
 /// Tells when sound has to be reopened: another output became the default, the default one was removed
 /// or changed its format, or the sound server came back after it had gone. Use it on the GUI thread; it
@@ -42,6 +47,7 @@ private:
 
     bool m_started = false;            ///< from `start` to `stop`, whether or not a server answers
     std::atomic_bool m_posted = false; // set on the sound server's thread
+    const std::shared_ptr<platform::SoundCancellation> m_cancellation; ///< by the destructor
     OwningThread m_thread{QStringLiteral("tarnix-audio-monitor")};
     SoundServerWatch* const m_watch; ///< on `m_thread`, which ends before anything else here
 };

@@ -1,12 +1,15 @@
+#include "core/owning_thread.h"
 #include "media/aac_decoder.h"
 #include "media/aac_player.h"
 #include "media/audio_io_device.h"
+#include "media/mic_server.h"
 #include "media/quiet_log.h"
 #include "media/windows_audio_session_monitor.h"
 #include "support/media/test_sound.h"
 #include "support/support.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
@@ -260,6 +263,42 @@ TEST(AudioMonitor, NeverHoldsItsThreadForAServerThatDoesNotAnswer)
     silent.reset();
     ASSERT_TRUE(waitUntil([&] { return !changes.isEmpty(); }));
     EXPECT_TRUE(watchesAfter(monitor, &WindowsAudioSessionMonitor::refresh));
+}
+
+// Whatever waits for a server that does not answer ends at once with its owner: the windows at their end,
+// the session at its own.
+TEST(SoundEnds, AreNotHeldUpByAServerThatDoesNotAnswer)
+{
+    /// As a session holds its player.
+    struct PlayerOnItsThread {
+        PlayerOnItsThread() { QMetaObject::invokeMethod(player, &AacPlayer::initialize); }
+        ~PlayerOnItsThread() { player->cancelWaits(); }
+        OwningThread thread{QStringLiteral("player")};
+        AacPlayer* player = thread.create<AacPlayer>();
+    };
+    const struct {
+        const char* part;
+        std::function<std::shared_ptr<void>()> start;
+    } parts[] = {
+        {"the audio monitor",
+         [] {
+             auto monitor = std::make_shared<WindowsAudioSessionMonitor>();
+             monitor->start();
+             return monitor;
+         }},
+        {"the player", [] { return std::make_shared<PlayerOnItsThread>(); }},
+        {"the microphone", [] { return std::make_shared<MicServer>(); }},
+    };
+    const SilentSoundServer silent;
+    for (const auto& [part, start] : parts) {
+        std::shared_ptr<void> running = start();
+        const QDeadlineTimer connecting(300ms);
+        ASSERT_TRUE(waitUntil([&] { return connecting.hasExpired(); }));
+        QElapsedTimer ending;
+        ending.start();
+        running.reset();
+        EXPECT_LT(ending.elapsed(), 500) << part;
+    }
 }
 
 TEST(NoSoundServer, LeavesPlayerAndMonitorQuiet)
