@@ -17,6 +17,8 @@ constexpr qsizetype kCaptureBufferBytes = 1024 * sizeof(float);
 // A server that restarts is back within a moment; one that stays away costs a refused connection a while.
 constexpr std::chrono::milliseconds kFirstReopenDelay = 250ms;
 constexpr std::chrono::milliseconds kLongestReopenDelay = 8s;
+// A capture that the server ends sooner than this after it opened is opened again later each time.
+constexpr std::chrono::milliseconds kSteadyCapture = 10s;
 
 QAudioFormat captureFormat()
 {
@@ -130,8 +132,10 @@ std::optional<QString> MicServerThread::startCapture()
     m_source
         = std::make_unique<platform::SoundStream>(platform::SoundStream::Direction::Capture, m_cancellation);
     connect(m_source.get(), &platform::SoundStream::lost, this, &MicServerThread::onCaptureLost);
-    if (m_source->open(*m_device) && m_source->start(captureFormat(), m_encoder.get(), kCaptureBufferBytes))
+    if (m_source->open(*m_device) && m_source->start(captureFormat(), m_encoder.get(), kCaptureBufferBytes)) {
+        m_capturing.start();
         return std::nullopt;
+    }
 
     const QString failure = m_source->errorString();
     stopCapture();
@@ -150,7 +154,12 @@ void MicServerThread::onCaptureLost()
 {
     qWarning() << "Audio input lost:" << m_source->errorString();
     m_source.release()->deleteLater(); // it is telling us so just now
+    // A server that ends each capture at once is asked less and less often.
+    const std::chrono::milliseconds delay = m_capturing.hasExpired(kSteadyCapture.count())
+                                                ? kFirstReopenDelay
+                                                : std::min(m_reopenDelay * 2, kLongestReopenDelay);
     stopCapture();
+    m_reopenDelay = delay;
     m_reopenTimer.start(m_reopenDelay);
 }
 

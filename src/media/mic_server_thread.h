@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAudioDevice>
+#include <QElapsedTimer>
 #include <QSharedPointer>
 #include <QThread>
 #include <QTimer>
@@ -57,4 +58,5 @@ private:
     std::unique_ptr<platform::SoundStream> m_source; // null unless capturing
     QTimer m_reopenTimer;                            ///< runs while a lost capture waits for its server
     std::chrono::milliseconds m_reopenDelay;
+    QElapsedTimer m_capturing; ///< since the capture last started
 };

@@ -111,6 +111,25 @@ protected:
     QTimer device;
 };
 
+/// As a session holds its player.
+struct PlayerOnItsThread {
+    PlayerOnItsThread() { QMetaObject::invokeMethod(player, &AacPlayer::initialize); }
+    ~PlayerOnItsThread() { player->cancelWaits(); }
+    OwningThread thread{QStringLiteral("player")};
+    AacPlayer* player = thread.create<AacPlayer>();
+};
+
+/// The server's numbers for the streams of programs such as this one.
+QByteArrayList streamsOfPrograms(const QString& kind)
+{
+    QByteArrayList numbers;
+    for (const QByteArray& line : pactl("list short " + kind).split('\n')) {
+        if (line.contains("protocol-native"))
+            numbers.append(line.split('\t').value(0));
+    }
+    return numbers;
+}
+
 } // namespace
 
 TEST_F(Playback, IsHeardAgainAfterAGap)
@@ -265,17 +284,48 @@ TEST(AudioMonitor, NeverHoldsItsThreadForAServerThatDoesNotAnswer)
     EXPECT_TRUE(watchesAfter(monitor, &WindowsAudioSessionMonitor::refresh));
 }
 
+// A server that ends each stream as soon as it is there, as one that refuses this program, is asked less and
+// less often.
+TEST(SoundEnds, AStreamThatTheServerEndsAtOnceIsOpenedLessAndLessOften)
+{
+    const struct {
+        const char* kind;
+        const char* end;
+        std::function<std::shared_ptr<void>()> start;
+    } streams[] = {
+        {"sink-inputs", "kill-sink-input", [] { return std::make_shared<PlayerOnItsThread>(); }},
+        {"source-outputs", "kill-source-output",
+         [] {
+             auto microphone = std::make_shared<MicServer>();
+             microphone->onMicStateChanged(true);
+             return microphone;
+         }},
+    };
+    for (const auto& [kind, end, start] : streams) {
+        SCOPED_TRACE(kind);
+        const std::shared_ptr<void> running = start();
+        QSet<QByteArray> ended;
+        const QDeadlineTimer over(6s);
+        const auto endEachNewOne = [&] {
+            for (const QByteArray& number : streamsOfPrograms(kind)) {
+                if (!ended.contains(number))
+                    tellSoundServer(end + (' ' + number));
+                ended.insert(number);
+            }
+            return over.hasExpired();
+        };
+        ASSERT_TRUE(waitUntil(endEachNewOne, 7s));
+        // 0.5, 1, 2 and 4 s apart, or for a capture from 0.25 s on; without a longer wait each time, 12 and
+        // more.
+        EXPECT_GE(ended.size(), 3);
+        EXPECT_LE(ended.size(), 6);
+    }
+}
+
 // Whatever waits for a server that does not answer ends at once with its owner: the windows at their end,
 // the session at its own.
 TEST(SoundEnds, AreNotHeldUpByAServerThatDoesNotAnswer)
 {
-    /// As a session holds its player.
-    struct PlayerOnItsThread {
-        PlayerOnItsThread() { QMetaObject::invokeMethod(player, &AacPlayer::initialize); }
-        ~PlayerOnItsThread() { player->cancelWaits(); }
-        OwningThread thread{QStringLiteral("player")};
-        AacPlayer* player = thread.create<AacPlayer>();
-    };
     const struct {
         const char* part;
         std::function<std::shared_ptr<void>()> start;
