@@ -71,6 +71,27 @@ bool hearsTheRoom(const SimulatedStick& stick)
     return heard["level"].toDouble() > 0.2 && std::abs(heard["frequency"].toDouble() - kRoomTone) < 30;
 }
 
+/// A stick that sounds a tone and listens, bound to this host before Tarnix starts.
+struct ToneAndMicrophoneStick {
+    static constexpr int kTone = 880;
+    ToneAndMicrophoneStick()
+        : stick({{"mode", "os"}, {"tone", kTone}, {"microphone", true}})
+    {
+        bindToThisHost(stick);
+    }
+    const SimulatedStick stick;
+};
+
+/// Tarnix showing that stick's screen, with the microphone switched on.
+struct SoundBothWays : ToneAndMicrophoneStick {
+    SoundBothWays()
+    {
+        enterRunningDevice(tarnix);
+        tarnix.click("os_form #micButton");
+    }
+    const RunningTarnix tarnix;
+};
+
 TEST(PipeWire, TheMicrophoneCarriesTheRoomToTheStick)
 {
     const RoomTone room(kRoomTone);
@@ -85,13 +106,11 @@ TEST(PipeWire, TheMicrophoneCarriesTheRoomToTheStick)
 
 TEST(PipeWire, SoundBothWaysComesBackAfterTheServerEndedItsStreams)
 {
-    constexpr int kTone = 880;
     const RoomTone room(kRoomTone);
-    const SimulatedStick stick({{"mode", "os"}, {"tone", kTone}, {"microphone", true}});
-    bindToThisHost(stick);
-    const RunningTarnix tarnix;
-    enterRunningDevice(tarnix);
-    tarnix.click("os_form #micButton");
+    const SoundBothWays sound;
+    const SimulatedStick& stick = sound.stick;
+    const RunningTarnix& tarnix = sound.tarnix;
+    constexpr int kTone = SoundBothWays::kTone;
     SinkListener speakers("speakers");
     const auto packets = [&] { return stick.control("microphone")["packets"].toInt(); };
     for (int end = 1; end <= 2; ++end) {
@@ -115,14 +134,12 @@ TEST(PipeWire, SoundBothWaysComesBackAfterTheServerEndedItsStreams)
 // Longer than the toolkit's sound library looks for a server that went.
 TEST(PipeWire, SoundBothWaysComesBackAfterTheServerWasAwayForLong)
 {
-    constexpr int kTone = 880;
     constexpr auto kAway = 6s;
     std::optional<RoomTone> room(kRoomTone);
-    const SimulatedStick stick({{"mode", "os"}, {"tone", kTone}, {"microphone", true}});
-    bindToThisHost(stick);
-    const RunningTarnix tarnix;
-    enterRunningDevice(tarnix);
-    tarnix.click("os_form #micButton");
+    const SoundBothWays sound;
+    const SimulatedStick& stick = sound.stick;
+    const RunningTarnix& tarnix = sound.tarnix;
+    constexpr int kTone = SoundBothWays::kTone;
     {
         SinkListener speakers("speakers");
         tarnix.await("the tone at the speakers", [&] { return speakers.hears(kTone); });
