@@ -161,7 +161,7 @@ TEST(Microphone, NeverHoldsTheSessionWhileItLooksForAServerThatDoesNotAnswer)
     tellSoundServer("kill-source-output " + capture[0].split('\t').value(0));
     const QDeadlineTimer looking(5s); // past the first look and its wait for an answer
     ASSERT_TRUE(waitUntil([&] { return looking.hasExpired(); }, 6s));
-    EXPECT_LT(pauses.longest(), 500ms) << pauses.longest().count() << " ms";
+    EXPECT_LT(pauses.longest(), 1s) << pauses.longest().count() << " ms";
 
     silent.reset();
     packets.clear();

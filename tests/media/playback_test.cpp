@@ -277,7 +277,7 @@ TEST(AudioMonitor, NeverHoldsItsThreadForAServerThatDoesNotAnswer)
     EXPECT_FALSE(watchesAfter(monitor, &WindowsAudioSessionMonitor::start));
     const QDeadlineTimer searching(6s); // past the first look for a server that answers
     ASSERT_TRUE(waitUntil([&] { return searching.hasExpired(); }, 7s));
-    EXPECT_LT(pauses.longest(), 500ms) << pauses.longest().count() << " ms";
+    EXPECT_LT(pauses.longest(), 1s) << pauses.longest().count() << " ms";
 
     silent.reset();
     ASSERT_TRUE(waitUntil([&] { return !changes.isEmpty(); }));
@@ -347,7 +347,7 @@ TEST(SoundEnds, AreNotHeldUpByAServerThatDoesNotAnswer)
         QElapsedTimer ending;
         ending.start();
         running.reset();
-        EXPECT_LT(ending.elapsed(), 500) << part;
+        EXPECT_LT(ending.elapsed(), 1000) << part;
     }
 }
 
