@@ -1,11 +1,13 @@
 #include "media/aac_player.h"
 
 #include "media/audio_io_device.h"
+#include "platform/audio/sound_cancellation.h"
 #include "platform/audio/sound_stream.h"
 
 #include <QDebug>
 #include <QScopedValueRollback>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -17,6 +19,8 @@ constexpr qsizetype kSinkBufferBytes = 48 * 1024; // 139 ms of the format above
 // therefore tried again after these delays, doubling up to the last.
 constexpr std::chrono::milliseconds kFirstRetryDelay{500};
 constexpr std::chrono::milliseconds kLastRetryDelay{4000};
+// An output that the server ends sooner than this after it opened is opened again later each time.
+constexpr std::chrono::milliseconds kSteadyPlay{10000};
 
 AVSampleFormat toAvSampleFormat(QAudioFormat::SampleFormat format)
 {
@@ -47,7 +51,9 @@ void logRanges(const platform::SoundDevice& device)
 
 AacPlayer::AacPlayer(QObject* parent)
     : QObject(parent)
+    , m_cancellation(std::make_shared<platform::SoundCancellation>())
     , m_retryTimer(this) // moves with the player to its thread
+    , m_lossDelay(kFirstRetryDelay)
 {
     m_format.setSampleRate(kSampleRate);
     m_format.setChannelCount(kChannelCount);
@@ -94,6 +100,11 @@ void AacPlayer::reopenOrRetry(std::chrono::milliseconds retryDelay)
     }
 }
 
+void AacPlayer::cancelWaits()
+{
+    m_cancellation->cancel();
+}
+
 void AacPlayer::playPcm(QSharedPointer<QByteArray> pcm)
 {
     if (!m_reopening && m_output && m_output->isRunning())
@@ -116,7 +127,8 @@ bool AacPlayer::reopenAudioOutput()
 bool AacPlayer::openAudioOutput()
 {
     // The output's own connection finds the default, as the server has it now.
-    m_output = std::make_unique<platform::SoundStream>(platform::SoundStream::Direction::Playback);
+    m_output
+        = std::make_unique<platform::SoundStream>(platform::SoundStream::Direction::Playback, m_cancellation);
     if (!m_output->open()) {
         qWarning() << "Cannot initialize audio output: no default audio device:" << m_output->errorString();
         return false;
@@ -133,8 +145,23 @@ bool AacPlayer::openAudioOutput()
         qWarning() << "Cannot initialize audio output:" << m_output->errorString();
         return false;
     }
+    connect(m_output.get(), &platform::SoundStream::lost, this, &AacPlayer::onOutputLost);
+    m_playing.start();
     qInfo() << "Audio output initialized";
     return true;
+}
+
+// The server ends a stream when it goes, and also when it is told to while it and the output stay.
+void AacPlayer::onOutputLost()
+{
+    qWarning() << "Audio output lost:" << m_output->errorString();
+    m_output.release()->deleteLater(); // it is telling us so just now
+    closeAudioOutput();
+    // A server that ends each output at once is asked less and less often, and then only when the output
+    // changes.
+    m_lossDelay = m_playing.hasExpired(kSteadyPlay.count()) ? kFirstRetryDelay
+                                                            : std::min(m_lossDelay * 2, kLastRetryDelay);
+    m_retryTimer.start(m_lossDelay);
 }
 
 bool AacPlayer::chooseFormat(const platform::SoundDevice& device)

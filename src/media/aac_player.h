@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAudioFormat>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSharedPointer>
 #include <QTimer>
@@ -15,6 +16,7 @@ extern "C" {
 class AudioIODevice;
 
 namespace platform {
+class SoundCancellation;
 class SoundStream;
 struct SoundDevice;
 } // namespace platform
@@ -30,10 +32,13 @@ public:
     /// Opens the output. Call on the player's thread, once `signalUpdataFormat` is connected.
     void initialize();
     /// Moves to whichever output is now the default. Sound still queued is dropped. An output that cannot
-    /// be opened is tried again for a few seconds.
+    /// be opened is tried again for a few seconds, as is one that the sound server ends.
     void reinitializeAudioOutput();
     /// Dropped while no output is open.
     void playPcm(QSharedPointer<QByteArray> pcm);
+    /// For a player that is about to go, from any thread: ends its wait for the sound server at once, and
+    /// opens nothing more.
+    void cancelWaits();
 
 signals:
     void signalInitFinish();
@@ -46,10 +51,14 @@ private:
     bool openAudioOutput();
     bool chooseFormat(const platform::SoundDevice& device);
     void closeAudioOutput();
+    void onOutputLost();
 
+    const std::shared_ptr<platform::SoundCancellation> m_cancellation;
     bool m_initialized = false;
     bool m_reopening = false;
     QTimer m_retryTimer;
+    QElapsedTimer m_playing;               ///< since the output last opened
+    std::chrono::milliseconds m_lossDelay; ///< before the output that the server ended is opened again
     QAudioFormat m_format;
     std::unique_ptr<AudioIODevice> m_ioDevice;
     std::unique_ptr<platform::SoundStream> m_output;

@@ -15,10 +15,12 @@ MicServer::~MicServer() = default;
 
 void MicServer::onInputDeviceChanged(QSharedPointer<const QAudioDevice> device)
 {
-    QMetaObject::invokeMethod(m_thread.get(), [this, device] { m_thread->onInputDeviceChanged(device); });
+    QMetaObject::invokeMethod(m_thread.get(),
+                              [thread = m_thread.get(), device] { thread->onInputDeviceChanged(device); });
 }
 
 void MicServer::onMicStateChanged(bool enable)
 {
-    QMetaObject::invokeMethod(m_thread.get(), [this, enable] { m_thread->onMicStateChanged(enable); });
+    QMetaObject::invokeMethod(m_thread.get(),
+                              [thread = m_thread.get(), enable] { thread->onMicStateChanged(enable); });
 }

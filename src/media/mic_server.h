@@ -8,7 +8,8 @@
 
 class MicServerThread;
 
-/// Lends the computer's microphone to the device as AAC packets. Create and use it on the session's thread.
+/// Lends the computer's microphone to the device as AAC packets. Create and use it on the session's thread,
+/// which it never holds: the capture runs on a thread of its own.
 class MicServer : public QObject {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #include "media/mic_server_thread.h"
 
 #include "media/aac_encoder_device.h"
+#include "platform/audio/sound_cancellation.h"
 #include "platform/audio/sound_stream.h"
 
 #include <QDebug>
@@ -16,6 +17,8 @@ constexpr qsizetype kCaptureBufferBytes = 1024 * sizeof(float);
 // A server that restarts is back within a moment; one that stays away costs a refused connection a while.
 constexpr std::chrono::milliseconds kFirstReopenDelay = 250ms;
 constexpr std::chrono::milliseconds kLongestReopenDelay = 8s;
+// A capture that the server ends sooner than this after it opened is opened again later each time.
+constexpr std::chrono::milliseconds kSteadyCapture = 10s;
 
 QAudioFormat captureFormat()
 {
@@ -27,37 +30,41 @@ QAudioFormat captureFormat()
 }
 
 /// Null where there is no server, or it has no input.
-std::optional<platform::SoundDevice> defaultInput()
+std::optional<platform::SoundDevice> defaultInput(std::shared_ptr<platform::SoundCancellation> cancellation)
 {
-    platform::SoundStream lookup(platform::SoundStream::Direction::Capture);
+    platform::SoundStream lookup(platform::SoundStream::Direction::Capture, std::move(cancellation));
     return lookup.open() ? std::optional(lookup.device()) : std::nullopt;
 }
 
 } // namespace
 
 MicServerThread::MicServerThread()
-    : m_reopenTimer(this)
+    : m_cancellation(std::make_shared<platform::SoundCancellation>())
+    , m_reopenTimer(this)
     , m_reopenDelay(kFirstReopenDelay)
 {
     m_reopenTimer.setSingleShot(true);
     connect(&m_reopenTimer, &QTimer::timeout, this, &MicServerThread::reopenLostCapture);
+    // Every wait for the sound server happens on the thread itself, never on the one that made this.
+    moveToThread(this);
 }
 
 MicServerThread::~MicServerThread()
 {
-    stopCapture();
+    m_cancellation->cancel(); // so that the thread ends without waiting for the sound server
     quit();
     wait();
 }
 
 void MicServerThread::run()
 {
-    const std::optional<platform::SoundDevice> device = defaultInput();
+    const std::optional<platform::SoundDevice> device = defaultInput(m_cancellation);
     qInfo() << "Using " << (device ? device->description : QString()) << " as audio input device";
     const QByteArray name = device ? device->name : QByteArray();
     QMetaObject::invokeMethod(
         this, [this, name] { adoptDefaultDevice(name); }, Qt::QueuedConnection);
     exec();
+    stopCapture(); // on the thread that made the capture
 }
 
 void MicServerThread::adoptDefaultDevice(const QByteArray& name)
@@ -122,10 +129,13 @@ std::optional<QString> MicServerThread::startCapture()
     }
     connect(m_encoder.get(), &AacEncoderDevice::sigPacketReady, this, &MicServerThread::sigPacketReady);
 
-    m_source = std::make_unique<platform::SoundStream>(platform::SoundStream::Direction::Capture);
+    m_source
+        = std::make_unique<platform::SoundStream>(platform::SoundStream::Direction::Capture, m_cancellation);
     connect(m_source.get(), &platform::SoundStream::lost, this, &MicServerThread::onCaptureLost);
-    if (m_source->open(*m_device) && m_source->start(captureFormat(), m_encoder.get(), kCaptureBufferBytes))
+    if (m_source->open(*m_device) && m_source->start(captureFormat(), m_encoder.get(), kCaptureBufferBytes)) {
+        m_capturing.start();
         return std::nullopt;
+    }
 
     const QString failure = m_source->errorString();
     stopCapture();
@@ -144,7 +154,12 @@ void MicServerThread::onCaptureLost()
 {
     qWarning() << "Audio input lost:" << m_source->errorString();
     m_source.release()->deleteLater(); // it is telling us so just now
+    // A server that ends each capture at once is asked less and less often.
+    const std::chrono::milliseconds delay = m_capturing.hasExpired(kSteadyCapture.count())
+                                                ? kFirstReopenDelay
+                                                : std::min(m_reopenDelay * 2, kLongestReopenDelay);
     stopCapture();
+    m_reopenDelay = delay;
     m_reopenTimer.start(m_reopenDelay);
 }
 

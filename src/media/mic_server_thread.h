@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAudioDevice>
+#include <QElapsedTimer>
 #include <QSharedPointer>
 #include <QThread>
 #include <QTimer>
@@ -12,12 +13,14 @@
 class AacEncoderDevice;
 
 namespace platform {
+class SoundCancellation;
 class SoundStream;
-}
+} // namespace platform
 
-/// Captures and encodes the microphone, on the thread that created it. A capture that the sound server ends
-/// is opened again until it is back, without a new configuration, as with another input.
-/// The thread that it starts only looks up the default input, which can take a while.
+/// Captures and encodes the microphone on a thread of its own, which first looks up the default input: the
+/// sound server can be slow to answer, or not answer at all. A capture that the server ends is opened again
+/// until it is back, without a new configuration, as with another input.
+/// Call its functions on its own thread; it lives there from its construction on.
 class MicServerThread : public QThread {
     Q_OBJECT
 
@@ -47,6 +50,7 @@ private:
     void onCaptureLost();
     void reopenLostCapture();
 
+    const std::shared_ptr<platform::SoundCancellation> m_cancellation; ///< by the destructor
     std::optional<QByteArray> m_device; ///< the server's name; empty where the computer has no input
     bool m_deviceChosen = false;
     bool m_wanted = false;
@@ -54,4 +58,5 @@ private:
     std::unique_ptr<platform::SoundStream> m_source; // null unless capturing
     QTimer m_reopenTimer;                            ///< runs while a lost capture waits for its server
     std::chrono::milliseconds m_reopenDelay;
+    QElapsedTimer m_capturing; ///< since the capture last started
 };

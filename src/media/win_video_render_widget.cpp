@@ -159,13 +159,15 @@ bool WinVideoRenderWidget::showFrameViaCpu(const AVFrame* frame)
     if (platform::SwapChain* swapChain = m_swapChainHost.swapChain())
         swapChain->hide();
 
+    const QSize shownSize = m_cpuFrame.image().size();
     if (!m_cpuFrame.convertFrameToImage(frame)) {
         QWidget::update();
         return false;
     }
     // A device's screen mostly stands still between pictures, and painting, the window system and the
-    // compositor each take time by the pixel: only what changed is painted again.
-    if (wasPainting && m_cpuShownFrame) {
+    // compositor each take time by the pixel: only what changed is painted again. A picture of another size
+    // is fitted into the view anew, and what the old one covered beside it has to go too.
+    if (wasPainting && m_cpuShownFrame && m_cpuFrame.image().size() == shownSize) {
         const QRect changed = changedArea(m_cpuShownFrame.get(), frame);
         QWidget::update(viewAreaOfPicture(changed, rect(), m_cpuFrame.image().size(), rotationAngle()));
     } else {

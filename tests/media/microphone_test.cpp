@@ -43,6 +43,24 @@ QByteArray standardAdts(const QList<Packet>& packets)
     return stream;
 }
 
+/// Whether the sound that the packets carry, the configuration left out, is the room's tone.
+bool carryTheTone(const QList<Packet>& packets)
+{
+    QList<Packet> sound = packets;
+    sound.removeIf([](const Packet& packet) { return packet.flag != 1; });
+    return sound.size() > 20 && toneLevel(decodeAac(standardAdts(sound)), kPitch) > 0.2;
+}
+
+/// The lines of the server's captures that belong to programs such as this one, not to the server itself.
+QByteArrayList captures()
+{
+    const QByteArray all
+        = run("pactl", {"--server=" + sandboxSoundServer(), "list", "short", "source-outputs"}).output;
+    QByteArrayList programs = all.split('\n');
+    programs.removeIf([](const QByteArray& line) { return !line.contains("protocol-native"); });
+    return programs;
+}
+
 } // namespace
 
 TEST(MicrophoneEncoder, DoesNotCareWhereWritesEnd)
@@ -108,11 +126,7 @@ TEST(Microphone, ComesBackAfterTheSoundServerWasAway)
     MicServer server;
     collect(server, packets);
     server.onMicStateChanged(true);
-    const auto hearsTheRoom = [&] {
-        QList<Packet> sound = packets;
-        sound.removeIf([](const Packet& packet) { return packet.flag != 1; });
-        return sound.size() > 20 && toneLevel(decodeAac(standardAdts(sound)), kPitch) > 0.2;
-    };
+    const auto hearsTheRoom = [&] { return carryTheTone(packets); };
     ASSERT_TRUE(waitUntil(hearsTheRoom));
 
     for (const std::chrono::milliseconds away : {0ms, 6000ms}) {
@@ -127,6 +141,32 @@ TEST(Microphone, ComesBackAfterTheSoundServerWasAway)
         EXPECT_TRUE(waitUntil(hearsTheRoom)) << away.count() << " ms away";
         EXPECT_EQ(run("pactl", {"list", "short", "source-outputs"}).output.count("protocol-native"), 1);
     }
+}
+
+// The server ends the capture and then takes connections without answering them, as one that hangs: the
+// session's thread goes on all the while, and the capture is back once the server answers.
+TEST(Microphone, NeverHoldsTheSessionWhileItLooksForAServerThatDoesNotAnswer)
+{
+    const RoomTone room(kPitch);
+    QList<Packet> packets;
+    MicServer server;
+    collect(server, packets);
+    server.onMicStateChanged(true);
+    ASSERT_TRUE(waitUntil([&] { return carryTheTone(packets); }));
+
+    const QByteArrayList capture = captures();
+    ASSERT_EQ(capture.size(), 1);
+    std::optional<SilentSoundServer> silent(std::in_place);
+    const LoopPauses pauses;
+    tellSoundServer("kill-source-output " + capture[0].split('\t').value(0));
+    const QDeadlineTimer looking(5s); // past the first look and its wait for an answer
+    ASSERT_TRUE(waitUntil([&] { return looking.hasExpired(); }, 6s));
+    EXPECT_LT(pauses.longest(), 1s) << pauses.longest().count() << " ms";
+
+    silent.reset();
+    packets.clear();
+    EXPECT_TRUE(waitUntil([&] { return carryTheTone(packets); }));
+    EXPECT_EQ(captures().size(), 1);
 }
 
 TEST(Microphone, SaysSoWhenTheComputerHasNone)

@@ -1,11 +1,15 @@
+#include "core/owning_thread.h"
 #include "media/aac_decoder.h"
 #include "media/aac_player.h"
 #include "media/audio_io_device.h"
+#include "media/mic_server.h"
 #include "media/quiet_log.h"
 #include "media/windows_audio_session_monitor.h"
 #include "support/media/test_sound.h"
 #include "support/support.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
@@ -16,6 +20,7 @@ extern "C" {
 
 #include <atomic>
 #include <climits>
+#include <optional>
 
 namespace {
 
@@ -41,6 +46,17 @@ QByteArray pactl(const QString& command)
     return result.output.trimmed();
 }
 
+/// Asks the monitor to start or to refresh, and returns its answer: whether it watches the default output.
+bool watchesAfter(WindowsAudioSessionMonitor& monitor, void (WindowsAudioSessionMonitor::*ask)())
+{
+    QSignalSpy answers(&monitor, ask == &WindowsAudioSessionMonitor::start
+                                     ? &WindowsAudioSessionMonitor::started
+                                     : &WindowsAudioSessionMonitor::refreshed);
+    (monitor.*ask)();
+    EXPECT_TRUE(waitUntil([&] { return !answers.isEmpty(); }));
+    return !answers.isEmpty() && answers[0][0].toBool();
+}
+
 /// Decoder, player and monitor on their threads, wired as in a session, with a device that sounds a tone.
 class Playback : public testing::Test {
 protected:
@@ -54,7 +70,7 @@ protected:
             monitor.refresh();
             QMetaObject::invokeMethod(player, &AacPlayer::reinitializeAudioOutput);
         });
-        EXPECT_TRUE(monitor.start());
+        EXPECT_TRUE(watchesAfter(monitor, &WindowsAudioSessionMonitor::start));
         start(decoder, decoderThread);
         start(player, playerThread);
 
@@ -94,6 +110,25 @@ protected:
     int invalidations = 0;
     QTimer device;
 };
+
+/// As a session holds its player.
+struct PlayerOnItsThread {
+    PlayerOnItsThread() { QMetaObject::invokeMethod(player, &AacPlayer::initialize); }
+    ~PlayerOnItsThread() { player->cancelWaits(); }
+    OwningThread thread{QStringLiteral("player")};
+    AacPlayer* player = thread.create<AacPlayer>();
+};
+
+/// The server's numbers for the streams of programs such as this one.
+QByteArrayList streamsOfPrograms(const QString& kind)
+{
+    QByteArrayList numbers;
+    for (const QByteArray& line : pactl("list short " + kind).split('\n')) {
+        if (line.contains("protocol-native"))
+            numbers.append(line.split('\t').value(0));
+    }
+    return numbers;
+}
 
 } // namespace
 
@@ -161,6 +196,22 @@ TEST_F(Playback, ComesBackAfterTheSoundServerWasAwayForLong)
     EXPECT_EQ(pactl("list short sink-inputs").split('\n').size(), 1) << "one output, and no other left open";
 }
 
+// The server ends a stream when it is told to, while it and its outputs stay: the second time too.
+TEST_F(Playback, IsHeardAgainAfterTheServerEndedItsStream)
+{
+    SinkListener speakers("speakers");
+    for (int end = 1; end <= 2; ++end) {
+        SCOPED_TRACE(end);
+        ASSERT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
+        const QByteArray streams = pactl("list short sink-inputs");
+        ASSERT_EQ(streams.count('\n'), 0) << streams.constData();
+        tellSoundServer("kill-sink-input " + streams.split('\t').value(0));
+        ASSERT_TRUE(waitUntil([&] { return !speakers.hears(kPitch); }));
+        EXPECT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
+    }
+    EXPECT_EQ(invalidations, 0);
+}
+
 // A session can end just after the computer's default output changed.
 TEST_F(Playback, EndsWithAMoveToAnotherOutputStillQueued)
 {
@@ -183,7 +234,7 @@ TEST(AudioMonitor, ReportsOnceUntilRefreshedAndOnlyForTheOutput)
     WindowsAudioSessionMonitor monitor;
     QSignalSpy changes(&monitor, &WindowsAudioSessionMonitor::audioEndpointInvalidated);
     const auto staysAt = [&](int count) { return !waitUntil([&] { return changes.size() > count; }, 300ms); };
-    ASSERT_TRUE(monitor.start());
+    ASSERT_TRUE(watchesAfter(monitor, &WindowsAudioSessionMonitor::start));
 
     pactl("set-default-source room.monitor");
     pactl("set-sink-volume speakers 50%");
@@ -194,7 +245,7 @@ TEST(AudioMonitor, ReportsOnceUntilRefreshedAndOnlyForTheOutput)
     pactl("set-default-sink room");
     EXPECT_TRUE(staysAt(1));
 
-    ASSERT_TRUE(monitor.refresh());
+    ASSERT_TRUE(watchesAfter(monitor, &WindowsAudioSessionMonitor::refresh));
     pactl("set-default-sink speakers");
     ASSERT_TRUE(waitUntil([&] { return changes.size() == 2; }));
 
@@ -208,18 +259,104 @@ TEST(AudioMonitor, ReportsTheFirstOutputOfAComputerThatHadNone)
     pactl("unload-module module-null-sink");
     WindowsAudioSessionMonitor monitor;
     QSignalSpy changes(&monitor, &WindowsAudioSessionMonitor::audioEndpointInvalidated);
-    EXPECT_FALSE(monitor.start());
+    EXPECT_FALSE(watchesAfter(monitor, &WindowsAudioSessionMonitor::start));
 
     pactl("load-module module-null-sink");
     ASSERT_TRUE(waitUntil([&] { return !changes.isEmpty(); }));
-    EXPECT_TRUE(monitor.refresh());
+    EXPECT_TRUE(watchesAfter(monitor, &WindowsAudioSessionMonitor::refresh));
+}
+
+// A server that takes connections and never answers, as one that hangs: the windows go on all the while,
+// and the monitor reports the server once it answers again.
+TEST(AudioMonitor, NeverHoldsItsThreadForAServerThatDoesNotAnswer)
+{
+    WindowsAudioSessionMonitor monitor;
+    QSignalSpy changes(&monitor, &WindowsAudioSessionMonitor::audioEndpointInvalidated);
+    std::optional<SilentSoundServer> silent(std::in_place);
+    const LoopPauses pauses;
+    EXPECT_FALSE(watchesAfter(monitor, &WindowsAudioSessionMonitor::start));
+    const QDeadlineTimer searching(6s); // past the first look for a server that answers
+    ASSERT_TRUE(waitUntil([&] { return searching.hasExpired(); }, 7s));
+    EXPECT_LT(pauses.longest(), 1s) << pauses.longest().count() << " ms";
+
+    silent.reset();
+    ASSERT_TRUE(waitUntil([&] { return !changes.isEmpty(); }));
+    EXPECT_TRUE(watchesAfter(monitor, &WindowsAudioSessionMonitor::refresh));
+}
+
+// A server that ends each stream as soon as it is there, as one that refuses this program, is asked less and
+// less often.
+TEST(SoundEnds, AStreamThatTheServerEndsAtOnceIsOpenedLessAndLessOften)
+{
+    const struct {
+        const char* kind;
+        const char* end;
+        std::function<std::shared_ptr<void>()> start;
+    } streams[] = {
+        {"sink-inputs", "kill-sink-input", [] { return std::make_shared<PlayerOnItsThread>(); }},
+        {"source-outputs", "kill-source-output",
+         [] {
+             auto microphone = std::make_shared<MicServer>();
+             microphone->onMicStateChanged(true);
+             return microphone;
+         }},
+    };
+    for (const auto& [kind, end, start] : streams) {
+        SCOPED_TRACE(kind);
+        const std::shared_ptr<void> running = start();
+        QSet<QByteArray> ended;
+        const QDeadlineTimer over(6s);
+        const auto endEachNewOne = [&] {
+            for (const QByteArray& number : streamsOfPrograms(kind)) {
+                if (!ended.contains(number))
+                    tellSoundServer(end + (' ' + number));
+                ended.insert(number);
+            }
+            return over.hasExpired();
+        };
+        ASSERT_TRUE(waitUntil(endEachNewOne, 7s));
+        // 0.5, 1, 2 and 4 s apart, or for a capture from 0.25 s on; without a longer wait each time, 12 and
+        // more.
+        EXPECT_GE(ended.size(), 3);
+        EXPECT_LE(ended.size(), 6);
+    }
+}
+
+// Whatever waits for a server that does not answer ends at once with its owner: the windows at their end,
+// the session at its own.
+TEST(SoundEnds, AreNotHeldUpByAServerThatDoesNotAnswer)
+{
+    const struct {
+        const char* part;
+        std::function<std::shared_ptr<void>()> start;
+    } parts[] = {
+        {"the audio monitor",
+         [] {
+             auto monitor = std::make_shared<WindowsAudioSessionMonitor>();
+             monitor->start();
+             return monitor;
+         }},
+        {"the player", [] { return std::make_shared<PlayerOnItsThread>(); }},
+        {"the microphone", [] { return std::make_shared<MicServer>(); }},
+    };
+    const SilentSoundServer silent;
+    for (const auto& [part, start] : parts) {
+        std::shared_ptr<void> running = start();
+        const QDeadlineTimer connecting(300ms);
+        ASSERT_TRUE(waitUntil([&] { return connecting.hasExpired(); }));
+        QElapsedTimer ending;
+        ending.start();
+        running.reset();
+        EXPECT_LT(ending.elapsed(), 1000) << part;
+    }
 }
 
 TEST(NoSoundServer, LeavesPlayerAndMonitorQuiet)
 {
     qputenv("PULSE_SERVER", "unix:/nonexistent");
     const LogCapture log;
-    EXPECT_FALSE(WindowsAudioSessionMonitor().start());
+    WindowsAudioSessionMonitor monitor;
+    EXPECT_FALSE(watchesAfter(monitor, &WindowsAudioSessionMonitor::start));
 
     AacPlayer player;
     QSignalSpy formats(&player, &AacPlayer::signalUpdataFormat);

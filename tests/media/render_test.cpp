@@ -157,6 +157,42 @@ TEST_F(Screen, APictureThatChangesInOnePlaceIsPaintedThereAloneAtEveryRotation)
     }
 }
 
+// The stick can change the picture's size within a stream while the view keeps its own (maximised, full
+// screen, in the middle of a resize): nothing of the picture before may stay beside the new one.
+TEST_F(Screen, AChangeOfThePicturesSizeLeavesNothingOfTheOldPicture)
+{
+    window.resize(800, 500);
+    open();
+    const auto show = [&](int number, QSize size, bool gpu) {
+        FramePtr frame = softwareFrame(testPicture(number, size), AV_PIX_FMT_NV12);
+        player.updateFrame((gpu ? hardware.upload(frame) : std::move(frame)).release());
+    };
+    const struct {
+        const char* change;
+        QSize before;
+        QSize after;
+    } changes[] = {
+        {"turned", {1520, 1080}, {1080, 1520}},
+        {"narrower", {1520, 1080}, {1080, 1080}},
+        {"taller", {1520, 500}, {1520, 1080}},
+    };
+    const std::pair<bool, bool> paths[] = {{false, false}, {true, true}, {true, false}, {false, true}};
+    for (const int angle : {0, 90}) {
+        player.setWidgetRotateAngle(angle);
+        for (const auto& [change, before, after] : changes) {
+            for (const auto& [gpuBefore, gpuAfter] : paths) {
+                SCOPED_TRACE(testing::Message()
+                             << change << " at " << angle << ", from the " << (gpuBefore ? "GPU" : "CPU")
+                             << " to the " << (gpuAfter ? "GPU" : "CPU"));
+                show(1, before, gpuBefore);
+                ASSERT_TRUE(gpuBefore ? showsOnGpu() : showsOnCpu());
+                show(2, after, gpuAfter);
+                ASSERT_TRUE(gpuAfter ? showsOnGpu() : showsOnCpu());
+            }
+        }
+    }
+}
+
 TEST_F(Screen, BothPathsAgreeWithThePointerAtEveryRotation)
 {
     window.resize(600, 560);

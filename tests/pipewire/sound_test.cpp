@@ -7,6 +7,8 @@
 #include "support/support.h"
 
 #include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <optional>
 
@@ -50,11 +52,45 @@ TEST(PipeWire, TheSticksSoundFollowsTheDefaultSinkAndOutlastsARestartOfTheServer
                  [&] { return headphones.hears(kTone) && !speakers.hears(kTone); });
 }
 
+/// Has PipeWire end Tarnix's streams of one kind ("Stream/Output/Audio", "Stream/Input/Audio"), while it and
+/// its devices stay, as a user can with pw-cli. Returns how many it ended.
+int endTarnixStreams(const QString& mediaClass)
+{
+    int ended = 0;
+    for (const QJsonValue object : QJsonDocument::fromJson(run("pw-dump").output).array()) {
+        const QJsonObject properties = object["info"]["props"].toObject();
+        if (properties["media.class"] == mediaClass && properties["application.name"] == "Tarnix")
+            ended += run("pw-cli", {"destroy", QString::number(object["id"].toInt())}).succeeded();
+    }
+    return ended;
+}
+
 bool hearsTheRoom(const SimulatedStick& stick)
 {
     const QJsonObject heard = stick.control("microphone");
     return heard["level"].toDouble() > 0.2 && std::abs(heard["frequency"].toDouble() - kRoomTone) < 30;
 }
+
+/// A stick that sounds a tone and listens, bound to this host before Tarnix starts.
+struct ToneAndMicrophoneStick {
+    static constexpr int kTone = 880;
+    ToneAndMicrophoneStick()
+        : stick({{"mode", "os"}, {"tone", kTone}, {"microphone", true}})
+    {
+        bindToThisHost(stick);
+    }
+    const SimulatedStick stick;
+};
+
+/// Tarnix showing that stick's screen, with the microphone switched on.
+struct SoundBothWays : ToneAndMicrophoneStick {
+    SoundBothWays()
+    {
+        enterRunningDevice(tarnix);
+        tarnix.click("os_form #micButton");
+    }
+    const RunningTarnix tarnix;
+};
 
 TEST(PipeWire, TheMicrophoneCarriesTheRoomToTheStick)
 {
@@ -68,17 +104,42 @@ TEST(PipeWire, TheMicrophoneCarriesTheRoomToTheStick)
     tarnix.await("the room's tone at the stick", [&] { return hearsTheRoom(stick); });
 }
 
+TEST(PipeWire, SoundBothWaysComesBackAfterTheServerEndedItsStreams)
+{
+    const RoomTone room(kRoomTone);
+    const SoundBothWays sound;
+    const SimulatedStick& stick = sound.stick;
+    const RunningTarnix& tarnix = sound.tarnix;
+    constexpr int kTone = SoundBothWays::kTone;
+    SinkListener speakers("speakers");
+    const auto packets = [&] { return stick.control("microphone")["packets"].toInt(); };
+    for (int end = 1; end <= 2; ++end) {
+        SCOPED_TRACE(end);
+        tarnix.await("the tone at the speakers", [&] { return speakers.hears(kTone); });
+        tarnix.await("the room's tone at the stick", [&] { return hearsTheRoom(stick); });
+
+        // A listing taken while the server is at work can miss a stream.
+        tarnix.await("the end of the output", [] { return endTarnixStreams("Stream/Output/Audio") == 1; });
+        tarnix.await("the end of the capture", [] { return endTarnixStreams("Stream/Input/Audio") == 1; });
+        tarnix.waitForLog("Audio output lost:", end);
+        tarnix.waitForLog("Audio input lost:", end);
+        tarnix.await("the tone gone", [&] { return !speakers.hears(kTone); });
+        const int before = packets();
+        tarnix.await("the tone back at the speakers", [&] { return speakers.hears(kTone); });
+        tarnix.await("the room's tone at the stick again",
+                     [&] { return packets() > before + 20 && hearsTheRoom(stick); });
+    }
+}
+
 // Longer than the toolkit's sound library looks for a server that went.
 TEST(PipeWire, SoundBothWaysComesBackAfterTheServerWasAwayForLong)
 {
-    constexpr int kTone = 880;
     constexpr auto kAway = 6s;
     std::optional<RoomTone> room(kRoomTone);
-    const SimulatedStick stick({{"mode", "os"}, {"tone", kTone}, {"microphone", true}});
-    bindToThisHost(stick);
-    const RunningTarnix tarnix;
-    enterRunningDevice(tarnix);
-    tarnix.click("os_form #micButton");
+    const SoundBothWays sound;
+    const SimulatedStick& stick = sound.stick;
+    const RunningTarnix& tarnix = sound.tarnix;
+    constexpr int kTone = SoundBothWays::kTone;
     {
         SinkListener speakers("speakers");
         tarnix.await("the tone at the speakers", [&] { return speakers.hears(kTone); });

@@ -21,6 +21,11 @@ AudioPipeline::AudioPipeline(const ReadAudioCmdHandler* source,
     QMetaObject::invokeMethod(m_player, &AacPlayer::initialize);
 }
 
+AudioPipeline::~AudioPipeline()
+{
+    m_player->cancelWaits(); // before its thread is joined
+}
+
 void AudioPipeline::reopenOutput()
 {
     QMetaObject::invokeMethod(m_player, &AacPlayer::reinitializeAudioOutput);

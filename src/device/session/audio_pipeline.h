@@ -12,6 +12,9 @@ class AudioPipeline {
 public:
     /// `decoderFailed` is called on the creating thread with the reason, unless this object has gone.
     AudioPipeline(const ReadAudioCmdHandler* source, std::function<void(const QString&)> decoderFailed);
+    /// Does not wait for a sound server that does not answer.
+    ~AudioPipeline();
+    Q_DISABLE_COPY_MOVE(AudioPipeline)
 
     /// Moves to the host's new default output, without waiting for it.
     void reopenOutput();

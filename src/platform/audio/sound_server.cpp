@@ -1,6 +1,7 @@
 #include "platform/audio/sound_server.h"
 
 #include "platform/audio/loop_lock.h"
+#include "platform/audio/sound_cancellation.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -26,14 +27,19 @@ struct Output {
 /// The library calls back on its own thread with the loop's lock held; that lock guards every member.
 class SoundServer::Connection {
 public:
-    Connection()
-        : m_loop(pa_threaded_mainloop_new())
+    explicit Connection(std::shared_ptr<SoundCancellation> cancellation)
+        : m_cancellation(std::move(cancellation))
+        , m_loop(pa_threaded_mainloop_new())
         , m_context(m_loop ? pa_context_new(pa_threaded_mainloop_get_api(m_loop), "Tarnix") : nullptr)
     {
+        if (m_loop && m_cancellation)
+            m_cancellation->add(m_loop);
     }
 
     ~Connection()
     {
+        if (m_loop && m_cancellation)
+            m_cancellation->remove(m_loop);
         if (m_loop)
             pa_threaded_mainloop_stop(m_loop);
         if (m_context) {
@@ -49,7 +55,7 @@ public:
 
     bool connect()
     {
-        if (!m_context)
+        if (!m_context || isCancelled())
             return false;
         pa_context_set_state_callback(m_context, onStateChanged, this);
         if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
@@ -174,11 +180,14 @@ private:
         };
         pa_time_event* timer
             = pa_context_rttime_new(m_context, pa_rtclock_now() + kReplyTimeout.count(), expire, this);
-        while (!condition() && !m_timedOut)
+        while (!condition() && !m_timedOut && !isCancelled())
             pa_threaded_mainloop_wait(m_loop);
         pa_threaded_mainloop_get_api(m_loop)->time_free(timer);
     }
 
+    bool isCancelled() const { return m_cancellation && m_cancellation->isCancelled(); }
+
+    const std::shared_ptr<SoundCancellation> m_cancellation;
     pa_threaded_mainloop* const m_loop;
     pa_context* const m_context;
     ChangeHandler m_handler;
@@ -186,8 +195,8 @@ private:
     bool m_timedOut = false;
 };
 
-SoundServer::SoundServer()
-    : m_connection(std::make_unique<Connection>())
+SoundServer::SoundServer(std::shared_ptr<SoundCancellation> cancellation)
+    : m_connection(std::make_unique<Connection>(std::move(cancellation)))
 {
 }
 

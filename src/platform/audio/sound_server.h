@@ -9,11 +9,14 @@
 
 namespace platform {
 
+class SoundCancellation;
+
 /// Why sound that plays on the watched output has to be reopened.
 enum class OutputChange { Replaced = 0, ServerShutdown = 1, FormatChanged = 2 };
 
 /// A connection to the desktop's sound server (PulseAudio, or PipeWire in its place).
-/// Use it from one thread. No call waits longer than a few seconds.
+/// Use it from one thread, never the GUI thread: a call can wait for the server for a few seconds, and
+/// none longer. A cancellation ends the wait at once.
 class SoundServer {
 public:
     /// Called on the connection's own thread, and not after the destructor has returned.
@@ -25,7 +28,7 @@ public:
         QByteArray input;
     };
 
-    SoundServer();
+    explicit SoundServer(std::shared_ptr<SoundCancellation> cancellation = nullptr);
     ~SoundServer();
 
     /// Never starts a server.

@@ -1,6 +1,7 @@
 #include "platform/audio/sound_stream.h"
 
 #include "platform/audio/loop_lock.h"
+#include "platform/audio/sound_cancellation.h"
 
 #include <QDeadlineTimer>
 #include <QIODevice>
@@ -95,8 +96,9 @@ bool SoundDevice::supports(const QAudioFormat& format) const
 /// and the device. The owner's thread is told to move sound by a queued call, one at a time.
 class SoundStream::Connection {
 public:
-    Connection(Direction direction, SoundStream* owner)
+    Connection(Direction direction, std::shared_ptr<SoundCancellation> cancellation, SoundStream* owner)
         : m_direction(direction)
+        , m_cancellation(std::move(cancellation))
         , m_owner(owner)
     {
     }
@@ -153,6 +155,8 @@ public:
     {
         if (!m_loop)
             return;
+        if (m_cancellation)
+            m_cancellation->remove(m_loop);
         pa_threaded_mainloop_stop(m_loop);
         if (m_stream) {
             pa_stream_set_state_callback(m_stream, nullptr, nullptr);
@@ -242,7 +246,11 @@ public:
 private:
     bool connectToServer()
     {
+        if (isCancelled())
+            return fail(QStringLiteral("given up"));
         m_loop = pa_threaded_mainloop_new();
+        if (m_loop && m_cancellation)
+            m_cancellation->add(m_loop);
         m_context = m_loop ? pa_context_new(pa_threaded_mainloop_get_api(m_loop), kStreamName) : nullptr;
         if (!m_context)
             return fail(pa_strerror(PA_ERR_INTERNAL));
@@ -350,12 +358,14 @@ private:
         };
         const auto remaining = pa_usec_t(std::max<qint64>(deadline.remainingTime(), 0)) * PA_USEC_PER_MSEC;
         pa_time_event* timer = pa_context_rttime_new(m_context, pa_rtclock_now() + remaining, expire, this);
-        while (timer && !condition() && !m_timedOut)
+        while (timer && !condition() && !m_timedOut && !isCancelled())
             pa_threaded_mainloop_wait(m_loop);
         if (timer)
             pa_threaded_mainloop_get_api(m_loop)->time_free(timer);
         return condition();
     }
+
+    bool isCancelled() const { return m_cancellation && m_cancellation->isCancelled(); }
 
     QString serverError() const
     {
@@ -370,6 +380,7 @@ private:
     }
 
     const Direction m_direction;
+    const std::shared_ptr<SoundCancellation> m_cancellation;
     SoundStream* const m_owner;
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
@@ -382,9 +393,10 @@ private:
     QString m_error; // owner's thread
 };
 
-SoundStream::SoundStream(Direction direction, QObject* parent)
+SoundStream::SoundStream(Direction direction, std::shared_ptr<SoundCancellation> cancellation,
+                         QObject* parent)
     : QObject(parent)
-    , m_connection(std::make_unique<Connection>(direction, this))
+    , m_connection(std::make_unique<Connection>(direction, std::move(cancellation), this))
     , m_direction(direction)
 {
 }

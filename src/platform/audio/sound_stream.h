@@ -12,6 +12,8 @@ class QIODevice;
 
 namespace platform {
 
+class SoundCancellation;
+
 /// An output or an input of the sound server, and what it takes.
 struct SoundDevice {
     /// The server converts every format within these ranges.
@@ -29,7 +31,8 @@ struct SoundDevice {
 
 /// One stream of sound to or from the desktop's sound server, over a connection of its own, so that a new
 /// stream reaches the server however long it was away. Lives on the thread that creates it; the sound moves
-/// on that thread, which needs an event loop. No call waits for the server longer than three seconds.
+/// on that thread, which needs an event loop, and must not be the GUI thread: no call waits for the server
+/// longer than three seconds, and a cancellation ends the wait at once.
 /// A stream is opened and started once; open another one after `stop` or `lost`.
 class SoundStream : public QObject {
     Q_OBJECT
@@ -37,7 +40,8 @@ class SoundStream : public QObject {
 public:
     enum class Direction { Playback, Capture };
 
-    explicit SoundStream(Direction direction, QObject* parent = nullptr);
+    explicit SoundStream(Direction direction, std::shared_ptr<SoundCancellation> cancellation = nullptr,
+                         QObject* parent = nullptr);
     ~SoundStream() override;
 
     /// Connects to the server and finds the device: the one of that name, or the server's default for the

@@ -11,7 +11,7 @@ using platform::PowerMonitor;
 namespace {
 
 constexpr auto kWakeDelay = 250ms;
-// Starting it waits for the sound server: after the window is up, and before the first scan finds a stick.
+// After the window is up, and before the first scan finds a stick.
 constexpr auto kAudioMonitorDelay = 1s;
 
 } // namespace
@@ -32,10 +32,15 @@ HostEvents::HostEvents(TarnixDeviceManage& devices)
 
     connect(&m_audioMonitor, &WindowsAudioSessionMonitor::audioEndpointInvalidated, this,
             &HostEvents::onAudioEndpointInvalidated);
-    QTimer::singleShot(kAudioMonitorDelay, this, [this] {
-        if (!m_audioMonitor.start())
+    connect(&m_audioMonitor, &WindowsAudioSessionMonitor::started, this, [](bool watching) {
+        if (!watching)
             qWarning() << "Windows audio session monitor initialization failed";
     });
+    connect(&m_audioMonitor, &WindowsAudioSessionMonitor::refreshed, this, [](bool watching) {
+        if (!watching)
+            qWarning() << "Windows audio session monitor refresh failed";
+    });
+    QTimer::singleShot(kAudioMonitorDelay, &m_audioMonitor, &WindowsAudioSessionMonitor::start);
 }
 
 void HostEvents::onSleep()
@@ -73,8 +78,7 @@ void HostEvents::closeDeviceWindows(const char* reason)
 void HostEvents::onAudioEndpointInvalidated(int reason)
 {
     qInfo() << "Windows audio endpoint invalidated, reason:" << reason;
-    if (!m_audioMonitor.refresh())
-        qWarning() << "Windows audio session monitor refresh failed";
+    m_audioMonitor.refresh();
     for (const auto& device : m_devices.devices())
         device->notifyHostAudioOutputInvalidated();
 }

@@ -4,6 +4,7 @@
 #include "support/wait.h"
 
 #include <QFile>
+#include <QLocalSocket>
 
 #include <complex>
 #include <numbers>
@@ -149,4 +150,51 @@ RoomTone::~RoomTone()
 {
     m_player.kill();
     m_player.waitForFinished();
+}
+
+QString sandboxSoundServer()
+{
+    return "unix:" + qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/native";
+}
+
+void tellSoundServer(const QByteArray& command)
+{
+    const QString path = qEnvironmentVariable("TARNIX_SANDBOX") + "/sound-server-commands";
+    QLocalSocket commands;
+    commands.connectToServer(path);
+    if (!commands.waitForConnected()) {
+        const RunResult loaded = run("pactl", {"--server=" + sandboxSoundServer(), "load-module",
+                                               "module-cli-protocol-unix", "socket=" + path});
+        if (!loaded.succeeded())
+            qFatal("the sound server takes no commands: %s", loaded.errors.constData());
+        commands.connectToServer(path);
+    }
+    // No "exit": it would end the server.
+    if (!commands.waitForConnected() || commands.write(command + '\n') < 0 || !commands.waitForBytesWritten())
+        qFatal("cannot tell the sound server \"%s\"", command.constData());
+    commands.disconnectFromServer();
+}
+
+SilentSoundServer::SilentSoundServer()
+    : m_previous(qgetenv("PULSE_SERVER"))
+{
+    const QString path = qEnvironmentVariable("TARNIX_SANDBOX") + "/silent-sound-server";
+    QLocalServer::removeServer(path);
+    if (!m_server.listen(path))
+        qFatal("cannot listen at %s", qPrintable(path));
+    // Its connections are left unread and unanswered until it goes.
+    qputenv("PULSE_SERVER", "unix:" + path.toLocal8Bit());
+}
+
+SilentSoundServer::~SilentSoundServer()
+{
+    qputenv("PULSE_SERVER", m_previous);
+}
+
+LoopPauses::LoopPauses()
+{
+    m_ticks.setInterval(10);
+    m_ticks.callOnTimeout([this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
+    m_ticks.start();
+    m_sinceTick.start();
 }

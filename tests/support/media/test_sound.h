@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
+#include <QLocalServer>
 #include <QProcess>
+#include <QTimer>
+
+#include <chrono>
 
 /// Mono 32-bit float samples of a sine wave at half of full scale.
 QByteArray tone(double frequency, double seconds, int sampleRate = 44100);
@@ -55,4 +60,36 @@ public:
 
 private:
     QProcess m_player;
+};
+
+/// The sandbox's own sound server, as `pactl --server` takes it.
+QString sandboxSoundServer();
+
+/// Has the sandbox's PulseAudio carry out a line of its own command language, such as "kill-sink-input 3".
+void tellSoundServer(const QByteArray& command);
+
+/// A sound server in the test's folder that takes connections and never answers, as one that hangs. While
+/// it lives, new connections of the program go to it; those of `pactl` and the like must name the sandbox's
+/// own server (`sandboxSoundServer`).
+class SilentSoundServer {
+public:
+    SilentSoundServer();
+    ~SilentSoundServer();
+    Q_DISABLE_COPY_MOVE(SilentSoundServer)
+
+private:
+    QLocalServer m_server;
+    QByteArray m_previous;
+};
+
+/// The longest time that the event loop of the thread that makes it went without a turn, while it lives.
+class LoopPauses {
+public:
+    LoopPauses();
+    std::chrono::milliseconds longest() const { return std::chrono::milliseconds(m_longest); }
+
+private:
+    QTimer m_ticks;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longest = 0;
 };
