@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QUrl>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -204,6 +205,22 @@ TEST_F(Feedback, NamesADevicesEntriesByItsSerialSoThatNoSerialMakesAPath)
         const ArchiveEntries expected{{"device/" + folder + "/0", "log"}};
         EXPECT_EQ(uploaded(), folder.isEmpty() ? ArchiveEntries() : expected) << qPrintable(serial);
     }
+}
+
+TEST_F(Feedback, NamesTheLogsOfAStickWithoutAPrintedSerialByTheOneItGivesOverUsb)
+{
+    const RunningSession session;
+    ASSERT_TRUE(waitUntil(
+        [&] { return session.device->persistLogService() && session.config()->isOsTransferStart(); }));
+    session.config()->setSN("");
+    writeFile(session.stick.stateFolder() + "/logs/a", "log");
+
+    frmFeedback form;
+    fillIn(form);
+    submit(form);
+    ASSERT_TRUE(waitUntil([&] { return form.result() == QDialog::Accepted; }));
+    const QString folder = QUrl::toPercentEncoding(session.device->serialNumber());
+    EXPECT_EQ(uploaded(), (ArchiveEntries{{"device/" + folder + "/0", "log"}}));
 }
 
 TEST_F(Feedback, SendsOnlyWhatWasChosenAndIsPostedEvenWhenTheUploadFails)
