@@ -27,10 +27,12 @@ endfunction()
 # tarnix_add_module(<name> <library>...)
 #
 # Makes the current folder a library that the programs load when they first need it, from beside
-# themselves. It links none of the project's own libraries, and offers only what it marks for export.
+# themselves. It links none of the project's own libraries, and offers only what it marks for export,
+# and the identity of its build, without which no program loads it.
 function(tarnix_add_module name)
     tarnix_folder_sources(sources)
-    add_library(${name} MODULE ${sources})
+    add_library(${name} MODULE ${sources} ${TARNIX_MODULE_IDENTITY_SOURCE})
+    add_dependencies(${name} tarnix_build_identity)
     set_target_properties(${name} PROPERTIES
         LIBRARY_OUTPUT_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
         CXX_VISIBILITY_PRESET hidden

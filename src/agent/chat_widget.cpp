@@ -9,6 +9,7 @@
 #include "agent/gateway_session.h"
 #include "agent/web_socket_client.h"
 #include "agent/webview_session_adapter.h"
+#include "platform/web_view/web_view.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -169,7 +170,7 @@ void TarnVaneChatWidget::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
-        m_gatewayPlaceholder->setText(ChatNoticeBar::gatewayOffText());
+        m_gatewayPlaceholder->setText(placeholderText());
     else if (event->type() == QEvent::WindowStateChange && followsHost() && isVisible() && !isMinimized())
         emit sigRestoreHostRequested();
 }
@@ -224,6 +225,11 @@ void TarnVaneChatWidget::connectSession()
             &TarnVaneChatTitleBar::setGatewayConnected);
     connect(session, &GatewaySession::pageLoadedChanged, this, &TarnVaneChatWidget::updateGatewayPlaceholder);
     connect(session, &GatewaySession::geometrySyncNeeded, this, &TarnVaneChatWidget::scheduleGeometrySync);
+    connect(session, &GatewaySession::browserUnavailable, this, [this] {
+        m_browserUnavailable = true;
+        m_gatewayPlaceholder->setText(placeholderText());
+        updateGatewayPlaceholder();
+    });
     connect(session, &GatewaySession::wasReset, m_relay.get(), &DesktopRelay::forgetTokens);
     connect(session, &GatewaySession::closeReady, this, [this] {
         close();
@@ -278,6 +284,16 @@ bool TarnVaneChatWidget::isLoggedOut() const
 void TarnVaneChatWidget::updateGatewayPlaceholder()
 {
     m_gatewayPlaceholder->setHidden(m_session->isGatewayRunning() == true && m_session->isPageLoaded());
+}
+
+QString TarnVaneChatWidget::placeholderText() const
+{
+    if (!m_browserUnavailable)
+        return ChatNoticeBar::gatewayOffText();
+    // The engine has been tried by now, so this loads nothing.
+    return platform::browserEngineState() == platform::ModuleState::OfAnotherBuild
+               ? tr("Tarnix 已更新，需重新启动后才能使用对话。")
+               : tr("无法加载对话所需的浏览器组件。请重新启动 Tarnix，如仍无法使用，请重新安装。");
 }
 
 void TarnVaneChatWidget::onWindowScreenChanged()

@@ -72,6 +72,7 @@ private:
     void onGatewayStatus(const QString& state);
     bool isLoggedOut() const;
     void updateGatewayPlaceholder();
+    QString placeholderText() const;
     void onWindowScreenChanged();
     bool shutdownGatewaySession();
 
@@ -79,6 +80,7 @@ private:
     ChatNoticeBar* m_notice;
     QWidget* m_chatBody;
     QLabel* m_gatewayPlaceholder;
+    bool m_browserUnavailable = false; ///< the placeholder then says why no page comes
     QTimer m_geometrySyncTimer;
     std::unique_ptr<ChatFrame> m_frame;
     std::unique_ptr<GatewaySession> m_session;

@@ -1,6 +1,7 @@
 #include "agent/gateway_session.h"
 
 #include "agent/gateway_codec.h"
+#include "agent/webview_client.h"
 
 #include <QDebug>
 
@@ -67,6 +68,10 @@ GatewaySession::GatewaySession(QWidget* pageHost, std::unique_ptr<IWebSocketClie
 
     connect(&m_webview, &WebviewSessionController::errorOccurred, this,
             logAs(QtCriticalMsg, "session errors: "));
+    connect(&m_webview, &WebviewSessionController::errorOccurred, this, [this](const QString& title) {
+        if (title == WebviewClient::kCreateFailed)
+            emit browserUnavailable();
+    });
     connect(&m_webview, &WebviewSessionController::runningReady, this, &GatewaySession::geometrySyncNeeded);
     connect(&m_webview, &WebviewSessionController::loadingChanged, this,
             &GatewaySession::onHandleLoadingStateChanged);

@@ -45,6 +45,8 @@ signals:
     void gatewayRunningChanged(bool running);
     void pageLoadedChanged(bool loaded);
     void geometrySyncNeeded();
+    /// No page can be shown: the browser engine cannot be used (`platform::browserEngineState`).
+    void browserUnavailable();
     /// The session was forgotten, and with it whatever the page was granted.
     void wasReset();
     void closeReady();

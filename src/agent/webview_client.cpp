@@ -14,7 +14,6 @@ using platform::WebViewResult;
 namespace {
 
 constexpr char kApiError[] = "WebView API Error";
-constexpr char kCreateFailed[] = "WebView Create Failed";
 constexpr char kRuntimeException[] = "WebView Runtime Exception";
 
 std::string formatApiFailure(const std::string& operation, WebViewResult result)

@@ -26,6 +26,9 @@ public:
         bool forceSameWindow = true;
     };
 
+    /// The title of the error that says that no page could be made, as when the engine cannot be loaded.
+    static constexpr char kCreateFailed[] = "WebView Create Failed";
+
     using ErrorCallback = std::function<void(const std::string& title, const std::string& message)>;
     using LoadingCallback = std::function<void(bool loading, const std::string& status)>;
     using UrlCallback = std::function<void(const std::string& url)>;

@@ -6,7 +6,38 @@
 #include <QLabel>
 #include <QPushButton>
 
-FeedbackDialog::FeedbackDialog(bool success, QWidget* parent)
+#include <algorithm>
+
+namespace {
+
+struct Variant {
+    FeedbackDialog::Outcome outcome;
+    const char* icon;
+    const char* title;
+    const char* info;
+    const char* button;
+};
+
+constexpr Variant kVariants[] = {
+    {FeedbackDialog::Outcome::Submitted, ":/resources/icon/complete.png",
+     QT_TRANSLATE_NOOP("FeedbackDialog", "提交成功"),
+     QT_TRANSLATE_NOOP("FeedbackDialog",
+                       "感谢你对Tarnix的关注与支持，我们会认真处理你的反馈，尽快\n修复和完善相关功能。"),
+     QT_TRANSLATE_NOOP("FeedbackDialog", "确定")},
+    {FeedbackDialog::Outcome::SubmittedWithoutAttachments, ":/resources/icon/warning.png",
+     QT_TRANSLATE_NOOP("FeedbackDialog", "已提交，但未附日志和图片"),
+     QT_TRANSLATE_NOOP("FeedbackDialog",
+                       "反馈已提交，但日志和图片未能上传。\n请稍后再次提交，以便发送日志和图片。"),
+     QT_TRANSLATE_NOOP("FeedbackDialog", "确定")},
+    {FeedbackDialog::Outcome::Failed, ":/resources/icon/warning.png",
+     QT_TRANSLATE_NOOP("FeedbackDialog", "提交失败"),
+     QT_TRANSLATE_NOOP("FeedbackDialog", "反馈提交失败，请检查网络连接后重试"),
+     QT_TRANSLATE_NOOP("FeedbackDialog", "返回重试")},
+};
+
+} // namespace
+
+FeedbackDialog::FeedbackDialog(Outcome outcome, QWidget* parent)
     : FramelessDialog(parent)
 {
     setObjectName("FeedbackDialog");
@@ -21,17 +52,11 @@ FeedbackDialog::FeedbackDialog(bool success, QWidget* parent)
     for (QLabel* label : {icon, title, info})
         label->setAlignment(Qt::AlignCenter);
 
-    if (success) {
-        icon->setPixmap(artwork(":/resources/icon/complete.png", icon->size()));
-        title->setText(tr("提交成功"));
-        info->setText(tr("感谢你对Tarnix的关注与支持，我们会认真处理你的反馈，尽快\n修复和完善相关功能。"));
-        button->setText(tr("确定"));
-    } else {
-        icon->setPixmap(artwork(":/resources/icon/warning.png", icon->size()));
-        title->setText(tr("提交失败"));
-        info->setText(tr("反馈提交失败，请检查网络连接后重试"));
-        button->setText(tr("返回重试"));
-    }
+    const Variant& variant = *std::ranges::find(kVariants, outcome, &Variant::outcome);
+    icon->setPixmap(artwork(variant.icon, icon->size()));
+    title->setText(tr(variant.title));
+    info->setText(tr(variant.info));
+    button->setText(tr(variant.button));
 
     connect(button, &QPushButton::clicked, this, &QDialog::accept);
     connect(&AppSignals::instance(), &AppSignals::noticeHide, this, &QDialog::reject);

@@ -7,5 +7,15 @@ class FeedbackDialog : public FramelessDialog {
     Q_OBJECT
 
 public:
-    FeedbackDialog(bool success, QWidget* parent);
+    enum class Outcome {
+        Submitted,
+        SubmittedWithoutAttachments, ///< the logs and pictures could not be uploaded
+        Failed,
+    };
+
+    FeedbackDialog(Outcome outcome, QWidget* parent);
+    FeedbackDialog(bool success, QWidget* parent)
+        : FeedbackDialog(success ? Outcome::Submitted : Outcome::Failed, parent)
+    {
+    }
 };

@@ -60,8 +60,10 @@ RunningDevices runningDevices()
         if (!config->isOsTransferStart())
             continue;
         running.versions.append(config->getDeviceVersion());
+        // The number printed on the stick, as its owner knows it, or else the one it gives over USB.
+        const QString printed = config->getSN();
         if (const auto service = device->persistLogService())
-            running.logSources.append({config->getSN(), service});
+            running.logSources.append({printed.isEmpty() ? device->serialNumber() : printed, service});
     }
     return running;
 }
@@ -99,6 +101,12 @@ frmFeedback::frmFeedback(QWidget* parent)
 frmFeedback::~frmFeedback()
 {
     cancelSubmission();
+}
+
+FeedbackDialog::Outcome frmFeedback::outcome() const
+{
+    return m_attachmentsLeftOut ? FeedbackDialog::Outcome::SubmittedWithoutAttachments
+                                : FeedbackDialog::Outcome::Submitted;
 }
 
 void frmFeedback::buildLoadingPage()
@@ -187,8 +195,10 @@ void frmFeedback::startWorker()
                                     devices.logSources, pictures, logDir() + "/upload_device.zip");
     m_worker = worker;
     connect(worker, &QThread::finished, this, [this] {
-        if (const QPointer finished = std::exchange(m_worker, nullptr))
+        if (const QPointer finished = std::exchange(m_worker, nullptr)) {
+            m_attachmentsLeftOut = finished->attachmentsLeftOut();
             onFeedbackSubmitFinished(finished->requestState(), finished->responseBuffer());
+        }
     });
     // It may outlive the form, and at quit its `finished` is no longer delivered.
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);

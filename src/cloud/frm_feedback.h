@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/feedback_dialog.h"
 #include "ui/common/frameless.h"
 
 #include <QPointer>
@@ -20,6 +21,9 @@ class frmFeedback : public FramelessDialog {
 public:
     explicit frmFeedback(QWidget* parent = nullptr);
     ~frmFeedback() override;
+
+    /// How the accepted submission went, for the prompt that its opener shows.
+    FeedbackDialog::Outcome outcome() const;
 
 public slots:
     void reject() override;
@@ -47,4 +51,5 @@ private:
     QLabel* m_percentLabel;
     QTimer m_progressTimer;
     QPointer<UplodLogWork> m_worker;
+    bool m_attachmentsLeftOut = false; ///< of the last submission
 };

@@ -120,11 +120,15 @@ bool UpdateFlow::offerUpdate(const QJsonObject& offer, const QString& language)
 
 bool UpdateFlow::installUpdate(const QDir& folder, const QString& language, const QString& version)
 {
-    if (isVerified(folder)
-        && startUpdater(folder.filePath(kUpdaterName), handOverRecord(language, version))) {
-        emit updaterStarted();
-        return true;
+    if (!isVerified(folder)) {
+        ConfirmDialog(ConfirmDialog::UpdateUnverified).exec();
+        return false;
     }
-    ConfirmDialog(ConfirmDialog::UpdateUnverified).exec();
-    return false;
+    // A package that holds no updater, or a folder by its name, passes the check and still cannot start.
+    if (!startUpdater(folder.filePath(kUpdaterName), handOverRecord(language, version))) {
+        ConfirmDialog(ConfirmDialog::UpdateNotStarted).exec();
+        return false;
+    }
+    emit updaterStarted();
+    return true;
 }

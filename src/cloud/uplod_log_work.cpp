@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -23,6 +24,8 @@ constexpr int kDevicePieceBytes = 65536;
 // and a faulty or hostile one would otherwise fill the disk through the archive.
 constexpr int kMaxDeviceLogFiles = 256;
 constexpr qint64 kMaxDeviceLogBytes = 32 * 1024 * 1024;
+// Leaves room in an entry's name for "device/", the number of the file and its slash.
+constexpr qsizetype kMaxEntryFolderBytes = 200;
 
 /// Guards the two archive files. A new submission finds it held only by a cancelled one, which soon ends.
 std::mutex submissionMutex;
@@ -41,8 +44,30 @@ void copyDeviceLog(const ICapturedPersistLogFile& file, BinaryOStream& entry, qi
     }
 }
 
+/// The serial as one folder of the entries' names: percent-encoded, as the binding files are named, and
+/// the dots of "." and ".." too, so that an ordinary serial keeps its name and none makes a path. A long
+/// one is cut at a whole character, as the zip library reads no name beyond 255 bytes.
+QString entryFolder(const QString& serial)
+{
+    QByteArray folder = serial.toUtf8().toPercentEncoding();
+    if (std::ranges::all_of(folder, [](char c) { return c == '.'; }))
+        folder.replace(".", "%2E");
+    if (folder.size() > kMaxEntryFolderBytes) {
+        qsizetype end = kMaxEntryFolderBytes;
+        if (const qsizetype escape = folder.lastIndexOf('%', end - 1); escape >= 0 && escape + 3 > end)
+            end = escape;
+        folder.truncate(end);
+    }
+    return QString::fromLatin1(folder);
+}
+
 void copyDeviceLogs(const DeviceLogSource& device, ZipWriter& zip)
 {
+    const QString folder = entryFolder(device.serialNumber);
+    if (folder.isEmpty()) {
+        qWarning("Leaving out the logs of a device without a serial number");
+        return;
+    }
     const auto captured = device.service->capture();
     qint64 room = kMaxDeviceLogBytes;
     int number = 0;
@@ -51,7 +76,7 @@ void copyDeviceLogs(const DeviceLogSource& device, ZipWriter& zip)
         if (!file)
             return;
         throwIfCanceled();
-        zip.addEntry("device/" + device.serialNumber + '/' + QString::number(number),
+        zip.addEntry("device/" + folder + '/' + QString::number(number),
                      [&](BinaryOStream& entry) { copyDeviceLog(*file, entry, room); });
     }
     qInfo("The device's logs reach what a report may hold of them: %d files, %lld bytes", number,
@@ -147,6 +172,8 @@ void UplodLogWork::submit()
 
     if (const QString key = buildAndUploadArchive(); !key.isEmpty())
         m_feedback["file"] = key;
+    else
+        m_attachmentsLeftOut = m_includeLogs || !m_pictures.isEmpty();
     throwIfCanceled();
 
     m_result

@@ -29,6 +29,8 @@ public:
     bool requestState() const { return m_requestOk; }
     /// The server's reply, or what went wrong.
     QByteArray responseBuffer() const { return m_result; }
+    /// The report was to carry logs or pictures, and went without them, as they could not be uploaded.
+    bool attachmentsLeftOut() const { return m_attachmentsLeftOut; }
 
 protected:
     void run() override;
@@ -51,5 +53,6 @@ private:
     const QString m_deviceZipPath;
     bool m_hasDeviceLogs = false;
     bool m_requestOk = false;
+    bool m_attachmentsLeftOut = false;
     QByteArray m_result;
 };

@@ -2,19 +2,31 @@
 
 #include <QString>
 
+#include <memory>
+#include <mutex>
+
+class QLibrary;
+
 namespace platform {
 
+enum class ModuleState {
+    Usable,
+    Missing,        ///< absent, or it could not be loaded
+    OfAnotherBuild, ///< installed while this program ran: it is not loaded, as its interface may differ
+};
+
 /// One of the program's own libraries, which lies beside the executable and is loaded only when a feature
-/// that few sessions use first needs it. It stays loaded until the program ends. Any thread.
+/// that few sessions use first needs it. It is used only when it comes from the program's own build, and
+/// then stays loaded until the program ends. Any thread.
 class ProgramModule {
 public:
-    explicit ProgramModule(QString name)
-        : m_name(std::move(name))
-    {
-    }
+    explicit ProgramModule(QString name);
+    ~ProgramModule();
 
-    /// The function of that name, loading the module on the first call; null if either is missing,
-    /// with the reason logged once.
+    /// Loads the module on the first call, with the reason logged once where it cannot be used.
+    ModuleState state() const;
+
+    /// The function of that name; null if it or the module cannot be used, with the reason logged once.
     template <typename Function>
     Function* function(const char* symbol) const
     {
@@ -22,9 +34,13 @@ public:
     }
 
 private:
+    void load() const;
     QFunctionPointer resolve(const char* symbol) const;
 
     const QString m_name;
+    mutable std::once_flag m_loaded;
+    mutable ModuleState m_state = ModuleState::Missing; // set once, under m_loaded
+    mutable std::unique_ptr<QLibrary> m_library;        // set once, under m_loaded; null unless usable
 };
 
 } // namespace platform

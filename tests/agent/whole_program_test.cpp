@@ -31,7 +31,7 @@ protected:
         bindToThisHost(stick);
         // The browser engine deletes objects by the wrong size, and keeps its memory to the end.
         qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":new_delete_type_mismatch=0:detect_leaks=0");
-        tarnix.emplace();
+        tarnix.emplace(QStringList(), program);
         enterRunningDevice(*tarnix);
         if (const QString failure = awaitNetwork(); !failure.isEmpty())
             GTEST_SKIP() << qPrintable(failure);
@@ -44,7 +44,8 @@ protected:
         announcePage();
         if (!openChatFirst)
             tarnix->click("#tarnVaneChatButton");
-        awaitChat();
+        if (program.isEmpty())
+            awaitChat();
     }
 
     QString awaitNetwork() const
@@ -114,6 +115,7 @@ protected:
     }
 
     FakeLoginManager login;
+    QString program; ///< empty for the one that the build made
     bool openChatFirst = false;
     bool engineBeforeAgent = true;
     bool openGlBeforeAgent = true;
@@ -129,6 +131,21 @@ protected:
     {
         qputenv("QT_XCB_GL_INTEGRATION", "none");
         const auto restore = qScopeGuard([] { qunsetenv("QT_XCB_GL_INTEGRATION"); });
+        Agent::SetUp();
+    }
+};
+
+/// The same, where an upgrade has put modules of another build beside the running program.
+class AgentAfterAnUpgrade : public Agent {
+protected:
+    void SetUp() override
+    {
+        const QDir folder(makeTempFolder());
+        for (const QString name : {"Tarnix", "tarnix_service"})
+            ASSERT_TRUE(QFile::copy(programPath(name), folder.filePath(name)));
+        for (const QString name : {"libtarnix_browser.so", "libtarnix_qr_detector.so"})
+            ASSERT_TRUE(QFile::copy(programPath("another-build/" + name), folder.filePath(name)));
+        program = folder.filePath("Tarnix");
         Agent::SetUp();
     }
 };
@@ -168,6 +185,18 @@ TEST_F(AgentWithoutOpenGl, DrawsThePageInSoftware)
 {
     EXPECT_TRUE(typeIntoPage("a").endsWith('a'));
     EXPECT_TRUE(showsText(tarnix->picture(kPage)));
+    ASSERT_TRUE(tarnix->quit());
+    EXPECT_TRUE(QDir(crashDumpDir()).isEmpty());
+}
+
+TEST_F(AgentAfterAnUpgrade, TheChatSaysThatTarnixMustBeStartedAgainAndTheStickStaysInUse)
+{
+    tarnix->waitFor(
+        "#tarnVaneGatewayPlaceholder=Tarnix has been updated and must be started again to use the chat.");
+    saveScreenshot("after-an-upgrade");
+    EXPECT_FALSE(hasLoaded(kBrowserEngine));
+    tarnix->clickAt(kDeviceScreen, {0.5, 0.5});
+    tarnix->await("the touch", [&] { return !stick.events("touch").isEmpty(); });
     ASSERT_TRUE(tarnix->quit());
     EXPECT_TRUE(QDir(crashDumpDir()).isEmpty());
 }

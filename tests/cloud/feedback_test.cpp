@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QUrl>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -179,18 +180,67 @@ TEST_F(Feedback, APulledStickCostsOnlyItsOwnLogs)
     EXPECT_EQ(uploaded(), (ArchiveEntries{{"client/windows/0", "ours"}}));
 }
 
+TEST_F(Feedback, NamesADevicesEntriesByItsSerialSoThatNoSerialMakesAPath)
+{
+    const RunningSession session;
+    ASSERT_TRUE(waitUntil([&] { return !session.device->persistLogService().isNull(); }));
+    writeFile(session.stick.stateFolder() + "/logs/a", "log");
+    const std::pair<QString, QString> cases[] = {
+        {"SN42", "SN42"},
+        {"SN-4.2_x~", "SN-4.2_x~"},
+        {".", "%2E"},
+        {"..", "%2E%2E"},
+        {"../../../../tmp/x", "..%2F..%2F..%2F..%2Ftmp%2Fx"},
+        {"/", "%2F"},
+        {"a\\..\\b", "a%5C..%5Cb"},
+        {QString("a") + QChar(0) + "b", "a%00b"},
+        {"100%", "100%25"},
+        {QString(255, '%'), QString("%25").repeated(66)},
+        {QString(198, 'a') + '%', QString(198, 'a')},
+        {"序列", "%E5%BA%8F%E5%88%97"},
+        {"", ""},
+    };
+    for (const auto& [serial, folder] : cases) {
+        EXPECT_TRUE(succeeds(startWorker(true, {}, {{serial, session.device->persistLogService()}})));
+        const ArchiveEntries expected{{"device/" + folder + "/0", "log"}};
+        EXPECT_EQ(uploaded(), folder.isEmpty() ? ArchiveEntries() : expected) << qPrintable(serial);
+    }
+}
+
+TEST_F(Feedback, NamesTheLogsOfAStickWithoutAPrintedSerialByTheOneItGivesOverUsb)
+{
+    const RunningSession session;
+    ASSERT_TRUE(waitUntil(
+        [&] { return session.device->persistLogService() && session.config()->isOsTransferStart(); }));
+    session.config()->setSN("");
+    writeFile(session.stick.stateFolder() + "/logs/a", "log");
+
+    frmFeedback form;
+    fillIn(form);
+    submit(form);
+    ASSERT_TRUE(waitUntil([&] { return form.result() == QDialog::Accepted; }));
+    const QString folder = QUrl::toPercentEncoding(session.device->serialNumber());
+    EXPECT_EQ(uploaded(), (ArchiveEntries{{"device/" + folder + "/0", "log"}}));
+}
+
 TEST_F(Feedback, SendsOnlyWhatWasChosenAndIsPostedEvenWhenTheUploadFails)
 {
     writeFile(logDir() + "/log.log", "private");
-    EXPECT_TRUE(succeeds(startWorker(false)));
+    const auto bare = startWorker(false);
+    EXPECT_TRUE(succeeds(bare));
+    EXPECT_FALSE(bare->attachmentsLeftOut());
     EXPECT_TRUE(cloud.requests("token").isEmpty());
-    EXPECT_TRUE(succeeds(startWorker(false, {{"/home/zoe.x/empty.png", {}}})));
+    const auto withPicture = startWorker(false, {{"/home/zoe.x/empty.png", {}}});
+    EXPECT_TRUE(succeeds(withPicture));
+    EXPECT_FALSE(withPicture->attachmentsLeftOut());
     EXPECT_EQ(uploaded(), (ArchiveEntries{{"client/img/user_0.png", ""}}));
 
     for (const auto& [step, fault] :
          {std::pair{"upload", "error"}, {"token", "refuse"}, {"token", "garbage"}}) {
         cloud.spoil(step, fault);
-        EXPECT_TRUE(succeeds(startWorker(true)));
+        const auto worker = startWorker(true);
+        EXPECT_TRUE(succeeds(worker));
+        EXPECT_TRUE(worker->attachmentsLeftOut()) << step << ' ' << fault;
         EXPECT_EQ(cloud.lastFeedback().keys(), QStringList{"type"}) << step << ' ' << fault;
         EXPECT_EQ(leftoverArchives(), QStringList());
     }
@@ -319,9 +369,28 @@ TEST_P(FeedbackForm, KeepsItsFieldsAfterAFailureForAnotherTry)
     ASSERT_TRUE(waitUntil([&] { return form.result() == QDialog::Accepted; }));
     EXPECT_EQ(cloud.lastFeedback()["description"].toString(), "No sound");
     EXPECT_EQ(uploaded().size(), 2);
+    EXPECT_EQ(form.outcome(), FeedbackDialog::Outcome::Submitted);
     FeedbackDialog thanks(true, nullptr);
     thanks.show();
     EXPECT_EQ(clippedTexts(thanks), QStringList());
+}
+
+TEST_P(FeedbackForm, SaysThatTheReportWentWithoutItsPicturesWhenTheyCouldNotBeUploaded)
+{
+    cloud.spoil("upload", "error");
+    frmFeedback form;
+    fillIn(form);
+    child<PictureAddBoxWidget>(form)->addPicture(makePicture("a.png", Qt::darkCyan));
+    submit(form);
+    ASSERT_TRUE(waitUntil([&] { return form.result() == QDialog::Accepted; }));
+    ASSERT_EQ(form.outcome(), FeedbackDialog::Outcome::SubmittedWithoutAttachments);
+
+    FeedbackDialog prompt(form.outcome(), nullptr);
+    prompt.show();
+    EXPECT_EQ(clippedTexts(prompt), QStringList());
+    EXPECT_EQ(child<QLabel>(prompt, "resultLabel")->text(), QString(GetParam()) == "en_US"
+                                                                ? "Submitted without logs and pictures"
+                                                                : "已提交，但未附日志和图片");
 }
 
 INSTANTIATE_TEST_SUITE_P(, FeedbackForm, testing::Values("zh_CN", "en_US"),

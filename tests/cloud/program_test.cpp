@@ -60,11 +60,17 @@ TEST(CloudInTheProgram, TheAboutPageChecksAndSendsFeedbackAndAStalledUploadDoesN
     tarnix.click("FeedbackDialog #backBtn=Confirm");
     EXPECT_TRUE(cloud.lastFeedback().contains("file"));
 
+    cloud.spoil("upload", "error");
+    sendFeedback();
+    tarnix.waitFor("FeedbackDialog #resultLabel=Submitted without logs and pictures");
+    tarnix.click("FeedbackDialog #backBtn=Confirm");
+    EXPECT_FALSE(cloud.lastFeedback().contains("file"));
+
     cloud.spoil("upload", "silent");
     sendFeedback();
-    tarnix.await("the second upload", [&] { return cloud.requests("upload").size() == 2; });
+    tarnix.await("the third upload", [&] { return cloud.requests("upload").size() == 3; });
     EXPECT_TRUE(tarnix.quit());
-    EXPECT_EQ(cloud.requests("feedback").size(), 1);
+    EXPECT_EQ(cloud.requests("feedback").size(), 2);
     EXPECT_EQ(QDir(logDir()).entryList({"*.zip"}), QStringList());
 }
 

@@ -104,6 +104,7 @@ protected:
 
 const QString kCannotDownload = "Failed to download update file. Check your network and try again";
 const QString kCannotVerify = "The update could not be verified, so it was not installed";
+const QString kCannotStart = "The update could not be started, so it was not installed";
 
 TEST_F(Update, ACheckWithoutAnOfferSaysWhyUnlessItIsSilent)
 {
@@ -173,6 +174,7 @@ TEST_F(Update, ABadPackageStartsNothingAndLeavesNothing)
         {with("lib", "..", {"lib"}), "unsafe entry"},
         {"no archive", "Failed to open zip file for unzip:"},
         {zipPackage(signPackage({{"a", "no updater"}})), "failed to start the updater"},
+        {zipPackage(signPackage({{"updater.exe/a", "a folder"}})), "failed to start the updater"},
         {zipPackage(signPackage({{"updater.exe", "no program"}})), "failed to start the updater"},
         {zipPackage(good).chopped(10), "extract ZIP failed:"},
         {flipped(zipPackage(good), 100'000), "extract ZIP failed:"},
@@ -187,7 +189,8 @@ TEST_F(Update, ABadPackageStartsNothingAndLeavesNothing)
         flow.checkVersionUpdate(true);
         EXPECT_TRUE(log.contains(reason));
         EXPECT_FALSE(log.contains("extract ZIP Complete") && reason.startsWith("extract"));
-        EXPECT_EQ(std::exchange(notices, {}), QStringList{kCannotVerify});
+        const bool verified = reason == QString("failed to start the updater");
+        EXPECT_EQ(std::exchange(notices, {}), QStringList{verified ? kCannotStart : kCannotVerify});
         EXPECT_EQ(starts, 0);
         EXPECT_FALSE(QFile::exists(updateTempDir()) || QFile::exists(escaped) || QFile::exists(record));
     }

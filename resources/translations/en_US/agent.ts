@@ -62,6 +62,17 @@
     </message>
 </context>
 <context>
+    <name>TarnVaneChatWidget</name>
+    <message>
+        <source>Tarnix 已更新，需重新启动后才能使用对话。</source>
+        <translation>Tarnix has been updated and must be started again to use the chat.</translation>
+    </message>
+    <message>
+        <source>无法加载对话所需的浏览器组件。请重新启动 Tarnix，如仍无法使用，请重新安装。</source>
+        <translation>The browser component that the chat needs cannot be loaded. Start Tarnix again, and reinstall it if that does not help.</translation>
+    </message>
+</context>
+<context>
     <name>TarnVaneTaskTakeoverTip</name>
     <message>
         <source>任务执行中</source>

@@ -31,6 +31,16 @@ connection and try again</translation>
         <source>返回重试</source>
         <translation>Return and retry</translation>
     </message>
+    <message>
+        <source>已提交，但未附日志和图片</source>
+        <translation>Submitted without logs and pictures</translation>
+    </message>
+    <message>
+        <source>反馈已提交，但日志和图片未能上传。
+请稍后再次提交，以便发送日志和图片。</source>
+        <translation>Your feedback was submitted, but its logs and pictures could
+not be uploaded. Please submit again later to send them.</translation>
+    </message>
 </context>
 <context>
     <name>PictureAddBoxWidget</name>

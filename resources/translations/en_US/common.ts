@@ -85,6 +85,10 @@ again</translation>
         <source>无法验证此更新，因此未安装</source>
         <translation>The update could not be verified, so it was not installed</translation>
     </message>
+    <message>
+        <source>无法启动此更新，因此未安装</source>
+        <translation>The update could not be started, so it was not installed</translation>
+    </message>
 </context>
 <context>
     <name>NmDialog</name>

@@ -211,5 +211,17 @@ device&apos;s desktop!</translation>
         <source>二维码图片 (*.png *.jpg *.jpeg *.svg *.webp *.tif *tiff);;二维码图片 (*);</source>
         <translation>QR Code (*.png *.jpg *.jpeg *.svg *.webp *.tif *tiff);;QR Code (*);</translation>
     </message>
+    <message>
+        <source>Tarnix 已更新，需重新启动后才能扫描二维码。
+请返回并输入产品密钥。</source>
+        <translation>Tarnix has been updated and must be started again to scan QR codes.
+Please go back and type the product key.</translation>
+    </message>
+    <message>
+        <source>二维码识别不可用。
+请返回并输入产品密钥。</source>
+        <translation>QR code recognition is not available.
+Please go back and type the product key.</translation>
+    </message>
 </context>
 </TS>

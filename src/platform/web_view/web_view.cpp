@@ -52,14 +52,19 @@ bool hasWidgets()
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
+const ProgramModule& browserEngine()
+{
+    static const ProgramModule engine(kBrowserEngineModule);
+    return engine;
+}
+
 /// Null, and the reason logged, when the browser engine cannot be loaded.
 MakeBrowser* browserMaker()
 {
-    static const ProgramModule engine(kBrowserEngineModule);
     // The engine refuses to start its sandbox as root.
     if (isAdministrator())
         setOwnEnvironmentVariable("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    return engine.function<MakeBrowser>(kMakeBrowserFunction);
+    return browserEngine().function<MakeBrowser>(kMakeBrowserFunction);
 }
 
 } // namespace
@@ -126,6 +131,11 @@ std::string whyThreadCannotRunWebView()
     if (QThread::currentThread() == qApp->thread())
         return "Embedded webview requires a thread other than the GUI thread.";
     return {};
+}
+
+ModuleState browserEngineState()
+{
+    return browserEngine().state();
 }
 
 std::unique_ptr<WebView> WebView::create(const WebViewHost& host)

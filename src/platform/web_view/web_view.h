@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/program_module.h"
 #include "platform/web_view/browser.h"
 
 #include <QPointer>
@@ -37,6 +38,9 @@ void prepareWebViewHost(QWidget* host);
 
 /// Empty when the calling thread can drive a web view, else the reason.
 std::string whyThreadCannotRunWebView();
+
+/// Whether the browser engine's module can be used; loads it if no view has tried yet.
+ModuleState browserEngineState();
 
 /// One browser page, driven from a thread other than the GUI thread. Its widget lives on the GUI thread,
 /// and every call to it is posted and never waited for, so the GUI thread may join the driving one.

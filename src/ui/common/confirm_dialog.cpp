@@ -46,6 +46,8 @@ constexpr Notice kNotices[] = {
      QT_TRANSLATE_NOOP("ConfirmDialog", "更新文件下载失败，请检查网络后重试")},
     {ConfirmDialog::UpdateUnverified, kFailureIcon, QT_TRANSLATE_NOOP("ConfirmDialog", "更新失败"),
      QT_TRANSLATE_NOOP("ConfirmDialog", "无法验证此更新，因此未安装")},
+    {ConfirmDialog::UpdateNotStarted, kFailureIcon, QT_TRANSLATE_NOOP("ConfirmDialog", "更新失败"),
+     QT_TRANSLATE_NOOP("ConfirmDialog", "无法启动此更新，因此未安装")},
     {ConfirmDialog::Deleting, kWaitIcon, QT_TRANSLATE_NOOP("ConfirmDialog", "正在删除"),
      QT_TRANSLATE_NOOP("ConfirmDialog", "正在删除中，请不要移除设备")},
     {ConfirmDialog::Restoring, kWaitIcon, QT_TRANSLATE_NOOP("ConfirmDialog", "正在恢复"),

@@ -25,6 +25,7 @@ public:
         Deleting = 8,
         Restoring = 9,
         Deleted = 10,
+        UpdateNotStarted = 11,
     };
 
     explicit ConfirmDialog(int type, QWidget* parent = nullptr);

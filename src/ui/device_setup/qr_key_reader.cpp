@@ -25,7 +25,7 @@ int longestSide(const QImage& picture)
 }
 
 /// Scales the picture down and lays it on white: transparent pixels usually hide black.
-QImage prepare(QImage picture, int maxSide)
+QImage scaledOnWhite(QImage picture, int maxSide)
 {
     if (longestSide(picture) > maxSide)
         picture = picture.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -36,18 +36,25 @@ QImage prepare(QImage picture, int maxSide)
     return opaque;
 }
 
-/// Null, with the reason logged, when the detector's module cannot be loaded.
-std::unique_ptr<QrDetector> makeDetector()
+struct MadeDetector {
+    std::unique_ptr<QrDetector> detector; ///< Null unless the state is usable.
+    platform::ModuleState state;
+};
+
+/// Without a detector when its module cannot be used or it cannot be made, with the reason logged.
+MadeDetector makeDetector()
 {
     static const platform::ProgramModule module(kQrDetectorModule);
     auto* const make = module.function<MakeQrDetector>(kMakeQrDetectorFunction);
-    if (!make)
-        return nullptr;
+    if (!make) {
+        const platform::ModuleState state = module.state();
+        return {nullptr, state == platform::ModuleState::Usable ? platform::ModuleState::Missing : state};
+    }
     try {
-        return std::unique_ptr<QrDetector>(make(assetsDirectory()));
+        return {std::unique_ptr<QrDetector>(make(assetsDirectory())), platform::ModuleState::Usable};
     } catch (const std::exception& error) {
         qWarning() << "Cannot make the QR code detector:" << error.what();
-        return nullptr;
+        return {nullptr, platform::ModuleState::Missing};
     }
 }
 
@@ -74,34 +81,48 @@ public:
         reader.setDecideFormatFromContent(true);
         const QImage picture = reader.read();
         if (picture.isNull())
-            return {.pictureLoaded = false, .key = {}};
+            return {.pictureLoaded = false, .key = {}, .detector = state()};
 
-        safe_bytes key = findKey(picture, kQuickSide);
-        if (key.empty() && longestSide(picture) > kQuickSide)
-            key = findKey(picture, kThoroughSide);
-        return {.key = std::move(key)};
+        QrReading reading = read(picture, kQuickSide);
+        if (reading.key.empty() && reading.detector == platform::ModuleState::Usable
+            && longestSide(picture) > kQuickSide)
+            reading = read(picture, kThoroughSide);
+        return reading;
     }
 
-    safe_bytes findKey(const QImage& picture, int maxSide)
+    QrReading read(const QImage& picture, int maxSide)
     {
-        QImage rgb = prepare(picture, maxSide);
+        QImage rgb = scaledOnWhite(picture, maxSide);
+        const std::lock_guard lock(m_mutex);
+        makeOnce();
+        if (!m_made.detector)
+            return {.key = {}, .detector = m_made.state};
         try {
-            const std::lock_guard lock(m_mutex);
-            if (!m_detector)
-                m_detector = makeDetector();
-            if (!m_detector)
-                return {};
-            const std::vector<std::string> texts = m_detector->detectAndDecode(rgb);
-            return texts.empty() ? safe_bytes() : decodeKey(texts.front());
+            const std::vector<std::string> texts = m_made.detector->detectAndDecode(rgb);
+            return {.key = texts.empty() ? safe_bytes() : decodeKey(texts.front())};
         } catch (const std::exception& error) {
             qWarning() << "QR code detection failed:" << error.what();
             return {};
         }
     }
 
+    platform::ModuleState state()
+    {
+        const std::lock_guard lock(m_mutex);
+        makeOnce();
+        return m_made.state;
+    }
+
 private:
-    std::mutex m_mutex; ///< Guards m_detector.
-    std::unique_ptr<QrDetector> m_detector;
+    void makeOnce()
+    {
+        if (!std::exchange(m_tried, true))
+            m_made = makeDetector();
+    }
+
+    std::mutex m_mutex; ///< Guards m_tried and m_made.
+    bool m_tried = false;
+    MadeDetector m_made{nullptr, platform::ModuleState::Missing};
 };
 
 QString QrReading::hexKey() const
@@ -127,9 +148,14 @@ QrKeyReader::~QrKeyReader()
 void QrKeyReader::readFrame(const QImage& frame)
 {
     // A copy, because the frame's pixels may belong to a camera that is closed meanwhile.
-    watch(QtConcurrent::run([detector = m_detector, picture = frame.copy()] {
-        return QrReading{.key = detector->findKey(picture, kQuickSide)};
-    }));
+    watch(QtConcurrent::run(
+        [detector = m_detector, picture = frame.copy()] { return detector->read(picture, kQuickSide); }));
+}
+
+void QrKeyReader::prepare()
+{
+    watch(QtConcurrent::run(
+        [detector = m_detector] { return QrReading{.key = {}, .detector = detector->state()}; }));
 }
 
 void QrKeyReader::readFile(const QString& path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/safe_bytes.h"
+#include "platform/program_module.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -12,6 +13,8 @@ class QImage;
 struct QrReading {
     bool pictureLoaded = true;
     safe_bytes key; ///< Empty when the picture holds no code whose text is Base64.
+    /// Whether there was a detector to look with. Without one, no picture ever yields a key.
+    platform::ModuleState detector = platform::ModuleState::Usable;
 
     /// The key as the user sees and types it.
     QString hexKey() const;
@@ -28,6 +31,8 @@ public:
 
     void readFrame(const QImage& frame);
     void readFile(const QString& path);
+    /// Makes the detector, if no search has yet, and tells in a reading without a key whether there is one.
+    void prepare();
 
     /// Drops the request under way without waiting for it.
     void cancel();

@@ -49,6 +49,7 @@ ScanQRWidget::ScanQRWidget(QWidget* parent)
     initUI();
     initConnections();
     requestCameraPermission();
+    m_reader.prepare();
 }
 
 void ScanQRWidget::initUI()
@@ -62,6 +63,10 @@ void ScanQRWidget::initUI()
 
     m_noCameraHint = makeLabel(this, "noCameraHint", "infoText", kPictureArea);
     m_noCameraHint->setAlignment(Qt::AlignCenter);
+    m_detectorHint = makeLabel(this, "detectorHint", "infoText", kPictureArea.adjusted(40, 0, -40, 0));
+    m_detectorHint->setAlignment(Qt::AlignCenter);
+    m_detectorHint->setWordWrap(true);
+    m_detectorHint->hide();
 
     m_backButton = makeButton(this, "backButton", "dashed", {20, 494, 80, 32});
     m_backButton->setIcon(QIcon(":/resources/icon/back_icon.png"));
@@ -92,6 +97,9 @@ void ScanQRWidget::initConnections()
 void ScanQRWidget::retranslateUI()
 {
     m_noCameraHint->setText(tr("没有可用的相机，请从相册选择二维码图片"));
+    m_detectorHint->setText(m_detector == platform::ModuleState::OfAnotherBuild
+                                ? tr("Tarnix 已更新，需重新启动后才能扫描二维码。\n请返回并输入产品密钥。")
+                                : tr("二维码识别不可用。\n请返回并输入产品密钥。"));
     m_albumButton->setText(tr("相册"));
     m_cameraChooser->setPlaceholderText(tr("切换相机"));
 }
@@ -249,8 +257,23 @@ void ScanQRWidget::choiseImage()
 
 void ScanQRWidget::onReading(const QrReading& reading)
 {
-    if (!reading.key.empty())
+    if (reading.detector != platform::ModuleState::Usable)
+        showDetectorUnavailable(reading.detector);
+    else if (!reading.key.empty())
         finish(SeedInputResult::KeyGiven, reading.hexKey());
     else if (m_readingFile)
         finish(reading.pictureLoaded ? SeedInputResult::NoCodeInImage : SeedInputResult::ImageNotLoadable);
+}
+
+/// No picture would ever yield a key, so the camera goes off and the user is sent back to the key field.
+void ScanQRWidget::showDetectorUnavailable(platform::ModuleState detector)
+{
+    m_detector = detector;
+    m_readingFile = false;
+    releaseCamera();
+    m_noCameraHint->hide();
+    m_albumButton->setEnabled(false);
+    m_cameraChooser->setEnabled(false);
+    retranslateUI();
+    m_detectorHint->show();
 }

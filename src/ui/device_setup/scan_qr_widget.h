@@ -50,14 +50,17 @@ private:
     void stopCamera();
     void lookForCamera();
     void onReading(const QrReading& reading);
+    void showDetectorUnavailable(platform::ModuleState detector);
     void finish(int result, const QString& text = {});
 
     ScanResult m_scan;
     bool m_released = false;
     bool m_saidNoCamera = false; ///< The search goes on every second; the log hears of it once.
     bool m_readingFile = false;  ///< Camera frames are not scanned meanwhile.
+    platform::ModuleState m_detector = platform::ModuleState::Usable;
 
     QLabel* m_noCameraHint = nullptr;
+    QLabel* m_detectorHint = nullptr;    ///< Says why no code can be read, where that is so.
     QVideoWidget* m_videoView = nullptr; ///< Created for the first frame.
     QPushButton* m_backButton = nullptr;
     QPushButton* m_albumButton = nullptr;

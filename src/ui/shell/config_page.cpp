@@ -232,8 +232,9 @@ void ConfigPage::setAutoRun(bool enabled)
 
 void ConfigPage::feedbackBtnClicked()
 {
-    if (frmFeedback().exec() == QDialog::Accepted)
-        FeedbackDialog(true, this).exec();
+    frmFeedback form;
+    if (form.exec() == QDialog::Accepted)
+        FeedbackDialog(form.outcome(), this).exec();
 }
 
 void ConfigPage::openLicensePage()

@@ -118,7 +118,7 @@ TEST(CommonDialogs, FitTheirTextsInBothLanguages)
     };
     for (const QString language : {"zh_CN", "en_US"}) {
         setInterfaceLanguage(language);
-        for (const int type : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10})
+        for (const int type : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})
             check(ConfirmDialog(type));
         check(TextConfirmDialog("Title", QString("A long message that wraps. ").repeated(6)));
         check(ShowDocument(":/infofiles/chinese_privacy.html"));
