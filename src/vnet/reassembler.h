@@ -12,22 +12,26 @@
 #include <vector>
 
 /// Puts the device's fragmented IPv4 datagrams together in front of the stack, so that the stack only
-/// ever sees whole ones: its own reassembly fails on fragments that arrive out of order, and one packet
-/// from the device would take the session's network down. A packet whose flags and offset mark no
-/// fragment passes as it is. A fragment that is malformed, or that overlaps another of its datagram, is
-/// dropped; what is held has a bound in datagrams, bytes and time, and the device's stack sends again or
+/// ever sees whole ones: its own reassembly fails on fragments in several orders and shapes, and one
+/// packet from the device would take the session's network down. A packet with no flag set but
+/// don't-fragment passes as it is. A malformed fragment is dropped, and so is a packet with the reserved
+/// flag; a fragment that overlaps another of its datagram, or says it ends elsewhere, takes the datagram
+/// with it. What is held has a bound in datagrams, bytes and time, and the device's stack sends again or
 /// gives up, as over any lossy link. Not thread-safe: it belongs to the stack's thread.
 class Reassembler {
 public:
     using Clock = std::chrono::steady_clock;
 
-    static constexpr size_t kMaxDatagrams = 64; ///< held at once; a new one drops the oldest
-    static constexpr size_t kMaxHeldBytes = 1
-                                            << 20; ///< of all held, by `cost`; new fragments drop the oldest
-    static constexpr std::chrono::seconds kMaxWait{30}; ///< from a datagram's first fragment to its last
-    static constexpr size_t kMaxDatagramSize = 0xFFFF;  ///< header and payload, as IPv4's length field allows
+    /// Held at once; a new one drops the oldest.
+    static constexpr size_t kMaxDatagrams = 64;
+    /// Of all the datagrams held, by their cost; beyond it a new fragment drops the oldest others.
+    static constexpr size_t kMaxHeldBytes = 1 << 20;
     /// What a held fragment costs beside its payload: its place in the list and the allocator's header.
     static constexpr size_t kFragmentCost = 64;
+    /// From a datagram's first fragment to its last.
+    static constexpr std::chrono::seconds kMaxWait{30};
+    /// Header and payload, as far as IPv4's length field reaches.
+    static constexpr size_t kMaxDatagramSize = 0xFFFF;
 
     /// What to hand the stack for `packet`: the packet itself when it is no fragment, the whole datagram
     /// when it completes one, else nothing. The datagram stays valid until the next call.

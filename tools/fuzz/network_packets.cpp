@@ -271,6 +271,21 @@ QByteArray step(Act act, uint8_t variant, const bytes& data)
     return FuzzStep{.kind = uint8_t(act), .variant = variant, .data = data}.encoded();
 }
 
+/// The fragment of `whole` that carries its payload from `from` to `to`, a multiple of eight unless it is the
+/// last, with its length and header checksum right.
+bytes fragmentOf(const bytes& whole, size_t from, size_t to)
+{
+    constexpr size_t kHeaderSize = 20;
+    constexpr quint16 kMoreFragments = 0x2000;
+    const size_t payloadSize = whole.size() - kHeaderSize;
+    bytes fragment(whole.begin(), whole.begin() + kHeaderSize);
+    fragment.insert(fragment.end(), whole.begin() + qsizetype(kHeaderSize + from),
+                    whole.begin() + qsizetype(kHeaderSize + to));
+    qToBigEndian(quint16((to < payloadSize ? kMoreFragments : 0) | from / 8), &fragment[6]);
+    mend(fragment, TotalLength | HeaderChecksum);
+    return fragment;
+}
+
 /// Big-endian fields, as on the wire.
 bytes be16(std::initializer_list<quint16> fields)
 {
@@ -295,10 +310,14 @@ QByteArrayList seeds()
     dns.insert(dns.end(), query.begin(), query.end());
     const bytes echo = be16({0x0800, 0, 0x4242, 1, 0x6869});
     const bytes guestPort = be16({8080});
+    const bytes fragmented = packet(kUdp, kGateway, dns);
+    constexpr uint8_t kKeepsFragmentsSound = TotalLength | HeaderChecksum;
 
     return {step(Act::Packet, 0, packet(kTcp, kServer, syn)),
             step(Act::Packet, 0, packet(kUdp, kGateway, dns)),
             step(Act::Packet, 0, packet(kIcmp, kServer, echo)),
+            step(Act::Packet, kKeepsFragmentsSound, fragmentOf(fragmented, 16, fragmented.size() - 20))
+                + step(Act::Packet, kKeepsFragmentsSound, fragmentOf(fragmented, 0, 16)),
             step(Act::Records, 0, UsbCommand::sizedRecord(packet(kIcmp, kGateway, echo))),
             step(Act::AddForward, 0, guestPort) + step(Act::Connect, 0, bytes{'G', 'E', 'T', '\n'})
                 + step(Act::RemoveForward, 0, {})};
