@@ -129,7 +129,8 @@ std::optional<Reassembler::Fragment> Reassembler::parse(std::span<const uint8_t>
     return fragment;
 }
 
-/// Conflict for a fragment that overlaps another, or says the datagram ends elsewhere than another did.
+/// Conflict for a fragment that overlaps another, or says the datagram ends elsewhere than another did;
+/// the same piece again is a duplicate only when it says the same of the end.
 Reassembler::Outcome Reassembler::add(Datagram& datagram, const Fragment& fragment)
 {
     auto& pieces = datagram.pieces;
@@ -148,7 +149,7 @@ Reassembler::Outcome Reassembler::add(Datagram& datagram, const Fragment& fragme
     if (next != pieces.begin()) {
         const Piece& previous = *std::prev(next);
         if (previous.offset == fragment.offset && previous.payload.size() == fragment.payload.size())
-            return Outcome::Duplicate;
+            return !fragment.more && !datagram.size ? Outcome::Conflict : Outcome::Duplicate;
         if (previous.end() > fragment.offset)
             return Outcome::Conflict;
     }

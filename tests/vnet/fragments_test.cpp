@@ -55,6 +55,7 @@ const Shape kShapes[] = {
     {"Overlapping", {{0, 16, true}, {8, 24, true}, {24, 32, false}, {16, 24, true}}, false},
     {"InsideAnother", {{0, 24, true}, {8, 16, true}, {24, 32, false}}, false},
     {"TwoEnds", {{16, 24, false}, {16, 32, false}, {0, 16, true}}, false},
+    {"AMiddleAgainAsTheLast", {{0, 8, true}, {8, 16, true}, {8, 16, false}, {16, 32, false}}, false},
     {"NotInEights", {{0, 12, true}, {12, 32, false}}, false},
 };
 
