@@ -1,6 +1,7 @@
 #include "vnet/reassembler.h"
 
 #include "core/byte_reader.h"
+#include "vnet/internet_checksum.h"
 
 #include <QtEndian>
 
@@ -25,17 +26,6 @@ static_assert(Reassembler::kMaxDatagramSize
                       + (Reassembler::kMaxDatagramSize / kOffsetUnit + 1) * Reassembler::kFragmentCost
                   <= Reassembler::kMaxHeldBytes,
               "the largest datagram, in the smallest fragments, has to fit");
-
-/// The ones' complement sum of the header's 16-bit words, folded.
-quint16 sumOf(ByteView header)
-{
-    quint32 sum = 0;
-    for (ByteReader reader(header, std::endian::big); reader.remaining() >= 2;)
-        sum += reader.u16();
-    while (sum >> 16)
-        sum = (sum & 0xFFFF) + (sum >> 16);
-    return quint16(sum);
-}
 
 /// `offset` lies inside the fixed part of the header.
 void put(bytes& header, size_t offset, quint16 value)
@@ -101,7 +91,7 @@ std::optional<Reassembler::Fragment> Reassembler::parse(std::span<const uint8_t>
     const uint8_t versionAndSize = reader.u8();
     const size_t headerSize = (versionAndSize & kHeaderSizeMask) * kWordSize;
     if (versionAndSize >> 4 != kVersion || headerSize < kMinHeaderSize || headerSize > packet.size()
-        || sumOf(packet.first(headerSize)) != 0xFFFF)
+        || internetChecksum(packet.first(headerSize)) != 0)
         return std::nullopt;
     reader.skip(1); // type of service
     const size_t totalSize = reader.u16();
@@ -205,7 +195,7 @@ void Reassembler::assemble(const Datagram& datagram)
     put(m_whole, kTotalSizeOffset, quint16(m_whole.size() + *datagram.size));
     put(m_whole, kFlagsOffset, 0);
     put(m_whole, kChecksumOffset, 0);
-    put(m_whole, kChecksumOffset, quint16(~sumOf(m_whole)));
+    put(m_whole, kChecksumOffset, internetChecksum(m_whole));
     for (const Piece& piece : datagram.pieces)
         m_whole.insert(m_whole.end(), piece.payload.begin(), piece.payload.end());
 }

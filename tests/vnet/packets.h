@@ -2,8 +2,8 @@
 
 // IPv4 packets and fragments as a device's stack would send them, or would not.
 
-#include "core/byte_reader.h"
 #include "core/bytes.h"
+#include "vnet/internet_checksum.h"
 
 #include <QtEndian>
 
@@ -12,17 +12,6 @@
 inline constexpr quint16 kMoreFragments = 0x2000;
 inline constexpr quint16 kReservedFlag = 0x8000;
 inline constexpr uint8_t kUdp = 17;
-
-/// The ones' complement sum of 16-bit words, folded and inverted, as IPv4 and UDP use it.
-inline quint16 internetChecksum(ByteView data)
-{
-    quint32 sum = 0;
-    for (ByteReader reader(data, std::endian::big); reader.remaining() >= 2;)
-        sum += reader.u16();
-    while (sum >> 16)
-        sum = (sum & 0xFFFF) + (sum >> 16);
-    return quint16(~sum);
-}
 
 /// A packet with `payload` behind a header of `options` words, and its header checksum right.
 /// Addresses in network byte order; `flagsAndOffset` as on the wire, the offset in units of eight bytes.

@@ -12,6 +12,7 @@
 #include "fuzz/fuzz_target.h"
 #include "fuzz/session_census.h"
 #include "netns/network_namespace.h"
+#include "vnet/internet_checksum.h"
 #include "vnet/slirp_handle.h"
 #include "vnet/slirp_manager.h"
 #include "vnet/socket.h"
@@ -52,17 +53,6 @@ constexpr uint8_t kUdp = 17;
 struct StreamDelivery : StreamCmdHandler {
     using StreamCmdHandler::deliver;
 };
-
-quint16 internetChecksum(ByteView data, quint32 sum = 0)
-{
-    for (size_t i = 0; i + 1 < data.size(); i += 2)
-        sum += qFromBigEndian<quint16>(&data[i]);
-    if (data.size() % 2)
-        sum += quint32(data.back()) << 8;
-    while (sum >> 16)
-        sum = (sum & 0xFFFF) + (sum >> 16);
-    return quint16(~sum);
-}
 
 /// Mends what no fuzzer would guess, so that the packet gets past the stack's first checks.
 void mend(bytes& packet, uint8_t what)
