@@ -20,12 +20,6 @@ constexpr quint16 kReservedFlag = 0x8000;
 constexpr quint16 kDontFragment = 0x4000;
 constexpr quint16 kMoreFragments = 0x2000;
 constexpr quint16 kOffsetMask = 0x1FFF;
-constexpr size_t kOffsetUnit = 8; // bytes; every fragment but the last carries a multiple of it
-
-static_assert(Reassembler::kMaxDatagramSize
-                      + (Reassembler::kMaxDatagramSize / kOffsetUnit + 1) * Reassembler::kFragmentCost
-                  <= Reassembler::kMaxHeldBytes,
-              "the largest datagram, in the smallest fragments, has to fit");
 
 /// `offset` lies inside the fixed part of the header.
 void put(bytes& header, size_t offset, quint16 value)
@@ -61,10 +55,9 @@ std::optional<std::span<const uint8_t>> Reassembler::take(std::span<const uint8_
     case Outcome::Kept:
         break;
     }
-    const size_t cost
-        = fragment->payload.size() + kFragmentCost + (fragment->offset == 0 ? fragment->header.size() : 0);
-    datagram->cost += cost;
-    m_heldBytes += cost;
+    const size_t cost = costOf(*datagram);
+    m_heldBytes += cost - datagram->cost;
+    datagram->cost = cost;
     if (isComplete(*datagram)) {
         assemble(*datagram);
         drop(datagram);
@@ -108,12 +101,12 @@ std::optional<Reassembler::Fragment> Reassembler::parse(std::span<const uint8_t>
     fragment.key.destination = reader.u32();
     fragment.header = packet.first(headerSize);
     fragment.payload = packet.subspan(headerSize, totalSize - headerSize);
-    fragment.offset = (flags & kOffsetMask) * kOffsetUnit;
+    fragment.offset = (flags & kOffsetMask) * kUnitSize;
     fragment.more = (flags & kMoreFragments) != 0;
 
     const size_t leastHeaderSize = fragment.offset == 0 ? headerSize : kMinHeaderSize;
     if ((flags & kReservedFlag) || fragment.payload.empty()
-        || (fragment.more && fragment.payload.size() % kOffsetUnit != 0)
+        || (fragment.more && fragment.payload.size() % kUnitSize != 0)
         || leastHeaderSize + fragment.offset + fragment.payload.size() > kMaxDatagramSize)
         return std::nullopt;
     return fragment;
@@ -123,9 +116,8 @@ std::optional<Reassembler::Fragment> Reassembler::parse(std::span<const uint8_t>
 /// the same piece again is a duplicate only when it says the same of the end.
 Reassembler::Outcome Reassembler::add(Datagram& datagram, const Fragment& fragment)
 {
-    auto& pieces = datagram.pieces;
     const size_t end = fragment.offset + fragment.payload.size();
-    const size_t extent = std::max(end, pieces.empty() ? 0 : pieces.back().end());
+    const size_t extent = std::max(end, datagram.payload.size());
     const size_t headerSize = fragment.offset == 0      ? fragment.header.size()
                               : datagram.header.empty() ? kMinHeaderSize
                                                         : datagram.header.size();
@@ -135,19 +127,34 @@ Reassembler::Outcome Reassembler::add(Datagram& datagram, const Fragment& fragme
                       : (datagram.size && *datagram.size != end) || extent > end)
         return Outcome::Conflict;
 
-    const auto next = std::ranges::upper_bound(pieces, fragment.offset, {}, &Piece::offset);
-    if (next != pieces.begin()) {
-        const Piece& previous = *std::prev(next);
-        if (previous.offset == fragment.offset && previous.payload.size() == fragment.payload.size())
-            return !fragment.more && !datagram.size ? Outcome::Conflict : Outcome::Duplicate;
-        if (previous.end() > fragment.offset)
+    // Only the last piece may end inside a unit, and nothing lies beyond it.
+    const size_t first = fragment.offset / kUnitSize;
+    const size_t last = (end + kUnitSize - 1) / kUnitSize;
+    size_t held = 0;
+    for (size_t unit = first; unit < last; ++unit)
+        held += datagram.received[unit];
+    if (held != 0) {
+        const auto startsInside = [&] {
+            for (size_t unit = first + 1; unit < last; ++unit) {
+                if (datagram.starts[unit])
+                    return true;
+            }
+            return false;
+        };
+        const bool endsHere
+            = last == datagram.received.size() || !datagram.received[last] || datagram.starts[last];
+        if (held != last - first || !datagram.starts[first] || !endsHere || startsInside())
             return Outcome::Conflict;
+        return !fragment.more && !datagram.size ? Outcome::Conflict : Outcome::Duplicate;
     }
-    if (next != pieces.end() && end > next->offset)
-        return Outcome::Conflict;
 
-    pieces.insert(next, Piece{fragment.offset, bytes(fragment.payload.begin(), fragment.payload.end())});
-    datagram.received += fragment.payload.size();
+    if (end > datagram.payload.size())
+        datagram.payload.resize(datagram.size.value_or(end));
+    std::ranges::copy(fragment.payload, datagram.payload.begin() + qsizetype(fragment.offset));
+    for (size_t unit = first; unit < last; ++unit)
+        datagram.received.set(unit);
+    datagram.starts.set(first);
+    datagram.receivedBytes += fragment.payload.size();
     if (fragment.offset == 0)
         datagram.header.assign(fragment.header.begin(), fragment.header.end());
     if (!fragment.more)
@@ -158,7 +165,17 @@ Reassembler::Outcome Reassembler::add(Datagram& datagram, const Fragment& fragme
 /// As no two pieces overlap and none lies beyond the end, payload enough is the whole of it.
 bool Reassembler::isComplete(const Datagram& datagram)
 {
-    return !datagram.header.empty() && datagram.size && datagram.received == *datagram.size;
+    return !datagram.header.empty() && datagram.size && datagram.receivedBytes == *datagram.size;
+}
+
+/// The memory that a datagram takes, its record and what the record holds.
+size_t Reassembler::costOf(const Datagram& datagram)
+{
+    constexpr size_t kMaxHeaderSize = kHeaderSizeMask * kWordSize;
+    // A payload grows to at most twice the furthest piece, and to its size once the last piece came.
+    static_assert(sizeof(Datagram) + kMaxHeaderSize + 2 * kMaxDatagramSize <= kMaxHeldBytes,
+                  "the largest datagram, in the smallest fragments in any order, has to fit");
+    return sizeof(Datagram) + datagram.header.capacity() + datagram.payload.capacity();
 }
 
 std::list<Reassembler::Datagram>::iterator Reassembler::find(const Key& key, Clock::time_point now)
@@ -168,7 +185,10 @@ std::list<Reassembler::Datagram>::iterator Reassembler::find(const Key& key, Clo
         return found;
     if (m_held.size() == kMaxDatagrams)
         drop(m_held.begin());
-    return m_held.insert(m_held.end(), Datagram{.key = key, .begun = now});
+    const auto added = m_held.insert(m_held.end(), Datagram{.key = key, .begun = now});
+    added->cost = costOf(*added);
+    m_heldBytes += added->cost;
+    return added;
 }
 
 void Reassembler::makeRoom(std::list<Datagram>::const_iterator keep)
@@ -196,6 +216,5 @@ void Reassembler::assemble(const Datagram& datagram)
     put(m_whole, kFlagsOffset, 0);
     put(m_whole, kChecksumOffset, 0);
     put(m_whole, kChecksumOffset, internetChecksum(m_whole));
-    for (const Piece& piece : datagram.pieces)
-        m_whole.insert(m_whole.end(), piece.payload.begin(), piece.payload.end());
+    m_whole.insert(m_whole.end(), datagram.payload.begin(), datagram.payload.end());
 }

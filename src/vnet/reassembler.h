@@ -4,12 +4,12 @@
 
 #include <QtGlobal>
 
+#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <list>
 #include <optional>
 #include <span>
-#include <vector>
 
 /// Puts the device's fragmented IPv4 datagrams together in front of the stack, so that the stack only
 /// ever sees whole ones: its own reassembly fails on fragments in several orders and shapes, and one
@@ -17,17 +17,16 @@
 /// don't-fragment passes as it is. A malformed fragment is dropped, and so is a packet with the reserved
 /// flag; a fragment that overlaps another of its datagram, or says it ends elsewhere, takes the datagram
 /// with it. What is held has a bound in datagrams, bytes and time, and the device's stack sends again or
-/// gives up, as over any lossy link. Not thread-safe: it belongs to the stack's thread.
+/// gives up, as over any lossy link. A fragment costs the time and memory of its payload whatever its size
+/// and order. Not thread-safe: it belongs to the stack's thread.
 class Reassembler {
 public:
     using Clock = std::chrono::steady_clock;
 
     /// Held at once; a new one drops the oldest.
     static constexpr size_t kMaxDatagrams = 64;
-    /// Of all the datagrams held, by their cost; beyond it a new fragment drops the oldest others.
+    /// Of all the datagrams held, by the memory they take; beyond it a new fragment drops the oldest others.
     static constexpr size_t kMaxHeldBytes = 1 << 20;
-    /// What a held fragment costs beside its payload: its place in the list and the allocator's header.
-    static constexpr size_t kFragmentCost = 64;
     /// From a datagram's first fragment to its last.
     static constexpr std::chrono::seconds kMaxWait{30};
     /// Header and payload, as far as IPv4's length field reaches.
@@ -59,19 +58,18 @@ private:
         size_t offset; ///< of the payload in the datagram's, in bytes
         bool more;     ///< more fragments follow
     };
-    struct Piece {
-        size_t offset;
-        bytes payload;
-
-        size_t end() const { return offset + payload.size(); }
-    };
+    /// Every fragment but the last starts and ends on a boundary of these, in bytes.
+    static constexpr size_t kUnitSize = 8;
+    using Units = std::bitset<(kMaxDatagramSize + kUnitSize - 1) / kUnitSize>;
     struct Datagram {
         Key key;
         Clock::time_point begun;
         bytes header;               ///< the first fragment's, once it came
+        bytes payload;              ///< each piece at its offset, as far as the furthest reaches
         std::optional<size_t> size; ///< of the whole payload, once the last fragment came
-        std::vector<Piece> pieces;  ///< by offset, none overlapping
-        size_t received = 0;        ///< payload bytes in `pieces`
+        Units received;             ///< the units that pieces hold; none overlap
+        Units starts;               ///< the units at which a piece begins
+        size_t receivedBytes = 0;   ///< the payload bytes that pieces hold
         size_t cost = 0;            ///< what it counts against `kMaxHeldBytes`
     };
     enum class Outcome { Kept, Duplicate, Conflict };
@@ -79,6 +77,7 @@ private:
     static std::optional<Fragment> parse(std::span<const uint8_t> packet);
     static Outcome add(Datagram& datagram, const Fragment& fragment);
     static bool isComplete(const Datagram& datagram);
+    static size_t costOf(const Datagram& datagram);
     std::list<Datagram>::iterator find(const Key& key, Clock::time_point now);
     void makeRoom(std::list<Datagram>::const_iterator keep);
     void drop(std::list<Datagram>::iterator datagram);

@@ -2,6 +2,7 @@
 #include "packets.h"
 #include "vnet/reassembler.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QtEndian>
 
@@ -127,8 +128,11 @@ TEST(Reassembler, HoldsAtMostItsDatagramsAndBytesAndDropsTheOldest)
     EXPECT_FALSE(take(byCount, fragmentOf(payload, 8, 16, false, 0))) << "the oldest is gone";
 
     Reassembler byBytes;
-    const quint16 fitting = Reassembler::kMaxHeldBytes / (kPiece + Reassembler::kFragmentCost + 20);
-    for (quint16 id = 0; id <= fitting; ++id) {
+    EXPECT_FALSE(take(byBytes, first(0)));
+    const size_t each = byBytes.heldBytes();
+    EXPECT_GE(each, kPiece + 20) << "a datagram counts its payload and header at least";
+    const quint16 fitting = Reassembler::kMaxHeldBytes / each;
+    for (quint16 id = 1; id <= fitting; ++id) {
         EXPECT_FALSE(take(byBytes, first(id)));
         EXPECT_LE(byBytes.heldBytes(), Reassembler::kMaxHeldBytes);
     }
@@ -150,6 +154,94 @@ TEST(Reassembler, LetsGoOfADatagramThatWaitedTooLong)
     EXPECT_EQ(reassembler.heldBytes(), 0);
     EXPECT_FALSE(
         take(reassembler, fragmentOf(payload, 8, 16, false, 2), kStart + Reassembler::kMaxWait + 2s));
+}
+
+TEST(Reassembler, TakesTheSmallestFragmentsInAnyOrderQuicklyAndCountsWhatTheyHold)
+{
+    // The largest datagram in fragments of eight bytes, last first: whole, and with a hole at every other
+    // place, which it never completes.
+    const bytes payload(Reassembler::kMaxDatagramSize - 20, 'e');
+    for (const size_t step : {8, 16}) {
+        std::vector<bytes> fragments;
+        for (size_t from = payload.size() / 8 * 8 - (step - 8); from < payload.size(); from -= step)
+            fragments.push_back(
+                fragmentOf(payload, from, std::min(payload.size(), from + 8), from + 8 < payload.size()));
+        Reassembler reassembler;
+        QElapsedTimer taking;
+        taking.start();
+        std::optional<std::span<const uint8_t>> datagram;
+        for (const bytes& fragment : fragments)
+            datagram = reassembler.take(fragment, kStart);
+        EXPECT_LT(taking.elapsed(), 1000) << fragments.size() << " fragments";
+        if (step == 8) {
+            ASSERT_TRUE(datagram);
+            EXPECT_EQ(datagram->size(), Reassembler::kMaxDatagramSize);
+            continue;
+        }
+        EXPECT_FALSE(datagram);
+        // What it holds is the payload's place and a fixed record; no fragment costs more than its bytes.
+        EXPECT_LE(reassembler.heldBytes(), 2 * payload.size() + 4096) << fragments.size() << " fragments";
+    }
+}
+
+/// Whether the stack would put `packet` in its own reassembly: it does so for any flag but don't-fragment,
+/// and for any offset.
+bool looksLikeAFragment(ByteView packet)
+{
+    return (qFromBigEndian<quint16>(&packet[6]) & ~kDontFragment) != 0;
+}
+
+TEST(Reassembler, HandsOnNothingThatTheStackWouldTakeForAFragment)
+{
+    // The device's first fragment with its time to live out, and then its last; a first fragment, a packet of
+    // the same datagram with only the reserved flag, and the last; a first fragment that comes again once the
+    // first time has expired, and then the last.
+    const std::vector<std::vector<std::pair<const char*, Reassembler::Clock::duration>>> sequences{
+        {{"4500001c000720000011cebe0a000002c000020a0000000000000000", {}},
+         {"4500001c000700014011aebd0a000002c000020a0000000000000000", {}}},
+        {{"4500001c0007200040118ebe0a000002c000020a0000000000000000", {}},
+         {"4500001c0007800040112ebe0a000002c000020a0000000000000000", {}},
+         {"4500001c000700014011aebd0a000002c000020a0000000000000000", {}}},
+        {{"4500001c0007200040118ebe0a000002c000020a0000000000000000", {}},
+         {"4500001c0007200040118ebe0a000002c000020a0000000000000000", Reassembler::kMaxWait + 1s},
+         {"4500001c000700014011aebd0a000002c000020a0000000000000000", Reassembler::kMaxWait + 1s}},
+    };
+    for (const auto& sequence : sequences) {
+        Reassembler reassembler;
+        size_t given = 0;
+        for (const auto& [hex, after] : sequence) {
+            const bytes packet = hexToBytes(hex);
+            ASSERT_TRUE(internetChecksum(ByteView(packet).first(20)) == 0) << hex;
+            if (const auto out = reassembler.take(packet, kStart + after)) {
+                EXPECT_FALSE(looksLikeAFragment(*out)) << hex;
+                ++given;
+            }
+        }
+        EXPECT_EQ(given, 1) << sequence.front().first << ": each datagram once, whole";
+    }
+
+    // Fragments of two datagrams with every combination of flags, in any order, over a clock that jumps.
+    QRandomGenerator random(101);
+    const bytes payload(64, 'f');
+    for (int round = 0; round < 2000; ++round) {
+        Reassembler reassembler;
+        auto now = kStart;
+        for (int packet = 0; packet < 12; ++packet) {
+            const size_t from = 8 * random.bounded(8u);
+            const size_t to = std::min(payload.size(), from + 8 * (1 + random.bounded(3u)));
+            const quint16 flags = quint16(random.bounded(8u) << 13 | from / 8);
+            const uint8_t timeToLive = random.bounded(4) == 0 ? 0 : 64;
+            const bytes fragment = ipv4Packet(kSource, kDestination, quint16(1 + random.bounded(2)), flags,
+                                              ByteView(payload).subspan(from, to - from), timeToLive);
+            if (random.bounded(4) == 0)
+                now += Reassembler::kMaxWait / 2 + 1s;
+            if (const auto out = reassembler.take(fragment, now)) {
+                ASSERT_FALSE(looksLikeAFragment(*out)) << "round " << round;
+                ASSERT_EQ(internetChecksum(out->first(20)), 0) << "round " << round;
+                ASSERT_EQ(qFromBigEndian<quint16>(&(*out)[2]), out->size()) << "round " << round;
+            }
+        }
+    }
 }
 
 /// Two or more cuts of a payload of more than eight bytes, each on a boundary of eight bytes, the last
