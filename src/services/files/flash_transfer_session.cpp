@@ -132,12 +132,23 @@ qint64 IFlashTransferSession::importStream(const QSharedPointer<DeviceTransferSt
             qCritical() << "importStream failed: no stream was given, or the session has ended or "
                            "does not send");
 
-    qInfo() << "File transfer to the device: sending into its stream" << stream->objectId();
     m_sender.reset();
     try {
         m_sender = std::make_unique<TransferSender>(stream, m_chosenPaths, m_ended.get_token());
+        qInfo() << "File transfer to the device:" << m_sender->total() << "bytes of files, into its stream"
+                << stream->objectId();
+        // A stick may refuse a write on a stream whose opening it has not seen answered.
+        VBinder::afterReply([this, import = ++m_imports] { startSending(import); });
         return m_sender->total();
     } catch (const std::exception& error) {
         return failCall(qCritical() << "importStream failed" << error.what());
     }
+}
+
+void IFlashTransferSession::startSending(quint64 import)
+{
+    const std::lock_guard lock(m_mutex);
+    // A cancel, a close or another `importStream` may have come between the answer and this.
+    if (m_sender && m_imports == import)
+        m_sender->start();
 }
