@@ -13,6 +13,7 @@ namespace {
 struct BinderCallContext {
     bool ok = true;
     QCborMap error;
+    std::function<void()> afterReply;
 };
 
 thread_local BinderCallContext* currentCall = nullptr;
@@ -153,6 +154,14 @@ bool VBinder::hasCallFailed()
     return currentCall && !currentCall->ok;
 }
 
+void VBinder::afterReply(std::function<void()> step)
+{
+    if (currentCall)
+        currentCall->afterReply = std::move(step);
+    else
+        step();
+}
+
 void VBinder::receviceDeviceMessage(const QByteArray& response)
 {
     receiveResponse(asBytes(response));
@@ -244,9 +253,10 @@ void VBinder::handleRequest(const BinderResponsePack& request, const QWeakPointe
 
     BinderCallContext context;
     const QScopedValueRollback running(currentCall, &context);
+    const QSharedPointer<BinderHostObject> object = target.toStrongRef(); // for the step after the reply too
     QCborArray result;
     try {
-        result = invoke(target.toStrongRef().data(), request.map);
+        result = invoke(object.data(), request.map);
     } catch (const AllowanceExceeded&) {
         context.ok = false; // logged when the allowance ran out
     } catch (const std::exception& error) {
@@ -255,6 +265,14 @@ void VBinder::handleRequest(const BinderResponsePack& request, const QWeakPointe
     }
     if (request.flag == BinderResponsePack::Flag::Call)
         sendReply(context.ok, request.callId, result, context.error);
+    if (!context.ok || !context.afterReply)
+        return;
+    currentCall = nullptr; // the step's own calls are not part of the one answered
+    try {
+        context.afterReply();
+    } catch (const std::exception& error) {
+        qCritical() << "The step after the reply to a device call failed:" << error.what();
+    }
 }
 
 void VBinder::sendReply(bool ok, qint64 callId, const QCborArray& result, const QCborMap& error)

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <shared_mutex>
 #include <stop_token>
 
@@ -83,6 +84,10 @@ public:
     /// Says why, should the call fail, in the form of an exception of the device's runtime.
     static void setCallError(const QString& className, const QString& message, const QCborArray& detail = {});
     static bool hasCallFailed();
+    /// Runs `step` on this thread once the reply to the device call that it runs is queued on the link,
+    /// if that reply tells of success: for work that the device must not see before the answer. Outside
+    /// a device call it runs at once.
+    static void afterReply(std::function<void()> step);
 
 public slots:
     /// Takes one command-18 response, its header included.

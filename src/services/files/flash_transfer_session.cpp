@@ -126,18 +126,32 @@ QString IFlashTransferSession::launchFileChooser(const FlashTransferFileChooserT
 qint64 IFlashTransferSession::importStream(const QSharedPointer<DeviceTransferStream>& stream)
 {
     // The mode matters: a folder that the user chose to receive files is not on offer.
-    const std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (!stream || !isOpenFor(Mode::Send))
         return failCall(
             qCritical() << "importStream failed: no stream was given, or the session has ended or "
                            "does not send");
 
-    qInfo() << "File transfer to the device: sending into its stream" << stream->objectId();
     m_sender.reset();
     try {
         m_sender = std::make_unique<TransferSender>(stream, m_chosenPaths, m_ended.get_token());
-        return m_sender->total();
+        qInfo() << "File transfer to the device:" << m_sender->total() << "bytes of files, into its stream"
+                << stream->objectId();
+        const qint64 total = m_sender->total();
+        const quint64 import = ++m_imports;
+        lock.unlock(); // the step takes it, and runs at once outside a device call
+        // A stick may refuse a write on a stream whose opening it has not seen answered.
+        VBinder::afterReply([this, import] { startSending(import); });
+        return total;
     } catch (const std::exception& error) {
         return failCall(qCritical() << "importStream failed" << error.what());
     }
+}
+
+void IFlashTransferSession::startSending(quint64 import)
+{
+    const std::lock_guard lock(m_mutex);
+    // A cancel, a close or another `importStream` may have come between the answer and this.
+    if (m_sender && m_imports == import)
+        m_sender->start();
 }

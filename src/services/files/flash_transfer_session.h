@@ -41,6 +41,7 @@ private:
     void doClose();
     QString launchFileChooser(const FlashTransferFileChooserType& type);
     qint64 importStream(const QSharedPointer<DeviceTransferStream>& stream);
+    void startSending(quint64 import);
 
     bool isOpenFor(Mode mode) const { return m_mode == mode && !m_ended.stop_requested(); }
 
@@ -59,5 +60,6 @@ private:
     QList<QSharedPointer<IFlashTransferStream>> m_streams;
     bool m_lostEarlierStream = false; ///< Some of a stream that the device gave up did not reach the disk.
     std::unique_ptr<TransferSender> m_sender;
+    quint64 m_imports = 0; ///< The `importStream` calls that made a sender, so that each starts only its own.
     std::optional<bool> m_outcome; ///< Once it has ended: whether all of the transfer reached its end.
 };

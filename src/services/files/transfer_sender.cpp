@@ -25,6 +25,10 @@ TransferSender::TransferSender(QSharedPointer<DeviceTransferStream> stream, cons
     m_writer.prepare(paths, stop);
     if (stop.stop_requested())
         throw std::runtime_error("the transfer was cancelled");
+}
+
+void TransferSender::start()
+{
     m_thread = std::jthread(std::bind_front(&TransferSender::run, this));
 }
 

@@ -19,8 +19,8 @@ public:
     PendingCall write(int sequence, const QByteArray& chunk) const;
 };
 
-/// Sends one choice of files to the device on a thread of its own, no faster than the device
-/// answers the chunks. Destroying it stops the thread.
+/// Sends one choice of files to the device on a thread of its own, once started, no faster than the
+/// device answers the chunks. Destroying it stops the thread.
 class TransferSender {
 public:
     /// 8 MiB, 20 ms of a USB 3 line: enough to keep the link busy while the device's answers wait for
@@ -29,11 +29,13 @@ public:
     /// Far longer than an ordinary call, because flash memory can stall for seconds.
     static constexpr std::chrono::seconds kStallTimeout{60};
 
-    /// Walks the choice on the calling thread, until `stop` if that comes first, and starts sending.
+    /// Walks the choice on the calling thread, until `stop` if that comes first.
     TransferSender(QSharedPointer<DeviceTransferStream> stream, const QStringList& paths,
                    const std::stop_token& stop);
 
     qint64 total() const { return m_writer.total(); }
+    /// Starts sending; called once. A sender that was never started has delivered nothing.
+    void start();
     /// Stops sending at once. True only when the device had taken all of the stream by then, and
     /// every file chosen was read.
     bool stop();

@@ -87,8 +87,10 @@ protected:
 
     std::unique_ptr<TransferSender> start(const QStringList& paths) const
     {
-        return std::make_unique<TransferSender>(makeBinderObject<DeviceTransferStream>(binder, 7), paths,
-                                                std::stop_token());
+        auto sender = std::make_unique<TransferSender>(makeBinderObject<DeviceTransferStream>(binder, 7),
+                                                       paths, std::stop_token());
+        sender->start();
+        return sender;
     }
 
     bool waitForChunks(qsizetype count, std::chrono::milliseconds limit = kPatience)
@@ -116,8 +118,8 @@ protected:
     QByteArrayList chunks;
 };
 
-/// Holds the thread that logs a message, from then until it is released, so that a call can be stopped
-/// between its arrival and its work. One at a time, inside a LogCapture.
+/// Holds the thread that logs a message that begins with a text, from then until it is released, so
+/// that a call can be stopped between its arrival and its work. One at a time, inside a LogCapture.
 class HoldAtMessage {
 public:
     explicit HoldAtMessage(const QString& message)
@@ -134,10 +136,13 @@ public:
     }
     Q_DISABLE_COPY_MOVE(HoldAtMessage)
 
+    /// Runs the events meanwhile, for a call that asks the user first.
     bool waitUntilHeld()
     {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, kPatience, [&] { return m_isHeld; });
+        return waitUntil([this] {
+            const std::lock_guard lock(m_mutex);
+            return m_isHeld;
+        });
     }
     void release()
     {
@@ -151,7 +156,7 @@ private:
     {
         HoldAtMessage& self = *s_current;
         self.m_previous(type, context, message);
-        if (message != self.m_message)
+        if (!message.startsWith(self.m_message))
             return;
         std::unique_lock lock(self.m_mutex);
         self.m_isHeld = true;
@@ -308,6 +313,30 @@ TEST_F(Transfer, AFolderReachesTheStickWhole)
               65536 + 65537 + 9'000'000);
     EXPECT_EQ(treeOf(root), treeOf(base + "/source"));
     EXPECT_TRUE(host.session.stick.events("error").isEmpty());
+}
+
+// A stick written from the document alone takes no write on a stream before the call that opened it
+// is answered, however long the answer takes to leave after the files have been walked.
+TEST_F(Transfer, TheStickHasTheAnswerToItsStreamBeforeTheFirstChunk)
+{
+    writeFile(base + "/source/small", "abc");
+    host.userChooses({base + "/source/small"});
+    for (int trip = 0; trip < 50; ++trip) {
+        const QString to = madeFolder(base + QStringLiteral("/received/%1").arg(trip));
+        HoldAtMessage walked("File transfer to the device: 3 bytes of files");
+        std::future<QJsonObject> importing = std::async(std::launch::async, [&] {
+            try {
+                return host.session.stick.control("transfer-import", {{"kind", "file"}, {"to", to}});
+            } catch (const std::runtime_error& error) {
+                return QJsonObject{{"error", error.what()}};
+            }
+        });
+        ASSERT_TRUE(walked.waitUntilHeld());
+        // A round trip to the stick while the answer is held back, long enough for a chunk to get there.
+        EXPECT_EQ(host.session.stick.events("error"), QList<QJsonObject>()) << trip;
+        walked.release();
+        EXPECT_EQ(importing.get(), (QJsonObject{{"chosen", base + "/source/small"}, {"total", 3}})) << trip;
+    }
 }
 
 TEST_F(Transfer, TheKindDecidesWhatTheUserIsAsked)

@@ -45,6 +45,8 @@ public:
     /// Gives the value of the result, and throws when the call failed.
     auto operator co_await() const { return Awaiter<true>{m_state}; }
 
+    bool isAnswered() const { return m_state->reply.has_value(); }
+
     void complete(const QCborMap& reply) const
     {
         m_state->reply = reply;

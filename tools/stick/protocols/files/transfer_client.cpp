@@ -63,22 +63,28 @@ private:
 
         endImport();
         const Call end = m_importEnd;
-        const qint64 streamId = m_endpoint.addObject(makeStream(arguments.value("to").toString(), end));
-        const Call starting = session.call(5, reference(kStream, streamId));
-        const QCborValue total = co_await starting;
+        const auto opening = std::make_shared<Call>();
+        const qint64 streamId
+            = m_endpoint.addObject(makeStream(arguments.value("to").toString(), end, opening));
+        *opening = session.call(5, reference(kStream, streamId));
+        const QCborValue total = co_await *opening;
         co_await end;
         m_endpoint.removeObject(streamId);
         co_await session.call(3);
         co_return outcome(chosen, total);
     }
 
-    /// An IFlashTransferStream that completes `end` at the end record, or fails it at a breach.
-    Object makeStream(const QString& folder, const Call& end)
+    /// An IFlashTransferStream that completes `end` at the end record, or fails it at a breach, such as
+    /// a chunk that comes before the answer to the call that `opening` sent with the stream.
+    Object makeStream(const QString& folder, const Call& end, const std::shared_ptr<Call>& opening)
     {
         const auto sink = std::make_shared<RecordSink>(folder);
         const auto expected = std::make_shared<qint64>(0);
         const auto write = [=, this](const QCborArray& values) {
             const bool stored = m_stick.guard([&] {
+                if (!opening->isAnswered())
+                    throw std::runtime_error(
+                        "a chunk came before the answer to the call that opened its stream");
                 if (values[0].toInteger() != (*expected)++)
                     throw std::runtime_error("a chunk is out of sequence");
                 sink->feed(values[1].toByteArray());
