@@ -22,5 +22,5 @@ extern const char kBuildIdentity[] = "@identity@";
 file(CONFIGURE OUTPUT ${OUTPUT}/module_identity.cpp CONTENT [[
 #include "platform/build_identity.h"
 
-extern "C" Q_DECL_EXPORT const char tarnixBuildIdentity[] = "@identity@";
+TARNIX_MODULE_BUILD_IDENTITY("@identity@");
 ]] @ONLY)

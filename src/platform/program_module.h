@@ -2,10 +2,7 @@
 
 #include <QString>
 
-#include <memory>
 #include <mutex>
-
-class QLibrary;
 
 namespace platform {
 
@@ -40,7 +37,7 @@ private:
     const QString m_name;
     mutable std::once_flag m_loaded;
     mutable ModuleState m_state = ModuleState::Missing; // set once, under m_loaded
-    mutable std::unique_ptr<QLibrary> m_library;        // set once, under m_loaded; null unless usable
+    mutable void* m_handle = nullptr;                   // set once, under m_loaded; null unless usable
 };
 
 } // namespace platform

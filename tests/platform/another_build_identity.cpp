@@ -1,3 +1,3 @@
 #include "platform/build_identity.h"
 
-extern "C" Q_DECL_EXPORT const char tarnixBuildIdentity[] = "another build";
+TARNIX_MODULE_BUILD_IDENTITY("another build");
