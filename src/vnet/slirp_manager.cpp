@@ -168,9 +168,12 @@ void SlirpManager::inputPacket(QSharedPointer<bytes> msg, int offset, int len)
 {
     const auto packet
         = std::span(std::as_const(*msg)).subspan(static_cast<size_t>(offset), static_cast<size_t>(len));
-    if (!mayLeaveTheDevice(packet) || !m_fragments.admit(packet))
+    if (!mayLeaveTheDevice(packet))
         return;
-    wrapInEthernet(packet, m_inputFrame);
+    const auto whole = m_fragments.take(packet, Reassembler::Clock::now());
+    if (!whole)
+        return;
+    wrapInEthernet(*whole, m_inputFrame);
     inputFrame(m_inputFrame);
     endPass(); // an acknowledgement need not wait for the device's next packets
     // A packet changes what its socket waits for, and the stack does not say so.
@@ -215,6 +218,7 @@ void SlirpManager::schedulePollPass()
 void SlirpManager::runPollPass()
 {
     m_passScheduled = false;
+    m_fragments.expire(Reassembler::Clock::now());
     updatePollFds(); // the packets since the last pass may have left data to write
     bool sampled = m_pollSet->sample();
     if (sampled && (m_outOfDescriptors || isConnectionWaiting()) && updateDescriptorShortage()) {

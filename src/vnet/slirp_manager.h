@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/bytes.h"
-#include "vnet/fragment_gate.h"
+#include "vnet/reassembler.h"
 
 #include <QObject>
 #include <QSharedPointer>
@@ -71,6 +71,6 @@ private:
     std::vector<int> m_listeners;       ///< the forwards' listening sockets
     std::vector<int> m_listenerIndices; ///< their places in the poll set
     bool m_outOfDescriptors = false;
-    FragmentGate m_fragments;
+    Reassembler m_fragments;
     std::unique_ptr<Slirp, StackDeleter> m_stack;
 };

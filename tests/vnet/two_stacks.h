@@ -5,6 +5,7 @@
 #include "core/bytes.h"
 #include "netns/network_namespace.h"
 #include "socket.h"
+#include "vnet/internet_checksum.h"
 #include "vnet/slirp_handle.h"
 #include "vnet/slirp_manager.h"
 #include "vnet/virtual_network.h"
@@ -92,10 +93,7 @@ protected:
         const quint32 address = ip(destination);
         std::memcpy(&packet[16], &address, sizeof address);
         qToBigEndian<quint16>(port, &packet[22]);
-        quint32 sum = 0;
-        for (size_t i = 0; i < 20; i += 2)
-            sum += qFromBigEndian<quint16>(&packet[i]);
-        qToBigEndian<quint16>(~((sum & 0xFFFF) + (sum >> 16)), &packet[10]);
+        qToBigEndian(internetChecksum(ByteView(packet).first(20)), &packet[10]);
         QMetaObject::invokeMethod(
             stack, [&] { stack->inputPacket(QSharedPointer<bytes>::create(packet), 0, int(packet.size())); },
             Qt::BlockingQueuedConnection);

@@ -12,6 +12,7 @@
 #include "fuzz/fuzz_target.h"
 #include "fuzz/session_census.h"
 #include "netns/network_namespace.h"
+#include "vnet/internet_checksum.h"
 #include "vnet/slirp_handle.h"
 #include "vnet/slirp_manager.h"
 #include "vnet/socket.h"
@@ -52,17 +53,6 @@ constexpr uint8_t kUdp = 17;
 struct StreamDelivery : StreamCmdHandler {
     using StreamCmdHandler::deliver;
 };
-
-quint16 internetChecksum(ByteView data, quint32 sum = 0)
-{
-    for (size_t i = 0; i + 1 < data.size(); i += 2)
-        sum += qFromBigEndian<quint16>(&data[i]);
-    if (data.size() % 2)
-        sum += quint32(data.back()) << 8;
-    while (sum >> 16)
-        sum = (sum & 0xFFFF) + (sum >> 16);
-    return quint16(~sum);
-}
 
 /// Mends what no fuzzer would guess, so that the packet gets past the stack's first checks.
 void mend(bytes& packet, uint8_t what)
@@ -271,6 +261,21 @@ QByteArray step(Act act, uint8_t variant, const bytes& data)
     return FuzzStep{.kind = uint8_t(act), .variant = variant, .data = data}.encoded();
 }
 
+/// The fragment of `whole` that carries its payload from `from` to `to`, a multiple of eight unless it is the
+/// last, with its length and header checksum right.
+bytes fragmentOf(const bytes& whole, size_t from, size_t to)
+{
+    constexpr size_t kHeaderSize = 20;
+    constexpr quint16 kMoreFragments = 0x2000;
+    const size_t payloadSize = whole.size() - kHeaderSize;
+    bytes fragment(whole.begin(), whole.begin() + kHeaderSize);
+    fragment.insert(fragment.end(), whole.begin() + qsizetype(kHeaderSize + from),
+                    whole.begin() + qsizetype(kHeaderSize + to));
+    qToBigEndian(quint16((to < payloadSize ? kMoreFragments : 0) | from / 8), &fragment[6]);
+    mend(fragment, TotalLength | HeaderChecksum);
+    return fragment;
+}
+
 /// Big-endian fields, as on the wire.
 bytes be16(std::initializer_list<quint16> fields)
 {
@@ -295,10 +300,14 @@ QByteArrayList seeds()
     dns.insert(dns.end(), query.begin(), query.end());
     const bytes echo = be16({0x0800, 0, 0x4242, 1, 0x6869});
     const bytes guestPort = be16({8080});
+    const bytes fragmented = packet(kUdp, kGateway, dns);
+    constexpr uint8_t kKeepsFragmentsSound = TotalLength | HeaderChecksum;
 
     return {step(Act::Packet, 0, packet(kTcp, kServer, syn)),
             step(Act::Packet, 0, packet(kUdp, kGateway, dns)),
             step(Act::Packet, 0, packet(kIcmp, kServer, echo)),
+            step(Act::Packet, kKeepsFragmentsSound, fragmentOf(fragmented, 16, fragmented.size() - 20))
+                + step(Act::Packet, kKeepsFragmentsSound, fragmentOf(fragmented, 0, 16)),
             step(Act::Records, 0, UsbCommand::sizedRecord(packet(kIcmp, kGateway, echo))),
             step(Act::AddForward, 0, guestPort) + step(Act::Connect, 0, bytes{'G', 'E', 'T', '\n'})
                 + step(Act::RemoveForward, 0, {})};

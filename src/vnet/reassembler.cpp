@@ -1,0 +1,201 @@
+#include "vnet/reassembler.h"
+
+#include "core/byte_reader.h"
+#include "vnet/internet_checksum.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t kMinHeaderSize = 20;
+constexpr uint8_t kVersion = 4;
+constexpr uint8_t kHeaderSizeMask = 0x0F; // of the first byte, beside the version
+constexpr size_t kWordSize = 4;           // the unit of the header's size
+constexpr size_t kTotalSizeOffset = 2;
+constexpr size_t kFlagsOffset = 6;
+constexpr size_t kChecksumOffset = 10;
+constexpr quint16 kReservedFlag = 0x8000;
+constexpr quint16 kDontFragment = 0x4000;
+constexpr quint16 kMoreFragments = 0x2000;
+constexpr quint16 kOffsetMask = 0x1FFF;
+constexpr size_t kOffsetUnit = 8; // bytes; every fragment but the last carries a multiple of it
+
+static_assert(Reassembler::kMaxDatagramSize
+                      + (Reassembler::kMaxDatagramSize / kOffsetUnit + 1) * Reassembler::kFragmentCost
+                  <= Reassembler::kMaxHeldBytes,
+              "the largest datagram, in the smallest fragments, has to fit");
+
+/// `offset` lies inside the fixed part of the header.
+void put(bytes& header, size_t offset, quint16 value)
+{
+    Q_ASSERT(offset + sizeof value <= header.size());
+    qToBigEndian(value, header.data() + offset);
+}
+
+} // namespace
+
+std::optional<std::span<const uint8_t>> Reassembler::take(std::span<const uint8_t> packet,
+                                                          Clock::time_point now)
+{
+    if (packet.size() < kMinHeaderSize)
+        return std::nullopt;
+    ByteReader reader(packet, std::endian::big);
+    reader.skip(kFlagsOffset);
+    // The stack reassembles whatever has a flag set but this one.
+    if ((reader.u16() & ~kDontFragment) == 0)
+        return packet;
+
+    expire(now);
+    const std::optional<Fragment> fragment = parse(packet);
+    if (!fragment)
+        return std::nullopt;
+    const auto datagram = find(fragment->key, now);
+    switch (add(*datagram, *fragment)) {
+    case Outcome::Duplicate:
+        return std::nullopt;
+    case Outcome::Conflict:
+        drop(datagram);
+        return std::nullopt;
+    case Outcome::Kept:
+        break;
+    }
+    const size_t cost
+        = fragment->payload.size() + kFragmentCost + (fragment->offset == 0 ? fragment->header.size() : 0);
+    datagram->cost += cost;
+    m_heldBytes += cost;
+    if (isComplete(*datagram)) {
+        assemble(*datagram);
+        drop(datagram);
+        return m_whole;
+    }
+    makeRoom(datagram);
+    return std::nullopt;
+}
+
+void Reassembler::expire(Clock::time_point now)
+{
+    for (auto datagram = m_held.begin(); datagram != m_held.end();) {
+        const auto next = std::next(datagram);
+        if (now - datagram->begun > kMaxWait)
+            drop(datagram);
+        datagram = next;
+    }
+}
+
+/// Nothing for a fragment that no sound datagram could hold.
+std::optional<Reassembler::Fragment> Reassembler::parse(std::span<const uint8_t> packet)
+{
+    ByteReader reader(packet, std::endian::big);
+    const uint8_t versionAndSize = reader.u8();
+    const size_t headerSize = (versionAndSize & kHeaderSizeMask) * kWordSize;
+    if (versionAndSize >> 4 != kVersion || headerSize < kMinHeaderSize || headerSize > packet.size()
+        || internetChecksum(packet.first(headerSize)) != 0)
+        return std::nullopt;
+    reader.skip(1); // type of service
+    const size_t totalSize = reader.u16();
+    if (totalSize < headerSize || totalSize > packet.size())
+        return std::nullopt;
+
+    Fragment fragment{};
+    fragment.key.identification = reader.u16();
+    const quint16 flags = reader.u16();
+    reader.skip(1); // time to live
+    fragment.key.protocol = reader.u8();
+    reader.skip(2); // checksum
+    fragment.key.source = reader.u32();
+    fragment.key.destination = reader.u32();
+    fragment.header = packet.first(headerSize);
+    fragment.payload = packet.subspan(headerSize, totalSize - headerSize);
+    fragment.offset = (flags & kOffsetMask) * kOffsetUnit;
+    fragment.more = (flags & kMoreFragments) != 0;
+
+    const size_t leastHeaderSize = fragment.offset == 0 ? headerSize : kMinHeaderSize;
+    if ((flags & kReservedFlag) || fragment.payload.empty()
+        || (fragment.more && fragment.payload.size() % kOffsetUnit != 0)
+        || leastHeaderSize + fragment.offset + fragment.payload.size() > kMaxDatagramSize)
+        return std::nullopt;
+    return fragment;
+}
+
+/// Conflict for a fragment that overlaps another, or says the datagram ends elsewhere than another did;
+/// the same piece again is a duplicate only when it says the same of the end.
+Reassembler::Outcome Reassembler::add(Datagram& datagram, const Fragment& fragment)
+{
+    auto& pieces = datagram.pieces;
+    const size_t end = fragment.offset + fragment.payload.size();
+    const size_t extent = std::max(end, pieces.empty() ? 0 : pieces.back().end());
+    const size_t headerSize = fragment.offset == 0      ? fragment.header.size()
+                              : datagram.header.empty() ? kMinHeaderSize
+                                                        : datagram.header.size();
+    if (headerSize + extent > kMaxDatagramSize)
+        return Outcome::Conflict;
+    if (fragment.more ? datagram.size && end >= *datagram.size
+                      : (datagram.size && *datagram.size != end) || extent > end)
+        return Outcome::Conflict;
+
+    const auto next = std::ranges::upper_bound(pieces, fragment.offset, {}, &Piece::offset);
+    if (next != pieces.begin()) {
+        const Piece& previous = *std::prev(next);
+        if (previous.offset == fragment.offset && previous.payload.size() == fragment.payload.size())
+            return !fragment.more && !datagram.size ? Outcome::Conflict : Outcome::Duplicate;
+        if (previous.end() > fragment.offset)
+            return Outcome::Conflict;
+    }
+    if (next != pieces.end() && end > next->offset)
+        return Outcome::Conflict;
+
+    pieces.insert(next, Piece{fragment.offset, bytes(fragment.payload.begin(), fragment.payload.end())});
+    datagram.received += fragment.payload.size();
+    if (fragment.offset == 0)
+        datagram.header.assign(fragment.header.begin(), fragment.header.end());
+    if (!fragment.more)
+        datagram.size = end;
+    return Outcome::Kept;
+}
+
+/// As no two pieces overlap and none lies beyond the end, payload enough is the whole of it.
+bool Reassembler::isComplete(const Datagram& datagram)
+{
+    return !datagram.header.empty() && datagram.size && datagram.received == *datagram.size;
+}
+
+std::list<Reassembler::Datagram>::iterator Reassembler::find(const Key& key, Clock::time_point now)
+{
+    const auto found = std::ranges::find(m_held, key, &Datagram::key);
+    if (found != m_held.end())
+        return found;
+    if (m_held.size() == kMaxDatagrams)
+        drop(m_held.begin());
+    return m_held.insert(m_held.end(), Datagram{.key = key, .begun = now});
+}
+
+void Reassembler::makeRoom(std::list<Datagram>::const_iterator keep)
+{
+    for (auto oldest = m_held.begin(); m_heldBytes > kMaxHeldBytes && oldest != m_held.end();) {
+        const auto next = std::next(oldest);
+        if (oldest != keep)
+            drop(oldest);
+        oldest = next;
+    }
+}
+
+void Reassembler::drop(std::list<Datagram>::iterator datagram)
+{
+    m_heldBytes -= datagram->cost;
+    m_held.erase(datagram);
+}
+
+/// The first fragment's header, with the datagram's length, no flags and its checksum, and then the payload.
+void Reassembler::assemble(const Datagram& datagram)
+{
+    m_whole.assign(datagram.header.begin(), datagram.header.end());
+    m_whole.reserve(m_whole.size() + *datagram.size);
+    put(m_whole, kTotalSizeOffset, quint16(m_whole.size() + *datagram.size));
+    put(m_whole, kFlagsOffset, 0);
+    put(m_whole, kChecksumOffset, 0);
+    put(m_whole, kChecksumOffset, internetChecksum(m_whole));
+    for (const Piece& piece : datagram.pieces)
+        m_whole.insert(m_whole.end(), piece.payload.begin(), piece.payload.end());
+}
