@@ -163,7 +163,7 @@ struct CrashKind {
     const char* name; ///< as tools/crash knows it
     const char* signal;
     bool onWorkerThread;
-    bool leavesBacktrace; ///< false where the unwinder itself faults on what the crash left
+    const char* lineAfterTheHead;
 };
 
 class EveryCrash : public Supervision, public testing::WithParamInterface<CrashKind> {};
@@ -188,14 +188,18 @@ TEST_P(EveryCrash, IsToldToTheWatchdogAndReported)
     EXPECT_EQ(name.value(3), QString::number(crashed));
     EXPECT_EQ(name.value(4) != name.value(3), kind.onWorkerThread);
     const QByteArray report = readFile(reports.first().filePath());
-    EXPECT_TRUE(report.contains(kind.signal)) << report.toStdString();
-    EXPECT_TRUE(!kind.leavesBacktrace || report.contains("Tarnix(")) << report.toStdString();
+    EXPECT_TRUE(report.startsWith(QByteArray("signal: ") + kind.signal)) << report.toStdString();
+    const QRegularExpression head(R"(^signal: \d+ \(SIG\w+\)\nthread: \d+\n)"
+                                  + QRegularExpression::escape(kind.lineAfterTheHead));
+    EXPECT_TRUE(head.match(report).hasMatch()) << report.toStdString();
+    // The frames reach where it crashed, beyond those of the handler.
+    EXPECT_TRUE(report.contains("libtarnix_crash.so(")) << report.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Supervision, EveryCrash,
-                         testing::Values(CrashKind{"jump", "SIGSEGV", false, false},
-                                         CrashKind{"abort", "SIGABRT", false, true},
-                                         CrashKind{"null-thread", "SIGSEGV", true, true}),
+                         testing::Values(CrashKind{"jump", "11 (SIGSEGV)", false, "jumped to: 0x10,"},
+                                         CrashKind{"abort", "6 (SIGABRT)", false, "backtrace:"},
+                                         CrashKind{"null-thread", "11 (SIGSEGV)", true, "backtrace:"}),
                          [](const auto& kind) {
                              return QByteArray(kind.param.name).replace('-', '_').toStdString();
                          });
