@@ -167,6 +167,17 @@ void tellTheWatchdog()
         ::send(socket.get(), prepared.message.data(), prepared.message.size(), MSG_NOSIGNAL);
 }
 
+/// Even where the thread had blocked the alarm: in the copy, which has no other thread, it would never come.
+void endInAWhile()
+{
+    ::signal(SIGALRM, SIG_DFL);
+    sigset_t alarm = {};
+    ::sigemptyset(&alarm);
+    ::sigaddset(&alarm, SIGALRM);
+    ::pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
+    ::alarm(kReportSeconds);
+}
+
 /// Has a copy of the process write the report, since the unwinder reads whatever the crash left behind and
 /// may fault on it, which would end a handler at once. The copy is made before the watchdog is told, as
 /// the watchdog may end this process then, and it outlives that end.
@@ -177,7 +188,7 @@ void reportToWatchdogAndFile(const siginfo_t& info, ucontext_t& context)
     if (writer == 0) {
         for (const int fatal : kFatalSignals)
             ::signal(fatal, SIG_DFL);
-        ::alarm(kReportSeconds);
+        endInAWhile();
         writeReport(info, &context, crashed);
         ::_exit(0);
     }
@@ -193,7 +204,7 @@ void onFatalSignal(int signal, siginfo_t* info, void* context)
     if (crashing.test_and_set()) {
         ::sleep(kReportSeconds); // another thread is reporting, and will end the process
     } else {
-        ::alarm(kReportSeconds); // ends the process even if the report hangs
+        endInAWhile(); // even if the report hangs
         reportToWatchdogAndFile(*info, *static_cast<ucontext_t*>(context));
     }
     ::sigaction(signal, &prepared.earlierActions[signal], nullptr);

@@ -159,6 +159,23 @@ TEST_F(Supervision, AStackOverflowOnAnyThreadIsReportedAndRestarted)
     }
 }
 
+TEST_F(Supervision, ACopyThatCannotFinishItsReportEndsAndTarnixComesBack)
+{
+    tarnix.setProcessEnvironment(crashableEnvironment());
+    ASSERT_NO_FATAL_FAILURE(startTarnix());
+    const qint64 crashed = tarnix.processId();
+    // On a thread that blocks the alarm, while the loader holds the lock that naming the frames needs.
+    ASSERT_NO_FATAL_FAILURE(crash(crashed, "null-while-loading"));
+
+    ASSERT_TRUE(watchdogLogs("app path:", 2)) << "not started again";
+    const QList<qint64> running = platform::findProcesses("Tarnix");
+    ASSERT_EQ(running.size(), 1);
+    EXPECT_TRUE(isRestarted(running.first()));
+    const QFileInfoList reports = crashReports();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(readFile(reports.first().filePath()).startsWith("signal: 11 (SIGSEGV)\n"));
+}
+
 struct CrashKind {
     const char* name; ///< as tools/crash knows it
     const char* signal;

@@ -5,6 +5,7 @@
 #include "../test_plugin_server.h"
 
 #include <QGenericPlugin>
+#include <QLibrary>
 #include <QThreadPool>
 
 #include <cstdlib>
@@ -44,6 +45,12 @@ const std::pair<QByteArray, std::function<void()>> kCrashes[] = {
     {"jump", jumpToUnmappedAddress},
     {"abort", std::abort},
     {"null-thread", [] { std::thread(writeThroughNull).detach(); }},
+    {"null-while-loading",
+     [] {
+         std::thread([] {
+             QLibrary(qEnvironmentVariable("QT_PLUGIN_PATH") + "/libtarnix_crash_stall.so").load();
+         }).detach();
+     }},
 };
 
 void crash(const QByteArray& name)
