@@ -215,6 +215,7 @@ TEST_P(EveryCrash, IsToldToTheWatchdogAndReported)
 
 INSTANTIATE_TEST_SUITE_P(Supervision, EveryCrash,
                          testing::Values(CrashKind{"jump", "11 (SIGSEGV)", false, "jumped to: 0x10,"},
+                                         CrashKind{"jump-to-data", "11 (SIGSEGV)", false, "jumped to: 0x"},
                                          CrashKind{"abort", "6 (SIGABRT)", false, "backtrace:"},
                                          CrashKind{"null-thread", "11 (SIGSEGV)", true, "backtrace:"}),
                          [](const auto& kind) {

@@ -32,6 +32,14 @@ void jumpToUnmappedAddress()
     nowhere();
 }
 
+char notCode[16] = {}; // writable, and so not executable
+
+void jumpToData()
+{
+    void (*volatile data)() = reinterpret_cast<void (*)()>(&notCode);
+    data();
+}
+
 // Unchecked, so that the sanitized program crashes as the plain one does rather than report it and exit.
 [[gnu::no_sanitize("undefined")]] void writeThroughNull()
 {
@@ -43,6 +51,7 @@ const std::pair<QByteArray, std::function<void()>> kCrashes[] = {
     {"overflow-pool", [] { QThreadPool::globalInstance()->start([] { recurse(0); }); }},
     {"overflow-thread", [] { std::thread([] { recurse(0); }).detach(); }},
     {"jump", jumpToUnmappedAddress},
+    {"jump-to-data", jumpToData},
     {"abort", std::abort},
     {"null-thread", [] { std::thread(writeThroughNull).detach(); }},
     {"null-while-loading",
