@@ -13,8 +13,10 @@
 #include <csignal>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/ucontext.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +46,13 @@ public:
         for (auto count = end - digits.data(); count < minimumDigits; ++count)
             add("0");
         return add(std::string_view(digits.data(), end));
+    }
+
+    FixedText& addAddress(const void* address)
+    {
+        std::array<char, 24> digits{};
+        const char* end = std::to_chars(digits.begin(), digits.end(), quintptr(address), 16).ptr;
+        return add("0x").add(std::string_view(digits.data(), end));
     }
 
     const char* data() const { return m_text.data(); }
@@ -86,18 +95,65 @@ FixedText reportPath(CrashedThread crashed)
     return path;
 }
 
-void writeReport(int signal, CrashedThread crashed)
+/// Where a jump went to no code at all, the unwinder would look for code at that address and fault
+/// there; the report then starts from the frame that jumped. The copy rewrites its own saved context, which
+/// the unwinder reads, as if the jump had returned at once: the return address lies on top of the stack, or
+/// in the link register.
+class Jump {
+public:
+    explicit Jump(const siginfo_t& info, ucontext_t& context)
+        : m_context(context)
+    {
+        [[maybe_unused]] const bool faulted = info.si_signo == SIGSEGV || info.si_signo == SIGBUS;
+#if defined(__x86_64__)
+        m_isAJump = faulted && info.si_addr == reinterpret_cast<void*>(context.uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+        m_isAJump = faulted && info.si_addr == reinterpret_cast<void*>(context.uc_mcontext.pc);
+#endif
+    }
+
+    bool isAJump() const
+    {
+        return m_isAJump;
+    }
+
+    /// May fault where the stack pointer was lost.
+    void returnFromIt()
+    {
+#if defined(__x86_64__)
+        greg_t* registers = m_context.uc_mcontext.gregs;
+        registers[REG_RIP] = *reinterpret_cast<const greg_t*>(registers[REG_RSP]);
+        registers[REG_RSP] += sizeof(greg_t);
+#elif defined(__aarch64__)
+        m_context.uc_mcontext.pc = m_context.uc_mcontext.regs[30];
+#endif
+    }
+
+private:
+    ucontext_t& m_context;
+    bool m_isAJump = false;
+};
+
+/// `context` is the signal's, which the report may change; without one, no jump is followed.
+void writeReport(const siginfo_t& info, ucontext_t* context, CrashedThread crashed)
 {
     ::mkdir(prepared.folder.data(), S_IRWXU);
     const FileDescriptor file(
         ::open(reportPath(crashed).data(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR));
 
+    const int signal = info.si_signo;
     FixedText head;
     head.add("signal: ").add(signal).add(" (SIG").add(::sigabbrev_np(signal)).add(")\n");
-    head.add("thread: ").add(crashed.thread).add("\nbacktrace:\n");
+    head.add("thread: ").add(crashed.thread).add("\n");
+    std::optional<Jump> jump;
+    if (context && jump.emplace(info, *context).isAJump())
+        head.add("jumped to: ").addAddress(info.si_addr).add(", from the frame after the signal's\n");
+    head.add("backtrace:\n");
     if (!file || ::write(file.get(), head.data(), head.size()) < 0)
         return;
 
+    if (jump && jump->isAJump())
+        jump->returnFromIt();
     std::array<void*, kMaxFrames> frames{};
     ::backtrace_symbols_fd(frames.data(), ::backtrace(frames.data(), kMaxFrames), file.get());
 }
@@ -111,34 +167,45 @@ void tellTheWatchdog()
         ::send(socket.get(), prepared.message.data(), prepared.message.size(), MSG_NOSIGNAL);
 }
 
+/// Even where the thread had blocked the alarm: in the copy, which has no other thread, it would never come.
+void endInAWhile()
+{
+    ::signal(SIGALRM, SIG_DFL);
+    sigset_t alarm = {};
+    ::sigemptyset(&alarm);
+    ::sigaddset(&alarm, SIGALRM);
+    ::pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
+    ::alarm(kReportSeconds);
+}
+
 /// Has a copy of the process write the report, since the unwinder reads whatever the crash left behind and
 /// may fault on it, which would end a handler at once. The copy is made before the watchdog is told, as
 /// the watchdog may end this process then, and it outlives that end.
-void reportToWatchdogAndFile(int signal)
+void reportToWatchdogAndFile(const siginfo_t& info, ucontext_t& context)
 {
     const CrashedThread crashed{::getpid(), ::gettid()};
     const pid_t writer = ::_Fork();
     if (writer == 0) {
         for (const int fatal : kFatalSignals)
             ::signal(fatal, SIG_DFL);
-        ::alarm(kReportSeconds);
-        writeReport(signal, crashed);
+        endInAWhile();
+        writeReport(info, &context, crashed);
         ::_exit(0);
     }
     tellTheWatchdog();
     if (writer < 0)
-        writeReport(signal, crashed);
+        writeReport(info, nullptr, crashed); // the earlier handler may return to the context
     else
         while (::waitpid(writer, nullptr, 0) < 0 && errno == EINTR) {}
 }
 
-void onFatalSignal(int signal)
+void onFatalSignal(int signal, siginfo_t* info, void* context)
 {
     if (crashing.test_and_set()) {
         ::sleep(kReportSeconds); // another thread is reporting, and will end the process
     } else {
-        ::alarm(kReportSeconds); // ends the process even if the report hangs
-        reportToWatchdogAndFile(signal);
+        endInAWhile(); // even if the report hangs
+        reportToWatchdogAndFile(*info, *static_cast<ucontext_t*>(context));
     }
     ::sigaction(signal, &prepared.earlierActions[signal], nullptr);
     ::raise(signal);
@@ -163,8 +230,8 @@ void installCrashHandler(const CrashReporting& reporting)
     ::sigaltstack(&stack, nullptr);
 
     struct sigaction action = {};
-    action.sa_handler = onFatalSignal;
-    action.sa_flags = SA_ONSTACK;
+    action.sa_sigaction = onFatalSignal;
+    action.sa_flags = SA_ONSTACK | SA_SIGINFO;
     for (const int signal : kFatalSignals)
         ::sigaction(signal, &action, &prepared.earlierActions[signal]);
 }

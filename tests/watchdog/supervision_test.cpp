@@ -159,11 +159,28 @@ TEST_F(Supervision, AStackOverflowOnAnyThreadIsReportedAndRestarted)
     }
 }
 
+TEST_F(Supervision, ACopyThatCannotFinishItsReportEndsAndTarnixComesBack)
+{
+    tarnix.setProcessEnvironment(crashableEnvironment());
+    ASSERT_NO_FATAL_FAILURE(startTarnix());
+    const qint64 crashed = tarnix.processId();
+    // On a thread that blocks the alarm, while the loader holds the lock that naming the frames needs.
+    ASSERT_NO_FATAL_FAILURE(crash(crashed, "null-while-loading"));
+
+    ASSERT_TRUE(watchdogLogs("app path:", 2)) << "not started again";
+    const QList<qint64> running = platform::findProcesses("Tarnix");
+    ASSERT_EQ(running.size(), 1);
+    EXPECT_TRUE(isRestarted(running.first()));
+    const QFileInfoList reports = crashReports();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(readFile(reports.first().filePath()).startsWith("signal: 11 (SIGSEGV)\n"));
+}
+
 struct CrashKind {
     const char* name; ///< as tools/crash knows it
     const char* signal;
     bool onWorkerThread;
-    bool leavesBacktrace; ///< false where the unwinder itself faults on what the crash left
+    const char* lineAfterTheHead;
 };
 
 class EveryCrash : public Supervision, public testing::WithParamInterface<CrashKind> {};
@@ -188,14 +205,19 @@ TEST_P(EveryCrash, IsToldToTheWatchdogAndReported)
     EXPECT_EQ(name.value(3), QString::number(crashed));
     EXPECT_EQ(name.value(4) != name.value(3), kind.onWorkerThread);
     const QByteArray report = readFile(reports.first().filePath());
-    EXPECT_TRUE(report.contains(kind.signal)) << report.toStdString();
-    EXPECT_TRUE(!kind.leavesBacktrace || report.contains("Tarnix(")) << report.toStdString();
+    EXPECT_TRUE(report.startsWith(QByteArray("signal: ") + kind.signal)) << report.toStdString();
+    const QRegularExpression head(R"(^signal: \d+ \(SIG\w+\)\nthread: \d+\n)"
+                                  + QRegularExpression::escape(kind.lineAfterTheHead));
+    EXPECT_TRUE(head.match(report).hasMatch()) << report.toStdString();
+    // The frames reach where it crashed, beyond those of the handler.
+    EXPECT_TRUE(report.contains("libtarnix_crash.so(")) << report.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Supervision, EveryCrash,
-                         testing::Values(CrashKind{"jump", "SIGSEGV", false, false},
-                                         CrashKind{"abort", "SIGABRT", false, true},
-                                         CrashKind{"null-thread", "SIGSEGV", true, true}),
+                         testing::Values(CrashKind{"jump", "11 (SIGSEGV)", false, "jumped to: 0x10,"},
+                                         CrashKind{"jump-to-data", "11 (SIGSEGV)", false, "jumped to: 0x"},
+                                         CrashKind{"abort", "6 (SIGABRT)", false, "backtrace:"},
+                                         CrashKind{"null-thread", "11 (SIGSEGV)", true, "backtrace:"}),
                          [](const auto& kind) {
                              return QByteArray(kind.param.name).replace('-', '_').toStdString();
                          });

@@ -5,6 +5,7 @@
 #include "../test_plugin_server.h"
 
 #include <QGenericPlugin>
+#include <QLibrary>
 #include <QThreadPool>
 
 #include <cstdlib>
@@ -31,6 +32,14 @@ void jumpToUnmappedAddress()
     nowhere();
 }
 
+char notCode[16] = {}; // writable, and so not executable
+
+void jumpToData()
+{
+    void (*volatile data)() = reinterpret_cast<void (*)()>(&notCode);
+    data();
+}
+
 // Unchecked, so that the sanitized program crashes as the plain one does rather than report it and exit.
 [[gnu::no_sanitize("undefined")]] void writeThroughNull()
 {
@@ -42,8 +51,15 @@ const std::pair<QByteArray, std::function<void()>> kCrashes[] = {
     {"overflow-pool", [] { QThreadPool::globalInstance()->start([] { recurse(0); }); }},
     {"overflow-thread", [] { std::thread([] { recurse(0); }).detach(); }},
     {"jump", jumpToUnmappedAddress},
+    {"jump-to-data", jumpToData},
     {"abort", std::abort},
     {"null-thread", [] { std::thread(writeThroughNull).detach(); }},
+    {"null-while-loading",
+     [] {
+         std::thread([] {
+             QLibrary(qEnvironmentVariable("QT_PLUGIN_PATH") + "/libtarnix_crash_stall.so").load();
+         }).detach();
+     }},
 };
 
 void crash(const QByteArray& name)
