@@ -36,6 +36,13 @@ std::optional<platform::SoundDevice> defaultInput(std::shared_ptr<platform::Soun
     return lookup.open() ? std::optional(lookup.device()) : std::nullopt;
 }
 
+/// Empty where there is no server, or it has no input.
+QByteArray defaultInputName(std::shared_ptr<platform::SoundCancellation> cancellation)
+{
+    const std::optional<platform::SoundDevice> device = defaultInput(std::move(cancellation));
+    return device ? device->name : QByteArray();
+}
+
 } // namespace
 
 MicServerThread::MicServerThread()
@@ -69,22 +76,29 @@ void MicServerThread::run()
 
 void MicServerThread::adoptDefaultDevice(const QByteArray& name)
 {
-    if (!m_deviceChosen)
-        useDevice(name);
+    if (m_deviceChosen)
+        return;
+    m_followsDefault = true;
+    useDevice(name);
 }
 
 void MicServerThread::onMicStateChanged(bool enable)
 {
     qInfo() << QThread::currentThreadId() << ": onMicStateChanged()";
     m_wanted = enable;
-    if (enable)
-        startIfWanted();
-    else
+    if (!enable) {
         stopCapture();
+        return;
+    }
+    // The server may not have answered the last look, or the computer had no input then.
+    if (m_followsDefault && m_device && m_device->isEmpty() && !m_source)
+        m_device = defaultInputName(m_cancellation);
+    startIfWanted();
 }
 
 void MicServerThread::onInputDeviceChanged(QSharedPointer<const QAudioDevice> device)
 {
+    m_followsDefault = false;
     useDevice(device ? std::optional(device->id()) : std::nullopt);
 }
 

@@ -169,6 +169,26 @@ TEST(Microphone, NeverHoldsTheSessionWhileItLooksForAServerThatDoesNotAnswer)
     EXPECT_EQ(captures().size(), 1);
 }
 
+// A session can begin while the server does not answer, or is away: the microphone is refused then, and
+// is there when it is switched on again once the server answers.
+TEST(Microphone, IsThereOnceTheServerAnswersThatDidNotWhenTheSessionBegan)
+{
+    const RoomTone room(kPitch);
+    std::optional<SilentSoundServer> silent(std::in_place);
+    QList<Packet> packets;
+    MicServer server;
+    collect(server, packets);
+    QSignalSpy refusals(&server, &MicServer::sigPacketNotReady);
+    server.onMicStateChanged(true);
+    ASSERT_TRUE(waitUntil([&] { return !refusals.isEmpty(); }));
+
+    silent.reset();
+    server.onMicStateChanged(false);
+    server.onMicStateChanged(true);
+    EXPECT_TRUE(waitUntil([&] { return carryTheTone(packets); }));
+    EXPECT_EQ(refusals.size(), 1);
+}
+
 TEST(Microphone, SaysSoWhenTheComputerHasNone)
 {
     ASSERT_TRUE(run("pactl", {"unload-module", "module-null-sink"}).succeeded());
