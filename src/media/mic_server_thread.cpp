@@ -29,18 +29,13 @@ QAudioFormat captureFormat()
     return format;
 }
 
-/// Null where there is no server, or it has no input.
-std::optional<platform::SoundDevice> defaultInput(std::shared_ptr<platform::SoundCancellation> cancellation)
+/// The server's name for it; empty where there is no server, or it has no input.
+QByteArray defaultInput(std::shared_ptr<platform::SoundCancellation> cancellation)
 {
     platform::SoundStream lookup(platform::SoundStream::Direction::Capture, std::move(cancellation));
-    return lookup.open() ? std::optional(lookup.device()) : std::nullopt;
-}
-
-/// Empty where there is no server, or it has no input.
-QByteArray defaultInputName(std::shared_ptr<platform::SoundCancellation> cancellation)
-{
-    const std::optional<platform::SoundDevice> device = defaultInput(std::move(cancellation));
-    return device ? device->name : QByteArray();
+    const bool found = lookup.open();
+    qInfo() << "Using " << (found ? lookup.device().description : QString()) << " as audio input device";
+    return found ? lookup.device().name : QByteArray();
 }
 
 } // namespace
@@ -65,9 +60,7 @@ MicServerThread::~MicServerThread()
 
 void MicServerThread::run()
 {
-    const std::optional<platform::SoundDevice> device = defaultInput(m_cancellation);
-    qInfo() << "Using " << (device ? device->description : QString()) << " as audio input device";
-    const QByteArray name = device ? device->name : QByteArray();
+    const QByteArray name = defaultInput(m_cancellation);
     QMetaObject::invokeMethod(
         this, [this, name] { adoptDefaultDevice(name); }, Qt::QueuedConnection);
     exec();
@@ -92,7 +85,7 @@ void MicServerThread::onMicStateChanged(bool enable)
     }
     // The server may not have answered the last look, or the computer had no input then.
     if (m_followsDefault && m_device && m_device->isEmpty() && !m_source)
-        m_device = defaultInputName(m_cancellation);
+        m_device = defaultInput(m_cancellation);
     startIfWanted();
 }
 
