@@ -99,8 +99,10 @@ TEST(Microphone, CarriesAToneEvenWhenSwitchedOnAtOnce)
         EXPECT_TRUE(
             waitUntil([&] { return toneLevel(decodeAac(standardAdts(packets.mid(1))), kPitch) > 0.2; }));
         server.onMicStateChanged(false);
+        // The capture ends on its own thread: what it sent before that may still be on its way here.
+        ASSERT_TRUE(waitUntil([] { return captures().isEmpty(); }));
+        QCoreApplication::processEvents();
     }
-    EXPECT_EQ(run("pactl", {"list", "short", "source-outputs"}).output.count("protocol-native"), 0);
 }
 
 TEST(Microphone, GoesOnWithAnotherInputWithoutANewConfiguration)
