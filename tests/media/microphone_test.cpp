@@ -7,6 +7,7 @@
 #include <QMediaDevices>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -118,6 +119,9 @@ TEST(Microphone, GoesOnWithAnotherInputWithoutANewConfiguration)
     packets.clear();
     ASSERT_TRUE(waitUntil([&] { return packets.size() > 2; }));
     EXPECT_EQ(packets[0].flag, 1u);
+    // The first packets can still be those of the capture before, which ends on its own thread.
+    ASSERT_TRUE(waitUntil([&] { return packets.size() > 20; }));
+    EXPECT_TRUE(std::ranges::none_of(packets, [](const Packet& packet) { return packet.flag != 1; }));
 }
 
 // The server restarts at once, as after an update, or stays away for longer than one look for it.
