@@ -29,11 +29,13 @@ QAudioFormat captureFormat()
     return format;
 }
 
-/// Null where there is no server, or it has no input.
-std::optional<platform::SoundDevice> defaultInput(std::shared_ptr<platform::SoundCancellation> cancellation)
+/// The server's name for it; empty where there is no server, or it has no input.
+QByteArray defaultInput(std::shared_ptr<platform::SoundCancellation> cancellation)
 {
     platform::SoundStream lookup(platform::SoundStream::Direction::Capture, std::move(cancellation));
-    return lookup.open() ? std::optional(lookup.device()) : std::nullopt;
+    const bool found = lookup.open();
+    qInfo() << "Using " << (found ? lookup.device().description : QString()) << " as audio input device";
+    return found ? lookup.device().name : QByteArray();
 }
 
 } // namespace
@@ -58,9 +60,7 @@ MicServerThread::~MicServerThread()
 
 void MicServerThread::run()
 {
-    const std::optional<platform::SoundDevice> device = defaultInput(m_cancellation);
-    qInfo() << "Using " << (device ? device->description : QString()) << " as audio input device";
-    const QByteArray name = device ? device->name : QByteArray();
+    const QByteArray name = defaultInput(m_cancellation);
     QMetaObject::invokeMethod(
         this, [this, name] { adoptDefaultDevice(name); }, Qt::QueuedConnection);
     exec();
@@ -69,22 +69,29 @@ void MicServerThread::run()
 
 void MicServerThread::adoptDefaultDevice(const QByteArray& name)
 {
-    if (!m_deviceChosen)
-        useDevice(name);
+    if (m_deviceChosen)
+        return;
+    m_followsDefault = true;
+    useDevice(name);
 }
 
 void MicServerThread::onMicStateChanged(bool enable)
 {
     qInfo() << QThread::currentThreadId() << ": onMicStateChanged()";
     m_wanted = enable;
-    if (enable)
-        startIfWanted();
-    else
+    if (!enable) {
         stopCapture();
+        return;
+    }
+    // The server may not have answered the last look, or the computer had no input then.
+    if (m_followsDefault && m_device && m_device->isEmpty() && !m_source)
+        m_device = defaultInput(m_cancellation);
+    startIfWanted();
 }
 
 void MicServerThread::onInputDeviceChanged(QSharedPointer<const QAudioDevice> device)
 {
+    m_followsDefault = false;
     useDevice(device ? std::optional(device->id()) : std::nullopt);
 }
 

@@ -28,7 +28,8 @@ public:
     MicServerThread();
     ~MicServerThread() override;
 
-    /// A switch-on that comes before the default input is known takes effect when it is.
+    /// A switch-on that comes before the default input is known takes effect when it is. Where no default
+    /// input was found, a switch-on looks for it again.
     void onMicStateChanged(bool enable);
     /// The device's `id` is the sound server's name for it.
     void onInputDeviceChanged(QSharedPointer<const QAudioDevice> device);
@@ -52,6 +53,7 @@ private:
 
     const std::shared_ptr<platform::SoundCancellation> m_cancellation; ///< by the destructor
     std::optional<QByteArray> m_device; ///< the server's name; empty where the computer has no input
+    bool m_followsDefault = false;      ///< the device is the default input that the server named
     bool m_deviceChosen = false;
     bool m_wanted = false;
     std::unique_ptr<AacEncoderDevice> m_encoder;

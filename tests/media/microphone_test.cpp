@@ -7,6 +7,7 @@
 #include <QMediaDevices>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -99,8 +100,10 @@ TEST(Microphone, CarriesAToneEvenWhenSwitchedOnAtOnce)
         EXPECT_TRUE(
             waitUntil([&] { return toneLevel(decodeAac(standardAdts(packets.mid(1))), kPitch) > 0.2; }));
         server.onMicStateChanged(false);
+        // The capture ends on its own thread: what it sent before that may still be on its way here.
+        ASSERT_TRUE(waitUntil([] { return captures().isEmpty(); }));
+        QCoreApplication::processEvents();
     }
-    EXPECT_EQ(run("pactl", {"list", "short", "source-outputs"}).output.count("protocol-native"), 0);
 }
 
 TEST(Microphone, GoesOnWithAnotherInputWithoutANewConfiguration)
@@ -116,6 +119,9 @@ TEST(Microphone, GoesOnWithAnotherInputWithoutANewConfiguration)
     packets.clear();
     ASSERT_TRUE(waitUntil([&] { return packets.size() > 2; }));
     EXPECT_EQ(packets[0].flag, 1u);
+    // The first packets can still be those of the capture before, which ends on its own thread.
+    ASSERT_TRUE(waitUntil([&] { return packets.size() > 20; }));
+    EXPECT_TRUE(std::ranges::none_of(packets, [](const Packet& packet) { return packet.flag != 1; }));
 }
 
 // The server restarts at once, as after an update, or stays away for longer than one look for it.
@@ -167,6 +173,26 @@ TEST(Microphone, NeverHoldsTheSessionWhileItLooksForAServerThatDoesNotAnswer)
     packets.clear();
     EXPECT_TRUE(waitUntil([&] { return carryTheTone(packets); }));
     EXPECT_EQ(captures().size(), 1);
+}
+
+// A session can begin while the server does not answer, or is away: the microphone is refused then, and
+// is there when it is switched on again once the server answers.
+TEST(Microphone, IsThereOnceTheServerAnswersThatDidNotWhenTheSessionBegan)
+{
+    const RoomTone room(kPitch);
+    std::optional<SilentSoundServer> silent(std::in_place);
+    QList<Packet> packets;
+    MicServer server;
+    collect(server, packets);
+    QSignalSpy refusals(&server, &MicServer::sigPacketNotReady);
+    server.onMicStateChanged(true);
+    ASSERT_TRUE(waitUntil([&] { return !refusals.isEmpty(); }));
+
+    silent.reset();
+    server.onMicStateChanged(false);
+    server.onMicStateChanged(true);
+    EXPECT_TRUE(waitUntil([&] { return carryTheTone(packets); }));
+    EXPECT_EQ(refusals.size(), 1);
 }
 
 TEST(Microphone, SaysSoWhenTheComputerHasNone)
