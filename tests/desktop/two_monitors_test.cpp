@@ -13,16 +13,25 @@
 #include <QAbstractItemView>
 #include <QDebug>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
+#include <optional>
+
 namespace {
 
-/// The scale that the test runs at, as it was asked of Qt.
-qreal scale()
+/// The scale of a monitor, as it was asked of Qt for all monitors or for each by name.
+qreal scale(const QString& monitor)
 {
-    return qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
-                                                        : 1;
+    const qreal all = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                          ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                          : 1;
+    for (const QString& each : qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS").split(';')) {
+        if (each.startsWith(monitor + '='))
+            return all * each.section('=', 1).toDouble();
+    }
+    return all;
 }
 
 /// A monitor as the X server has it, in device pixels.
@@ -44,7 +53,7 @@ struct Place {
 
     QPoint onServer() const { return monitorOnServer(monitor).topLeft() + offset; }
     /// Qt scales the distance from the monitor's corner only.
-    QPoint inQt() const { return monitorOnServer(monitor).topLeft() + offset / scale(); }
+    QPoint inQt() const { return monitorOnServer(monitor).topLeft() + offset / scale(monitor); }
 };
 
 void PrintTo(const Place& place, std::ostream* out)
@@ -61,6 +70,14 @@ const Place kPlaces[] = {
 QPoint originOnServer(const QWidget& window)
 {
     return screenPosition(&window, {});
+}
+
+/// The window's area as the X server has it.
+QRect areaOnServer(const QWidget& window)
+{
+    const QString info = run("xwininfo", {"-id", QString::number(window.winId())}).output;
+    const auto size = QRegularExpression(R"(Width: +(\d+)\s+Height: +(\d+))").match(info);
+    return {originOnServer(window), QSize(size.captured(1).toInt(), size.captured(2).toInt())};
 }
 
 class SmallWindow : public QWidget {
@@ -83,10 +100,31 @@ TEST(TwoMonitors, QtAndTheServerMapPointsAlikeOnEither)
             << testing::PrintToString(originOnServer(window));
         EXPECT_EQ(platform::toDevicePixels(place.inQt()), place.onServer());
         EXPECT_EQ(platform::fromDevicePixels(place.onServer()), place.inQt());
-        const QRect area(place.inQt(), window.size());
-        const QRect areaOnServer(place.onServer(), window.size() * scale());
-        EXPECT_EQ(platform::toDevicePixels(area), areaOnServer);
-        EXPECT_EQ(platform::fromDevicePixels(areaOnServer), area);
+    }
+}
+
+// Qt counts a window on the monitor that holds its centre, and maps all of it through that one: a window
+// across the line between two monitors may have its corner in the gap between them in Qt's coordinates, or
+// on the other monitor where the scales differ.
+TEST(TwoMonitors, QtAndTheServerMapWindowsAlikeAlsoAcrossBoth)
+{
+    const Place corners[] = {{"left", {300, 200}},
+                             {"right", {300, 200}},
+                             {"left", {1800, 300}},
+                             {"left", {1880, 300}},
+                             {"left", {1910, 300}}};
+    SmallWindow window;
+    ASSERT_TRUE(showAndActivate(window));
+    for (const Place& corner : corners) {
+        SCOPED_TRACE(testing::PrintToString(corner));
+        xdotool({"windowmove", QString::number(window.winId()), QString::number(corner.onServer().x()),
+                 QString::number(corner.onServer().y())});
+        ASSERT_TRUE(waitUntil([&] { return originOnServer(window) == corner.onServer(); }));
+        const QRect onServer = areaOnServer(window);
+        EXPECT_TRUE(waitUntil([&] { return platform::fromDevicePixels(onServer) == window.geometry(); }))
+            << testing::PrintToString(platform::fromDevicePixels(onServer)) << " in Qt "
+            << testing::PrintToString(window.geometry());
+        EXPECT_EQ(platform::toDevicePixels(window.geometry()), onServer);
     }
 }
 
@@ -133,19 +171,41 @@ void settle(QWidget& window)
 
 using DeviceWindowOnTwoMonitors = WindowFixture;
 
-TEST_F(DeviceWindowOnTwoMonitors, KeepsItsSizeAtEachShowOnEither)
+TEST_F(DeviceWindowOnTwoMonitors, KeepsItsSizeAtEachShowOnEitherAndAcrossBoth)
 {
     window->showVideoPage();
-    const QSize size = window->size(); // which fits either monitor, at the top
-    for (const QString monitor : {"left", "right"}) {
-        SCOPED_TRACE(qPrintable(monitor));
-        window->move(Place{monitor, {40, 0}}.inQt());
+    const QSize initial = window->size(); // which fits a monitor at the scale of the left one, at the top
+    const bool sameScale = scale("left") == scale("right");
+    // One across the line between the monitors may be pulled onto the one that holds its centre.
+    const struct {
+        Place corner;
+        bool across;
+    } shows[] = {{{"left", {40, 0}}, false}, {{"right", {40, 0}}, false}, {{"left", {1700, 0}}, true}};
+    for (const auto& [corner, across] : shows) {
+        // Across monitors of different scale, the window is put on the one that holds its centre while Qt
+        // gives it that one's scale, and Qt and the server disagree on it meanwhile; not yet held here.
+        if (across && !sameScale)
+            continue;
+        SCOPED_TRACE(testing::PrintToString(corner));
+        window->move(corner.inQt());
+        std::optional<QSize> size;
+        if (sameScale)
+            size = initial;
         for (int show = 0; show < 3; ++show) {
             SCOPED_TRACE(show);
             window->showWindow();
             ASSERT_NO_FATAL_FAILURE(settle(*window));
-            EXPECT_EQ(window->size(), size);
-            EXPECT_TRUE(monitorOnServer(monitor).contains(originOnServer(*window)))
+            // Where the scales differ, the window is fitted to the monitor that it is shown on.
+            if (!size) {
+                EXPECT_TRUE(waitUntil([&] {
+                    return window->screen()->availableGeometry().contains(window->frameGeometry());
+                })) << testing::PrintToString(window->frameGeometry());
+                size = window->size();
+            }
+            EXPECT_EQ(window->size(), *size);
+            const QRect room = across ? monitorOnServer("left") | monitorOnServer("right")
+                                      : monitorOnServer(corner.monitor);
+            EXPECT_TRUE(room.contains(originOnServer(*window)))
                 << testing::PrintToString(originOnServer(*window));
             window->hide();
         }
@@ -166,7 +226,7 @@ TEST(FramelessDialogOnTwoMonitors, OpensItsPopupsInPlaceOnEither)
         const QWidget* list = dialog.list->view()->window();
         ASSERT_TRUE(waitUntil([&] { return list->isVisible() && list->windowHandle()->isExposed(); }));
         const QPoint offset = originOnServer(*list) - screenPosition(dialog.list, {});
-        EXPECT_LT(offset.manhattanLength(), dialog.list->height() * 3 * scale())
+        EXPECT_LT(offset.manhattanLength(), dialog.list->height() * 3 * scale(monitor))
             << testing::PrintToString(offset);
         dialog.list->hidePopup();
         EXPECT_EQ(originOnServer(dialog), where) << "the dialog stays where it is";
@@ -178,7 +238,7 @@ TEST(FramelessDialogOnTwoMonitors, OpensItsPopupsInPlaceOnEither)
             menu = QApplication::activePopupWidget();
             return menu && menu->windowHandle()->isExposed();
         }));
-        EXPECT_LE((originOnServer(*menu) - pointer).manhattanLength(), 2 * scale())
+        EXPECT_LE((originOnServer(*menu) - pointer).manhattanLength(), 2 * scale(monitor))
             << testing::PrintToString(originOnServer(*menu));
         xdotool({"key", "Escape"});
         ASSERT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); }));
