@@ -80,6 +80,17 @@ QRect areaOnServer(const QWidget& window)
     return {originOnServer(window), QSize(size.captured(1).toInt(), size.captured(2).toInt())};
 }
 
+/// Moves the window as a window manager would, without a word to Qt.
+testing::AssertionResult moveOnServer(const QWidget& window, QPoint origin)
+{
+    xdotool({"windowmove", QString::number(window.winId()), QString::number(origin.x()),
+             QString::number(origin.y())});
+    if (!waitUntil([&] { return originOnServer(window) == origin; }))
+        return testing::AssertionFailure()
+               << "the window stays at " << testing::PrintToString(originOnServer(window));
+    return testing::AssertionSuccess();
+}
+
 class SmallWindow : public QWidget {
 public:
     SmallWindow()
@@ -117,9 +128,7 @@ TEST(TwoMonitors, QtAndTheServerMapWindowsAlikeAlsoAcrossBoth)
     ASSERT_TRUE(showAndActivate(window));
     for (const Place& corner : corners) {
         SCOPED_TRACE(testing::PrintToString(corner));
-        xdotool({"windowmove", QString::number(window.winId()), QString::number(corner.onServer().x()),
-                 QString::number(corner.onServer().y())});
-        ASSERT_TRUE(waitUntil([&] { return originOnServer(window) == corner.onServer(); }));
+        ASSERT_TRUE(moveOnServer(window, corner.onServer()));
         const QRect onServer = areaOnServer(window);
         EXPECT_TRUE(waitUntil([&] { return platform::fromDevicePixels(onServer) == window.geometry(); }))
             << testing::PrintToString(platform::fromDevicePixels(onServer)) << " in Qt "
@@ -134,9 +143,7 @@ TEST(TwoMonitors, LearnsWhereTheWindowManagerHasPutAWindow)
     ASSERT_TRUE(showAndActivate(window));
     for (const Place& place : kPlaces) {
         SCOPED_TRACE(testing::PrintToString(place));
-        xdotool({"windowmove", QString::number(window.winId()), QString::number(place.onServer().x()),
-                 QString::number(place.onServer().y())});
-        ASSERT_TRUE(waitUntil([&] { return originOnServer(window) == place.onServer(); }));
+        ASSERT_TRUE(moveOnServer(window, place.onServer()));
         platform::learnWindowPosition(&window);
         EXPECT_EQ(window.windowHandle()->position(), place.inQt());
         EXPECT_TRUE(waitUntil([&] { return window.pos() == place.inQt(); }));
