@@ -13,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QDebug>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -250,6 +251,27 @@ TEST(FramelessDialogOnTwoMonitors, OpensItsPopupsInPlaceOnEither)
         xdotool({"key", "Escape"});
         ASSERT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); }));
         EXPECT_EQ(originOnServer(dialog), where) << "the dialog stays where it is";
+    }
+}
+
+// Qt's coordinates jump where the pointer crosses from one monitor to the other, while the window follows
+// the pointer on the screen.
+TEST(FramelessDialogOnTwoMonitors, FollowsADragAcrossTheLineAndBack)
+{
+    ListDialog dialog;
+    dialog.move(Place{"left", {1400, 100}}.inQt());
+    ASSERT_TRUE(showAndActivate(dialog));
+    const QPoint grip(200, 250); // on the card, below the line to type into
+    const QPoint start = screenPosition(&dialog, grip);
+    xdotool({"mousemove", QString::number(start.x()), QString::number(start.y()), "mousedown", "1"});
+    const auto release = qScopeGuard([] { xdotool({"mouseup", "1"}); });
+    for (const int step : {200, 400, 600, 800, 400, 0}) {
+        SCOPED_TRACE(step);
+        const QPoint pointer = start + QPoint(step, 0);
+        xdotool({"mousemove", QString::number(pointer.x()), QString::number(pointer.y())});
+        EXPECT_TRUE(waitUntil([&] { return screenPosition(&dialog, grip) == pointer; }))
+            << testing::PrintToString(screenPosition(&dialog, grip)) << " for the pointer at "
+            << testing::PrintToString(pointer);
     }
 }
 
