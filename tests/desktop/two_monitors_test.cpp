@@ -14,11 +14,8 @@
 #include <QDebug>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QTimer>
 #include <QWindow>
-
-#include <optional>
 
 namespace {
 
@@ -182,35 +179,20 @@ using DeviceWindowOnTwoMonitors = WindowFixture;
 TEST_F(DeviceWindowOnTwoMonitors, KeepsItsSizeAtEachShowOnEitherAndAcrossBoth)
 {
     window->showVideoPage();
-    const QSize initial = window->size(); // which fits a monitor at the scale of the left one, at the top
-    const bool sameScale = scale("left") == scale("right");
+    const QSize size = window->size(); // which fits either monitor, at the top
     // One across the line between the monitors may be pulled onto the one that holds its centre.
     const struct {
         Place corner;
         bool across;
     } shows[] = {{{"left", {40, 0}}, false}, {{"right", {40, 0}}, false}, {{"left", {1700, 0}}, true}};
     for (const auto& [corner, across] : shows) {
-        // Across monitors of different scale, the window is put on the one that holds its centre while Qt
-        // gives it that one's scale, and Qt and the server disagree on it meanwhile; not yet held here.
-        if (across && !sameScale)
-            continue;
         SCOPED_TRACE(testing::PrintToString(corner));
         window->move(corner.inQt());
-        std::optional<QSize> size;
-        if (sameScale)
-            size = initial;
         for (int show = 0; show < 3; ++show) {
             SCOPED_TRACE(show);
             window->showWindow();
             ASSERT_NO_FATAL_FAILURE(settle(*window));
-            // Where the scales differ, the window is fitted to the monitor that it is shown on.
-            if (!size) {
-                EXPECT_TRUE(waitUntil([&] {
-                    return window->screen()->availableGeometry().contains(window->frameGeometry());
-                })) << testing::PrintToString(window->frameGeometry());
-                size = window->size();
-            }
-            EXPECT_EQ(window->size(), *size);
+            EXPECT_EQ(window->size(), size);
             const QRect room = across ? monitorOnServer("left") | monitorOnServer("right")
                                       : monitorOnServer(corner.monitor);
             EXPECT_TRUE(room.contains(originOnServer(*window)))
