@@ -1,20 +1,25 @@
 #include "platform/process.h"
 
+#include "platform/file_descriptor.h"
+#include "platform/open_file_limit.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -106,6 +111,67 @@ QByteArray ownSession()
     return sessionOf(environment);
 }
 
+/// Tells the parent why the program did not start, from a child that may only make system calls.
+void reportFailure(int report)
+{
+    const int error = errno;
+    [[maybe_unused]] const ssize_t written = ::write(report, &error, sizeof error);
+}
+
+/// A program to start, put into the system's words before the fork: the child may only make system calls.
+class ProgramStart {
+public:
+    Q_DISABLE_COPY_MOVE(ProgramStart)
+    ProgramStart(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+        : m_path(QFile::encodeName(program))
+        , m_folder(QFile::encodeName(QFileInfo(program).absolutePath()))
+    {
+        m_words.push_back(m_path);
+        for (const QString& argument : arguments)
+            m_words.push_back(QFile::encodeName(argument));
+        for (const QString& variable : environment.toStringList())
+            m_variables.push_back(variable.toLocal8Bit());
+        m_argv = pointersTo(m_words);
+        m_envp = pointersTo(m_variables);
+    }
+
+    /// In the child: becomes the program, in its own folder, with no terminal and with the limits that this
+    /// program was started with; or reports why not and ends.
+    [[noreturn]] void become(int nothing, int failureReport) const
+    {
+        for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+            ::dup2(nothing, standard);
+        // What this program ignores or blocks for itself would stay so across the start.
+        ::signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (::chdir(m_folder.constData()) == 0) {
+            restoreStartOpenFileLimit();
+            ::execve(m_path.constData(), m_argv.data(), m_envp.data());
+        }
+        reportFailure(failureReport);
+        ::_exit(127);
+    }
+
+private:
+    static std::vector<char*> pointersTo(std::vector<QByteArray>& texts)
+    {
+        std::vector<char*> pointers;
+        for (QByteArray& text : texts)
+            pointers.push_back(text.data());
+        pointers.push_back(nullptr);
+        return pointers;
+    }
+
+    QByteArray m_path;
+    QByteArray m_folder;
+    std::vector<QByteArray> m_words;
+    std::vector<QByteArray> m_variables;
+    std::vector<char*> m_argv;
+    std::vector<char*> m_envp;
+};
+
 /// What setOwnEnvironmentVariable replaced: the value that the program was started with, or none.
 struct StartValues {
     std::mutex lock; ///< guards `values`
@@ -161,19 +227,39 @@ bool killProcess(qint64 pid)
 
 bool startDetached(const QString& program, const QStringList& arguments)
 {
-    // Qt does not say why a detached start failed; this leaves the usual reasons in errno.
     if (::access(QFile::encodeName(program), X_OK) != 0)
         return false;
+    const ProgramStart start(program, arguments, otherProgramsEnvironment());
+    const FileDescriptor nothing(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    int ends[2] = {-1, -1};
+    if (!nothing || ::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    const FileDescriptor verdict(ends[0]);
+    FileDescriptor failureReport(ends[1]);
 
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setWorkingDirectory(QFileInfo(program).absolutePath());
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.setProcessEnvironment(otherProgramsEnvironment());
-    return process.startDetached();
+    // Forked twice, so that the program is no child of this one and leaves no zombie behind.
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        ::setsid();
+        if (const pid_t grandchild = ::fork(); grandchild == 0)
+            start.become(nothing.get(), failureReport.get());
+        else if (grandchild < 0)
+            reportFailure(failureReport.get());
+        ::_exit(0);
+    }
+    failureReport.reset();
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    int error = 0;
+    ssize_t read = 0;
+    while ((read = ::read(verdict.get(), &error, sizeof error)) < 0 && errno == EINTR) {}
+    if (read == sizeof error) {
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
 void setOwnEnvironmentVariable(const char* name, const QByteArray& value)

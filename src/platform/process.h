@@ -29,7 +29,8 @@ QList<qint64> findSessionProcesses(const QString& name);
 bool killProcess(qint64 pid);
 
 /// Starts a program in its own folder, so that it outlives this one and shares no terminal with it, with the
-/// environment of `otherProgramsEnvironment`.
+/// environment of `otherProgramsEnvironment` and the open-file limit that this program was started with.
+/// Leaves the reason for a failure in errno.
 bool startDetached(const QString& program, const QStringList& arguments = {});
 
 /// Sets an environment variable for this program alone, such as the window system that it runs on: the

@@ -13,16 +13,23 @@
 #include <QAbstractItemView>
 #include <QDebug>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
 
 namespace {
 
-/// The scale that the test runs at, as it was asked of Qt.
-qreal scale()
+/// The scale of a monitor, as it was asked of Qt for all monitors or for each by name.
+qreal scale(const QString& monitor)
 {
-    return qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
-                                                        : 1;
+    const qreal all = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                          ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                          : 1;
+    for (const QString& each : qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS").split(';')) {
+        if (each.startsWith(monitor + '='))
+            return all * each.section('=', 1).toDouble();
+    }
+    return all;
 }
 
 /// A monitor as the X server has it, in device pixels.
@@ -44,7 +51,7 @@ struct Place {
 
     QPoint onServer() const { return monitorOnServer(monitor).topLeft() + offset; }
     /// Qt scales the distance from the monitor's corner only.
-    QPoint inQt() const { return monitorOnServer(monitor).topLeft() + offset / scale(); }
+    QPoint inQt() const { return monitorOnServer(monitor).topLeft() + offset / scale(monitor); }
 };
 
 void PrintTo(const Place& place, std::ostream* out)
@@ -61,6 +68,25 @@ const Place kPlaces[] = {
 QPoint originOnServer(const QWidget& window)
 {
     return screenPosition(&window, {});
+}
+
+/// The window's area as the X server has it.
+QRect areaOnServer(const QWidget& window)
+{
+    const QString info = run("xwininfo", {"-id", QString::number(window.winId())}).output;
+    const auto size = QRegularExpression(R"(Width: +(\d+)\s+Height: +(\d+))").match(info);
+    return {originOnServer(window), QSize(size.captured(1).toInt(), size.captured(2).toInt())};
+}
+
+/// Moves the window as a window manager would, without a word to Qt.
+testing::AssertionResult moveOnServer(const QWidget& window, QPoint origin)
+{
+    xdotool({"windowmove", QString::number(window.winId()), QString::number(origin.x()),
+             QString::number(origin.y())});
+    if (!waitUntil([&] { return originOnServer(window) == origin; }))
+        return testing::AssertionFailure()
+               << "the window stays at " << testing::PrintToString(originOnServer(window));
+    return testing::AssertionSuccess();
 }
 
 class SmallWindow : public QWidget {
@@ -83,10 +109,29 @@ TEST(TwoMonitors, QtAndTheServerMapPointsAlikeOnEither)
             << testing::PrintToString(originOnServer(window));
         EXPECT_EQ(platform::toDevicePixels(place.inQt()), place.onServer());
         EXPECT_EQ(platform::fromDevicePixels(place.onServer()), place.inQt());
-        const QRect area(place.inQt(), window.size());
-        const QRect areaOnServer(place.onServer(), window.size() * scale());
-        EXPECT_EQ(platform::toDevicePixels(area), areaOnServer);
-        EXPECT_EQ(platform::fromDevicePixels(areaOnServer), area);
+    }
+}
+
+// Qt counts a window on the monitor that holds its centre, and maps all of it through that one: a window
+// across the line between two monitors may have its corner in the gap between them in Qt's coordinates, or
+// on the other monitor where the scales differ.
+TEST(TwoMonitors, QtAndTheServerMapWindowsAlikeAlsoAcrossBoth)
+{
+    const Place corners[] = {{"left", {300, 200}},
+                             {"right", {300, 200}},
+                             {"left", {1800, 300}},
+                             {"left", {1880, 300}},
+                             {"left", {1910, 300}}};
+    SmallWindow window;
+    ASSERT_TRUE(showAndActivate(window));
+    for (const Place& corner : corners) {
+        SCOPED_TRACE(testing::PrintToString(corner));
+        ASSERT_TRUE(moveOnServer(window, corner.onServer()));
+        const QRect onServer = areaOnServer(window);
+        EXPECT_TRUE(waitUntil([&] { return platform::fromDevicePixels(onServer) == window.geometry(); }))
+            << testing::PrintToString(platform::fromDevicePixels(onServer)) << " in Qt "
+            << testing::PrintToString(window.geometry());
+        EXPECT_EQ(platform::toDevicePixels(window.geometry()), onServer);
     }
 }
 
@@ -96,9 +141,7 @@ TEST(TwoMonitors, LearnsWhereTheWindowManagerHasPutAWindow)
     ASSERT_TRUE(showAndActivate(window));
     for (const Place& place : kPlaces) {
         SCOPED_TRACE(testing::PrintToString(place));
-        xdotool({"windowmove", QString::number(window.winId()), QString::number(place.onServer().x()),
-                 QString::number(place.onServer().y())});
-        ASSERT_TRUE(waitUntil([&] { return originOnServer(window) == place.onServer(); }));
+        ASSERT_TRUE(moveOnServer(window, place.onServer()));
         platform::learnWindowPosition(&window);
         EXPECT_EQ(window.windowHandle()->position(), place.inQt());
         EXPECT_TRUE(waitUntil([&] { return window.pos() == place.inQt(); }));
@@ -133,19 +176,26 @@ void settle(QWidget& window)
 
 using DeviceWindowOnTwoMonitors = WindowFixture;
 
-TEST_F(DeviceWindowOnTwoMonitors, KeepsItsSizeAtEachShowOnEither)
+TEST_F(DeviceWindowOnTwoMonitors, KeepsItsSizeAtEachShowOnEitherAndAcrossBoth)
 {
     window->showVideoPage();
     const QSize size = window->size(); // which fits either monitor, at the top
-    for (const QString monitor : {"left", "right"}) {
-        SCOPED_TRACE(qPrintable(monitor));
-        window->move(Place{monitor, {40, 0}}.inQt());
+    // One across the line between the monitors may be pulled onto the one that holds its centre.
+    const struct {
+        Place corner;
+        bool across;
+    } shows[] = {{{"left", {40, 0}}, false}, {{"right", {40, 0}}, false}, {{"left", {1700, 0}}, true}};
+    for (const auto& [corner, across] : shows) {
+        SCOPED_TRACE(testing::PrintToString(corner));
+        window->move(corner.inQt());
         for (int show = 0; show < 3; ++show) {
             SCOPED_TRACE(show);
             window->showWindow();
             ASSERT_NO_FATAL_FAILURE(settle(*window));
             EXPECT_EQ(window->size(), size);
-            EXPECT_TRUE(monitorOnServer(monitor).contains(originOnServer(*window)))
+            const QRect room = across ? monitorOnServer("left") | monitorOnServer("right")
+                                      : monitorOnServer(corner.monitor);
+            EXPECT_TRUE(room.contains(originOnServer(*window)))
                 << testing::PrintToString(originOnServer(*window));
             window->hide();
         }
@@ -166,7 +216,7 @@ TEST(FramelessDialogOnTwoMonitors, OpensItsPopupsInPlaceOnEither)
         const QWidget* list = dialog.list->view()->window();
         ASSERT_TRUE(waitUntil([&] { return list->isVisible() && list->windowHandle()->isExposed(); }));
         const QPoint offset = originOnServer(*list) - screenPosition(dialog.list, {});
-        EXPECT_LT(offset.manhattanLength(), dialog.list->height() * 3 * scale())
+        EXPECT_LT(offset.manhattanLength(), dialog.list->height() * 3 * scale(monitor))
             << testing::PrintToString(offset);
         dialog.list->hidePopup();
         EXPECT_EQ(originOnServer(dialog), where) << "the dialog stays where it is";
@@ -178,11 +228,32 @@ TEST(FramelessDialogOnTwoMonitors, OpensItsPopupsInPlaceOnEither)
             menu = QApplication::activePopupWidget();
             return menu && menu->windowHandle()->isExposed();
         }));
-        EXPECT_LE((originOnServer(*menu) - pointer).manhattanLength(), 2 * scale())
+        EXPECT_LE((originOnServer(*menu) - pointer).manhattanLength(), 2 * scale(monitor))
             << testing::PrintToString(originOnServer(*menu));
         xdotool({"key", "Escape"});
         ASSERT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); }));
         EXPECT_EQ(originOnServer(dialog), where) << "the dialog stays where it is";
+    }
+}
+
+// Qt's coordinates jump where the pointer crosses from one monitor to the other, while the window follows
+// the pointer on the screen.
+TEST(FramelessDialogOnTwoMonitors, FollowsADragAcrossTheLineAndBack)
+{
+    ListDialog dialog;
+    dialog.move(Place{"left", {1400, 100}}.inQt());
+    ASSERT_TRUE(showAndActivate(dialog));
+    const QPoint grip(200, 250); // on the card, below the line to type into
+    const QPoint start = screenPosition(&dialog, grip);
+    xdotool({"mousemove", QString::number(start.x()), QString::number(start.y()), "mousedown", "1"});
+    const auto release = qScopeGuard([] { xdotool({"mouseup", "1"}); });
+    for (const int step : {200, 400, 600, 800, 400, 0}) {
+        SCOPED_TRACE(step);
+        const QPoint pointer = start + QPoint(step, 0);
+        xdotool({"mousemove", QString::number(pointer.x()), QString::number(pointer.y())});
+        EXPECT_TRUE(waitUntil([&] { return screenPosition(&dialog, grip) == pointer; }))
+            << testing::PrintToString(screenPosition(&dialog, grip)) << " for the pointer at "
+            << testing::PrintToString(pointer);
     }
 }
 

@@ -61,13 +61,13 @@ QPoint fromDevicePixels(QPoint point)
 
 QRect toDevicePixels(const QRect& area)
 {
-    const auto [origin, ratio] = scaleAt(area.topLeft(), inQtCoordinates);
+    const auto [origin, ratio] = scaleAt(area.center(), inQtCoordinates);
     return {origin + (area.topLeft() - origin) * ratio, area.size() * ratio};
 }
 
 QRect fromDevicePixels(const QRect& area)
 {
-    const auto [origin, ratio] = scaleAt(area.topLeft(), inDevicePixels);
+    const auto [origin, ratio] = scaleAt(area.center(), inDevicePixels);
     return {origin + (area.topLeft() - origin) / ratio, area.size() / ratio};
 }
 

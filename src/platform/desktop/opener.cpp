@@ -1,5 +1,6 @@
 #include "platform/desktop/opener.h"
 
+#include "platform/open_file_limit.h"
 #include "platform/process.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,7 @@ void openExternally(const QUrl& address, QObject* context, std::function<void()>
     opener->setStandardOutputFile(QProcess::nullDevice());
     opener->setStandardErrorFile(QProcess::nullDevice());
     opener->setProcessEnvironment(otherProgramsEnvironment());
+    opener->setChildProcessModifier(restoreStartOpenFileLimit);
 
     const QPointer caller(context);
     const QDeadlineTimer verdictDue(kVerdictTime);

@@ -1,5 +1,6 @@
 #include "platform/desktop/opener.h"
 #include "platform/desktop/window_system.h"
+#include "platform/open_file_limit.h"
 #include "platform/process.h"
 #include "support/files.h"
 #include "support/wait.h"
@@ -11,15 +12,20 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include <sys/resource.h>
+
 namespace {
 
-/// A program that writes down the environment that it was started with.
+/// A program that writes down the environment and the open-file limit that it was started with.
 class RecordingProgram {
 public:
     explicit RecordingProgram(const QString& path)
         : path(path)
     {
-        writeFile(path, "#!/bin/sh\nenv >\"$0.new\" && mv \"$0.new\" \"$0.env\"\n");
+        writeFile(path, "#!/bin/sh\nulimit -n >\"$0.limit\"\nenv >\"$0.new\" && mv \"$0.new\" \"$0.env\"\n");
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
     }
 
@@ -37,6 +43,9 @@ public:
         }
         return environment;
     }
+
+    /// Known once the environment is.
+    QString openFileLimit() const { return readFile(path + ".limit").trimmed(); }
 
     const QString path;
 };
@@ -75,6 +84,47 @@ TEST(OtherPrograms, GetTheEnvironmentThatThisProgramWasStartedWith)
     EXPECT_TRUE(waitUntil([] { return qApp->findChildren<QProcess*>().isEmpty(); })) << "the opener ends";
     EXPECT_FALSE(failed);
     EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "xcb") << "this program keeps its own";
+}
+
+// Tarnix raises its own limit for the stick's network. Programs that watch their files with select() fail
+// beyond the usual limit, so the programs that it starts get the one that it was started with.
+TEST(OtherPrograms, GetTheOpenFileLimitThatThisProgramWasStartedWith)
+{
+    const QString folder = makeTempFolder();
+    const RecordingProgram opener(folder + "/xdg-open");
+    const RecordingProgram updater(folder + "/updater");
+    qputenv("PATH", QFile::encodeName(folder) + ':' + qgetenv("PATH"));
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::min<rlim_t>(256, files.rlim_max);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+    ASSERT_GT(platform::raiseOpenFileLimit(), files.rlim_cur) << "the hard limit is the soft one here";
+
+    QObject context;
+    platform::openExternally(QUrl("https://example.org/"), &context, [] {});
+    ASSERT_TRUE(platform::startDetached(updater.path));
+    for (const RecordingProgram* program : {&opener, &updater}) {
+        SCOPED_TRACE(qPrintable(program->path));
+        ASSERT_TRUE(waitUntil([&] { return !program->environment().isEmpty(); }));
+        EXPECT_EQ(program->openFileLimit(), QString::number(files.rlim_cur));
+    }
+    rlimit own{};
+    ::getrlimit(RLIMIT_NOFILE, &own);
+    EXPECT_EQ(own.rlim_cur, files.rlim_max) << "this program keeps its own";
+}
+
+TEST(OtherPrograms, ThatCannotStartAreSaidSo)
+{
+    const QString folder = makeTempFolder();
+    writeFile(folder + "/no-interpreter", "#!/no/such/shell\n");
+    writeFile(folder + "/not-executable", "#!/bin/sh\n");
+    QFile::setPermissions(folder + "/no-interpreter", QFile::ReadOwner | QFile::ExeOwner);
+    for (const QString name : {"no-interpreter", "not-executable", "missing"}) {
+        SCOPED_TRACE(qPrintable(name));
+        errno = 0;
+        EXPECT_FALSE(platform::startDetached(folder + '/' + name));
+        EXPECT_NE(platform::lastErrorCode(), 0);
+    }
 }
 
 } // namespace
