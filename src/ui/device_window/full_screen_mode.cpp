@@ -1,7 +1,7 @@
 #include "ui/device_window/full_screen_mode.h"
 
-#include "core/app_settings.h"
 #include "media/video_render_player_widget.h"
+#include "ui/common/shortcut_text.h"
 #include "ui/common/text_tool_tip.h"
 #include "ui/device_window/os_form_ui.h"
 #include "ui/device_window/window_geometry.h"
@@ -20,7 +20,6 @@ FullScreenMode::FullScreenMode(OsFormUi& ui, WindowGeometry& geometry)
     : m_ui(ui)
     , m_geometry(geometry)
     , m_hint(new TextToolTip(ui.window, true))
-    , m_exitShortcutText(AppSettings::value(settingsKey::kExitText).toString())
 {
     m_hint->setObjectName("fullScreenHint");
 }
@@ -58,6 +57,6 @@ void FullScreenMode::showHint()
     const QScreen* screen = m_ui.window->screen();
     const QRect area = screen ? screen->geometry() : m_ui.window->geometry();
     const QPoint anchor(area.center().x(), area.top() + static_cast<int>(area.height() * kHintTopShare));
-    m_hint->showTip(tr("按 %1 键退出全屏").arg(m_exitShortcutText), anchor, kHintFadeInMs, kHintDisplayMs,
-                    m_exitShortcutText);
+    const QString keys = shortcutText(m_exitKeys);
+    m_hint->showTip(tr("按 %1 键退出全屏").arg(keys), anchor, kHintFadeInMs, kHintDisplayMs, keys);
 }

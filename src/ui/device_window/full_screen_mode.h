@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/tarnix_key.h"
+
 #include <QCoreApplication>
 
 class OsFormUi;
@@ -15,7 +17,8 @@ public:
 
     void enter();
     void leave();
-    void setExitShortcutText(const QString& text) { m_exitShortcutText = text; }
+    /// The keys that leave full screen, which the hint names.
+    void setExitKeys(const QSet<TarnixKey>& keys) { m_exitKeys = keys; }
 
 private:
     void setDecorated(bool decorated);
@@ -24,5 +27,5 @@ private:
     OsFormUi& m_ui;
     WindowGeometry& m_geometry;
     TextToolTip* m_hint;
-    QString m_exitShortcutText;
+    QSet<TarnixKey> m_exitKeys{kDefaultExitKey};
 };

@@ -120,6 +120,15 @@ TEST_F(MainWindow, OpensWithItsTitleBarOnTheScreen)
     EXPECT_LE(barArea.bottom(), screen.bottom());
     EXPECT_GE(barArea.left(), screen.left());
     EXPECT_LE(barArea.right(), screen.right());
+    EXPECT_TRUE(screen.contains(window->frameGeometry())) << "the window fits the screen whole";
+    // What lies lowest on the pages, the tips among them, can still be brought into view.
+    auto* tips = child<QWidget>(*window, "tipFrame");
+    if (auto* scroller = window->findChild<QScrollArea*>("mainPageScroller"))
+        scroller->ensureWidgetVisible(tips, 0, 0);
+    QCoreApplication::processEvents();
+    const QRect tipsArea(tips->mapToGlobal(QPoint()), tips->size());
+    EXPECT_TRUE(tipsArea.top() >= screen.top() && tipsArea.bottom() <= screen.bottom())
+        << qPrintable(QDebug::toString(tipsArea));
 }
 
 TEST_F(MainWindow, NoTextIsClippedInEitherLanguage)
