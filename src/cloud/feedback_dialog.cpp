@@ -10,7 +10,6 @@ FeedbackDialog::FeedbackDialog(bool success, QWidget* parent)
     : FramelessDialog(parent)
 {
     setObjectName("FeedbackDialog");
-    setWindowTitle("Dialog");
     setFixedSize(488, 333);
     setCard();
 
@@ -32,6 +31,8 @@ FeedbackDialog::FeedbackDialog(bool success, QWidget* parent)
         info->setText(tr("反馈提交失败，请检查网络连接后重试"));
         button->setText(tr("返回重试"));
     }
+
+    setWindowTitle(title->text());
 
     connect(button, &QPushButton::clicked, this, &QDialog::accept);
     connect(&AppSignals::instance(), &AppSignals::noticeHide, this, &QDialog::reject);
