@@ -6,6 +6,7 @@
 #include "ui/device_window/os_form_ui.h"
 #include "ui/device_window/window_geometry.h"
 
+#include <QEvent>
 #include <QScreen>
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 constexpr int kHintFadeInMs = 1000;
 constexpr int kHintDisplayMs = 10000;
 constexpr double kHintTopShare = 0.02; // of the screen's height
+constexpr int kHintLatestMs = 1000;    // after the request for full screen
 
 } // namespace
 
@@ -22,6 +24,13 @@ FullScreenMode::FullScreenMode(OsFormUi& ui, WindowGeometry& geometry)
     , m_hint(new TextToolTip(ui.window, true))
 {
     m_hint->setObjectName("fullScreenHint");
+    // A window of the device window's own, which compositors keep over it also in full screen; a tool tip
+    // they may lay beneath it.
+    m_hint->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    m_hintDue.setSingleShot(true);
+    m_hintDue.setInterval(kHintLatestMs);
+    connect(&m_hintDue, &QTimer::timeout, this, &FullScreenMode::showHint);
+    m_ui.window->installEventFilter(this);
 }
 
 void FullScreenMode::enter()
@@ -30,13 +39,14 @@ void FullScreenMode::enter()
         return;
     setDecorated(false);
     m_geometry.enterFullScreen();
-    showHint();
+    showHintWhenFilling();
 }
 
 void FullScreenMode::leave()
 {
     if (!m_geometry.isFullScreen())
         return;
+    m_hintDue.stop();
     m_hint->hideTip();
     setDecorated(true);
     m_geometry.leaveFullScreen();
@@ -50,6 +60,28 @@ void FullScreenMode::setDecorated(bool decorated)
     m_ui.setBorderMargins(decorated);
     m_ui.setSidebarVisible(decorated);
     m_ui.menuBar->setVisible(decorated);
+}
+
+void FullScreenMode::showHintWhenFilling()
+{
+    m_hintDue.start();
+    QTimer::singleShot(0, this, &FullScreenMode::showHintIfFilling); // it may cover it already
+}
+
+void FullScreenMode::showHintIfFilling()
+{
+    const QScreen* screen = m_ui.window->screen();
+    if (m_hintDue.isActive() && screen && m_ui.window->size() == screen->size()) {
+        m_hintDue.stop();
+        showHint();
+    }
+}
+
+bool FullScreenMode::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() == QEvent::Resize)
+        showHintIfFilling();
+    return false;
 }
 
 void FullScreenMode::showHint()

@@ -33,6 +33,28 @@ QRect areaOnServer(const QWidget& window)
             match.captured(4).toInt()};
 }
 
+/// Whether the screen shows a window with white text on it, in device pixels: on weston the display that
+/// shows weston's output, where there is one. True on a desktop whose screen holds no picture.
+bool seenWithTextOnScreen(const QWidget& window)
+{
+    QImage screen;
+    if (const QByteArray seat = qgetenv("TARNIX_SANDBOX_SEAT_DISPLAY"); !seat.isEmpty())
+        screen = QImage::fromData(run("import", {"-display", seat, "-window", "root", "png:-"}).output);
+    else if (!isRootless())
+        screen = grabScreen();
+    else
+        return true;
+    const QRect area = areaOnServer(window);
+    if (area.isEmpty())
+        return false;
+    const QImage shown = screen.copy(area);
+    int white = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            white += qGray(shown.pixel(x, y)) > 200 ? 1 : 0;
+    return white > 20;
+}
+
 QString described(QRect area)
 {
     return QDebug::toString(area);
@@ -121,6 +143,10 @@ TEST_F(FullScreenOnDesktop, TheHintNamesTheKeyThatLeavesFullScreen)
         EXPECT_TRUE(hint->isShowing());
         EXPECT_TRUE(hint->text().contains(name)) << qPrintable(hint->text());
         EXPECT_TRUE(waitUntil([&] { return hint->windowHandle() && hint->windowHandle()->isExposed(); }));
+        // Once it has faded in, when the window manager has long been done with the full-screen window.
+        EXPECT_TRUE(waitUntil([&] {
+            return qFuzzyCompare(hint->opacity(), 1.0f) && seenWithTextOnScreen(*hint);
+        })) << "the hint is seen over the picture";
         xdotool({"key", typed});
         ASSERT_TRUE(waitUntil([this] { return !window->isFullScreen(); })) << typed;
         EXPECT_FALSE(hint->isShowing());
