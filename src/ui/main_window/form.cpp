@@ -126,12 +126,16 @@ void form::buildWindow()
     if (size() == kWindowSize) {
         layout->addWidget(m_pages);
     } else {
-        m_pages->setMinimumSize(kWindowSize - QSize(0, m_titleBar->sizeHint().height()));
+        m_pages->setMinimumHeight(kWindowSize.height() - m_titleBar->sizeHint().height());
         auto* scroller = new QScrollArea(this);
         scroller->setObjectName("mainPageScroller");
         scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroller->setWidgetResizable(true);
         scroller->setWidget(m_pages);
+        // The window paints the pages' background, as without the scroller.
+        scroller->viewport()->setAutoFillBackground(false);
+        m_pages->setAutoFillBackground(false);
         layout->addWidget(scroller);
     }
     new WindowOutline(this);

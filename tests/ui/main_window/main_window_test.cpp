@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QWheelEvent>
+#include <QWindow>
 
 namespace {
 
@@ -192,6 +193,30 @@ TEST_F(MainWindow, WithoutATrayClosingMinimisesAndASecondStartRestores)
     terminal.click();
     window->bringToFront();
     EXPECT_TRUE(waitUntil([this] { return activeWindow() == QString::number(window->winId()); }));
+}
+
+// Where the window manager does not minimise, as weston's does not, the window stays and says so.
+TEST_F(MainWindow, WithoutATrayTheCloseButtonOffersWhatCanHappenAndDoesIt)
+{
+    open();
+    QString offered;
+    onModal<QDialog>([&](QDialog& question) {
+        offered = child<QAbstractButton>(question, "trayRadio")->text();
+        EXPECT_TRUE(child<QAbstractButton>(question, "trayRadio")->isChecked());
+        click(question, "confirmButton");
+    });
+    click("closeButton");
+    EXPECT_EQ(offered, QCoreApplication::translate("DismissDialog", "最小化窗口"));
+    const auto* tip = window->findChild<TextToolTip*>(QString(), Qt::FindDirectChildrenOnly);
+    const auto exposed = [this] { return window->windowHandle() && window->windowHandle()->isExposed(); };
+    ASSERT_TRUE(waitUntil([&] { return !exposed() || tip->isShowing(); }));
+    if (exposed()) {
+        EXPECT_EQ(tip->text(), QCoreApplication::translate("form", "桌面没有最小化窗口"));
+        EXPECT_FALSE(window->isMinimized()) << "Tarnix takes it for what the screen shows";
+    } else {
+        EXPECT_TRUE(window->isMinimized());
+        EXPECT_FALSE(tip->isShowing());
+    }
 }
 
 TEST_F(MainWindow, TheCloseButtonAsksUntilToldNotTo)
