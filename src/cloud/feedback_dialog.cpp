@@ -32,7 +32,7 @@ FeedbackDialog::FeedbackDialog(bool success, QWidget* parent)
         button->setText(tr("返回重试"));
     }
 
-    setWindowTitle(title->text());
+    takeTitleFrom(title);
 
     connect(button, &QPushButton::clicked, this, &QDialog::accept);
     connect(&AppSignals::instance(), &AppSignals::noticeHide, this, &QDialog::reject);

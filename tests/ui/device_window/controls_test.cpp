@@ -365,6 +365,7 @@ TEST(DismissQuestion, IsTitledAsItShowsAndOffersOnlyWhatCanHappen)
         setInterfaceLanguage(language);
         DismissDialog question(false, false);
         question.setTrayAvailable(trayAvailable);
+        question.show();
         EXPECT_EQ(question.windowTitle(), child<QLabel>(question, "titleLabel")->text()) << language;
         EXPECT_FALSE(question.windowTitle().isEmpty()) << language;
         EXPECT_EQ(child<QAbstractButton>(question, "trayRadio")->text(), QString::fromUtf8(option))
