@@ -30,6 +30,8 @@ FullScreenMode::FullScreenMode(OsFormUi& ui, WindowGeometry& geometry)
     m_hintDue.setSingleShot(true);
     m_hintDue.setInterval(kHintLatestMs);
     connect(&m_hintDue, &QTimer::timeout, this, &FullScreenMode::showHint);
+    // A compositor may still have been moving the window into its full-screen layer, over the hint.
+    connect(m_hint, &TextToolTip::fadedIn, m_hint, &TextToolTip::mapAgain);
     m_ui.window->installEventFilter(this);
 }
 
