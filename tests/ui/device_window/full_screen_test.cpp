@@ -19,20 +19,6 @@
 
 namespace {
 
-/// The window's own area on the X server, in device pixels; empty while it is not mapped.
-QRect areaOnServer(const QWidget& window)
-{
-    const QString info = run("xwininfo", {"-id", QString::number(window.winId())}).output;
-    const auto match
-        = QRegularExpression(R"(Absolute upper-left X: +(-?\d+)\s+Absolute upper-left Y: +(-?\d+))"
-                             R"([\s\S]*Width: +(\d+)\s+Height: +(\d+)[\s\S]*Map State: IsViewable)")
-              .match(info);
-    if (!match.hasMatch())
-        return {};
-    return {match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
-            match.captured(4).toInt()};
-}
-
 /// Whether the screen shows a window with white text on it, in device pixels: on weston the display that
 /// shows weston's output, where there is one. True on a desktop whose screen holds no picture.
 bool seenWithTextOnScreen(const QWidget& window)
