@@ -18,18 +18,21 @@ function(tarnix_add_sandboxed_program name entry_library)
 endfunction()
 
 # tarnix_add_test(<name> LABEL <label> [NEEDS <tools/sandbox service>...] [TIMEOUT <seconds>]
-#                 [SOURCES <file>...] [LINK <library>...] [USES <program>...])
+#                 [FILTER <gtest pattern>] [SOURCES <file>...] [LINK <library>...] [USES <program>...])
 #
-# Each test case becomes a CTest test and a process of its own. The target tests_<label> builds all
-# the programs of a label.
+# Each test case becomes a CTest test and a process of its own; FILTER keeps only the cases that match. The
+# target tests_<label> builds all the programs of a label.
 function(tarnix_add_test name)
-    cmake_parse_arguments(arg "" "LABEL;TIMEOUT" "" ${ARGN})
+    cmake_parse_arguments(arg "" "LABEL;TIMEOUT;FILTER" "" ${ARGN})
     if(NOT arg_TIMEOUT)
         set(arg_TIMEOUT 180)
     endif()
+    if(NOT arg_FILTER)
+        set(arg_FILTER "*")
+    endif()
     tarnix_add_sandboxed_program(${name} tarnix_test_main ${arg_UNPARSED_ARGUMENTS})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-        PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT})
+        TEST_FILTER ${arg_FILTER} PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT})
 
     if(NOT TARGET tests_${arg_LABEL})
         add_custom_target(tests_${arg_LABEL})

@@ -41,7 +41,6 @@ FeedbackDialog::FeedbackDialog(Outcome outcome, QWidget* parent)
     : FramelessDialog(parent)
 {
     setObjectName("FeedbackDialog");
-    setWindowTitle("Dialog");
     setFixedSize(488, 333);
     setCard();
 
@@ -57,6 +56,8 @@ FeedbackDialog::FeedbackDialog(Outcome outcome, QWidget* parent)
     title->setText(tr(variant.title));
     info->setText(tr(variant.info));
     button->setText(tr(variant.button));
+
+    takeTitleFrom(title);
 
     connect(button, &QPushButton::clicked, this, &QDialog::accept);
     connect(&AppSignals::instance(), &AppSignals::noticeHide, this, &QDialog::reject);

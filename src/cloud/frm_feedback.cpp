@@ -80,7 +80,6 @@ frmFeedback::frmFeedback(QWidget* parent)
     , m_percentLabel(makeLabel(m_loadingPage, "percentLabel", "infoText", {0, 260, 472, 51}))
 {
     setObjectName("frmFeedback");
-    setWindowTitle("Dialog");
     setFixedSize(472, 548);
     setCard({.fill = Qt::white});
     m_pages->setObjectName("stackedWidget");
@@ -129,6 +128,7 @@ void frmFeedback::buildLoadingPage()
 void frmFeedback::retranslateUI()
 {
     m_inputPage->retranslateUI();
+    setWindowTitle(tr("异常反馈")); // the input page's caption
     m_submitLabel->setText(tr("正在提交意见反馈"));
 }
 

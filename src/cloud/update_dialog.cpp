@@ -59,6 +59,7 @@ UpdateDialog::UpdateDialog(QWidget* parent, std::chrono::milliseconds idleTimeou
     , m_percentLabel(makeLabel(this, "percentLabel", "blueInfo", {315, 230, 135, 20}))
     , m_idleTimeout(idleTimeout)
 {
+    takeTitleFrom(m_titleLabel);
     setObjectName("UpdateDialog");
     setFixedSize(kDialogSize);
     makeLabel(this, "currentVersionLabel", "grayTitle", {32, 63, 300, 28})

@@ -48,6 +48,19 @@ void clickOn(const QWidget* widget, Qt::MouseButton button)
     clickAt(screenPosition(widget, widget->rect().center()), button);
 }
 
+QRect areaOnServer(const QWidget& window)
+{
+    const QString info = run("xwininfo", {"-id", QString::number(window.winId())}).output;
+    const auto match
+        = QRegularExpression(R"(Absolute upper-left X: +(-?\d+)\s+Absolute upper-left Y: +(-?\d+))"
+                             R"([\s\S]*Width: +(\d+)\s+Height: +(\d+)[\s\S]*Map State: IsViewable)")
+              .match(info);
+    if (!match.hasMatch())
+        return {};
+    return {match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+            match.captured(4).toInt()};
+}
+
 QImage grabScreen()
 {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();

@@ -19,6 +19,9 @@ QPoint screenPosition(const QWidget* widget, QPoint point);
 void clickAt(QPoint screenPoint, Qt::MouseButton button = Qt::LeftButton);
 void clickOn(const QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
 
+/// A top-level window's own area as the X server has it, in device pixels; empty while it is not viewable.
+QRect areaOnServer(const QWidget& window);
+
 QImage grabScreen();
 /// A part of the screen that a window covers, in device pixels, read from the window itself. On a rootless
 /// X server, as Xwayland is, the screen holds no picture, and this is the way to see a window's.

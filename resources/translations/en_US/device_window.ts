@@ -62,6 +62,10 @@ Try again.</translation>
         <source>确定</source>
         <translation>Confirm</translation>
     </message>
+    <message>
+        <source>最小化窗口</source>
+        <translation>Minimize the window</translation>
+    </message>
 </context>
 <context>
     <name>FolderWarning</name>

@@ -117,5 +117,9 @@ Please reconnect your device and try again.</translation>
         <source>配置设置</source>
         <translation>Configuration</translation>
     </message>
+    <message>
+        <source>桌面没有最小化窗口</source>
+        <translation>The desktop did not minimize the window</translation>
+    </message>
 </context>
 </TS>

@@ -389,12 +389,6 @@ void TarnixDevice::activateOsForm()
     m_window->activateOsForm();
 }
 
-void TarnixDevice::setExitFullScreenText(const QString& text)
-{
-    if (os_form* page = devicePage())
-        page->setExitFullScreenText(text);
-}
-
 void TarnixDevice::receviceShutDownSignals()
 {
     if (isOsTransferStarted())

@@ -63,7 +63,6 @@ public:
     bool verifyDeviceBound();
 
     void activateOsForm();
-    void setExitFullScreenText(const QString& text);
     void notifyHostAudioOutputInvalidated();
 
     /// The way to the network stack of the current session. Any thread.

@@ -72,6 +72,7 @@ ConfirmDialog::ConfirmDialog(int type, QWidget* parent)
     , m_infoLabel(makeLabel(this, "infoLabel", "confirmDialogInfo", {0, 154, 488, 52}))
     , m_confirmButton(makeButton(this, "confirmButton", "confirm", {191, 216, 106, 32}))
 {
+    takeTitleFrom(m_titleLabel);
     setObjectName("ConfirmDialog");
     setFixedSize(488, 272);
     setCard();

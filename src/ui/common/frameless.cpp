@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -163,6 +164,33 @@ FramelessDialog::FramelessDialog(QWidget* parent)
 {
     makeFrameless(this, Qt::Dialog);
     makeDraggable(this);
+}
+
+void FramelessDialog::takeTitleFrom(QLabel* label)
+{
+    m_titleLabel = label;
+    label->installEventFilter(this);
+    setWindowTitle(label->text());
+}
+
+bool FramelessDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // Whatever changed the text, the label paints it next.
+    if (watched == m_titleLabel && event->type() == QEvent::Paint)
+        followTitleLabel();
+    return QDialog::eventFilter(watched, event);
+}
+
+void FramelessDialog::showEvent(QShowEvent* event)
+{
+    followTitleLabel();
+    QDialog::showEvent(event);
+}
+
+void FramelessDialog::followTitleLabel()
+{
+    if (m_titleLabel && windowTitle() != m_titleLabel->text())
+        setWindowTitle(m_titleLabel->text());
 }
 
 void FramelessDialog::setCard(const CardStyle& style)

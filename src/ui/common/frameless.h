@@ -6,6 +6,7 @@
 #include <optional>
 
 class QFrame;
+class QLabel;
 
 /// The rounded rectangle that a frameless window paints as its background.
 struct CardStyle {
@@ -40,8 +41,16 @@ protected:
     /// Fixes the dialog's size and returns the child "frame", which leaves room for its shadow.
     QFrame* addDialogFrame(QSize dialogSize);
 
+    /// Gives the dialog the title that `label` shows, for task bars and window switchers, and keeps it so.
+    void takeTitleFrom(QLabel* label);
+
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void followTitleLabel();
+
     std::optional<CardStyle> m_card;
+    QLabel* m_titleLabel = nullptr;
 };

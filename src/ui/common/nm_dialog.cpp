@@ -34,6 +34,7 @@ NmDialog::NmDialog(QWidget* parent, int iconKind, int cancelFlag)
 
     m_title = makeLabel(frame, "dialogTitle", "title", {30, 19, 261, 31});
     m_title->setText("Title");
+    takeTitleFrom(m_title);
     m_message = makeLabel(frame, "textLabel", "devinfo", {130, 80, 331, 101});
     m_message->setText("Nont Text");
 

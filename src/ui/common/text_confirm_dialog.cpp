@@ -57,6 +57,7 @@ QWidget* TextConfirmDialog::createTitleRow(const QString& title)
     row->setContentsMargins(kMessageOffset.x(), 24, 9, 9);
     QLabel* label = makeLabel(row->parentWidget(), "titleLabel", "confirmDialogTitle");
     label->setText(title);
+    takeTitleFrom(label);
     row->addWidget(label);
     return row->parentWidget();
 }

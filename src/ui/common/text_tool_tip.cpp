@@ -37,6 +37,8 @@ TextToolTip::TextToolTip(QWidget* parent, bool hasCloseButton)
     connect(&m_fade, &QPropertyAnimation::finished, this, [this] {
         if (qFuzzyIsNull(m_fade.endValue().toFloat()))
             finishFadeOut();
+        else
+            emit fadedIn();
     });
 }
 
@@ -75,6 +77,18 @@ void TextToolTip::setOpacity(float opacity)
     m_opacity = opacity;
     setWindowOpacity(opacity);
     update();
+}
+
+void TextToolTip::mapAgain()
+{
+    if (!m_showing)
+        return;
+    const int remainingMs = m_hideTimer.remainingTime();
+    hide();
+    m_showing = true;
+    show();
+    raise();
+    m_hideTimer.start(std::max(remainingMs, 0));
 }
 
 void TextToolTip::hideTip()

@@ -26,6 +26,12 @@ public:
     float opacity() const { return m_opacity; }
     void setOpacity(float opacity);
 
+    /// Maps the bubble anew where it is, as it is, for a window manager that stacks a window when it maps it.
+    void mapAgain();
+
+signals:
+    void fadedIn();
+
 public slots:
     void hideTip();
     void startFadeOut();

@@ -16,6 +16,7 @@ DeviceNameDialog::DeviceNameDialog(const QString& defaultName, QWidget* parent)
     QFrame* frame = addDialogFrame({498, 268});
 
     m_title = makeLabel(frame, "regDialogTitle", "common", {30, 30, 91, 20});
+    takeTitleFrom(m_title);
     appendStyleSheet(m_title, "font-size: 16px;");
     m_tip = makeLabel(frame, "regDevNameLabel", "devinfo", {30, 90, 181, 20});
 

@@ -80,6 +80,7 @@ void PasswordDialog::onTimeTick()
 void PasswordDialog::setTitle(const QString& title)
 {
     m_titleBar->setTitle(title, 12);
+    setWindowTitle(title);
 }
 
 void PasswordDialog::acceptPassword(const safe_bytes& password)

@@ -13,6 +13,7 @@ ProductKeyForm::ProductKeyForm(QWidget* parent, const QString& serialNumber, con
 {
     QFrame* frame = addDialogFrame({498, 268});
     m_title = makeLabel(frame, "regDialogTitle", "common", {30, 30, 401, 20});
+    takeTitleFrom(m_title);
     m_tip = makeLabel(frame, "regInitSeedLabel", "devinfo", {30, 65, 421, 20});
     m_serialNumber = makeLabel(frame, "regSNLabel", "devinfo", {30, 95, 421, 20});
     for (QLabel* label : {m_title, m_tip, m_serialNumber})

@@ -39,6 +39,7 @@ DismissDialog::DismissDialog(bool closeType, bool deviceWindow, QWidget* parent)
     , m_closeChoice(closeType)
     , m_deviceWindow(deviceWindow)
 {
+    takeTitleFrom(m_titleLabel);
     setFixedSize(472, 252);
     setModal(true);
     QPushButton* closeButton = makeButton(this, "closeButton", {}, {438, 18, 16, 16});
@@ -62,10 +63,16 @@ void DismissDialog::confirmBtnClicked()
     accept();
 }
 
+void DismissDialog::setTrayAvailable(bool available)
+{
+    m_trayAvailable = available;
+    retranslateUI();
+}
+
 void DismissDialog::retranslateUI()
 {
     m_titleLabel->setText(tr("关闭提示"));
-    m_trayRadio->setText(tr("最小化到系统托盘"));
+    m_trayRadio->setText(m_trayAvailable ? tr("最小化到系统托盘") : tr("最小化窗口"));
     m_closeRadio->setText(m_deviceWindow ? tr("直接关闭") : tr("退出Tarnix"));
     m_noRemindBox->setText(tr("不再提醒"));
     m_cancelButton->setText(tr("取消"));

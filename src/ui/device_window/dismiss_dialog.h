@@ -17,7 +17,10 @@ public:
     /// for the application.
     DismissDialog(bool closeType, bool deviceWindow, QWidget* parent = nullptr);
 
-    /// True to close, false to hide to the tray.
+    /// Without a tray, the window that is not closed is minimised instead, and the option says so.
+    void setTrayAvailable(bool available);
+
+    /// True to close, false to hide to the tray or minimise.
     bool closeType() const { return m_closeChoice; }
     bool isNoRemind() const { return m_noRemind; }
 
@@ -38,4 +41,5 @@ private:
     bool m_closeChoice;
     bool m_noRemind = false;
     bool m_deviceWindow;
+    bool m_trayAvailable = true;
 };

@@ -1,11 +1,12 @@
 #include "ui/device_window/full_screen_mode.h"
 
-#include "core/app_settings.h"
 #include "media/video_render_player_widget.h"
+#include "ui/common/shortcut_text.h"
 #include "ui/common/text_tool_tip.h"
 #include "ui/device_window/os_form_ui.h"
 #include "ui/device_window/window_geometry.h"
 
+#include <QEvent>
 #include <QScreen>
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 constexpr int kHintFadeInMs = 1000;
 constexpr int kHintDisplayMs = 10000;
 constexpr double kHintTopShare = 0.02; // of the screen's height
+constexpr int kHintLatestMs = 1000;    // after the request for full screen
 
 } // namespace
 
@@ -20,9 +22,17 @@ FullScreenMode::FullScreenMode(OsFormUi& ui, WindowGeometry& geometry)
     : m_ui(ui)
     , m_geometry(geometry)
     , m_hint(new TextToolTip(ui.window, true))
-    , m_exitShortcutText(AppSettings::value(settingsKey::kExitText).toString())
 {
     m_hint->setObjectName("fullScreenHint");
+    // A window of the device window's own, which compositors keep over it also in full screen; a tool tip
+    // they may lay beneath it.
+    m_hint->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    m_hintDue.setSingleShot(true);
+    m_hintDue.setInterval(kHintLatestMs);
+    connect(&m_hintDue, &QTimer::timeout, this, &FullScreenMode::showHint);
+    // A compositor may still have been moving the window into its full-screen layer, over the hint.
+    connect(m_hint, &TextToolTip::fadedIn, m_hint, &TextToolTip::mapAgain);
+    m_ui.window->installEventFilter(this);
 }
 
 void FullScreenMode::enter()
@@ -31,13 +41,14 @@ void FullScreenMode::enter()
         return;
     setDecorated(false);
     m_geometry.enterFullScreen();
-    showHint();
+    showHintWhenFilling();
 }
 
 void FullScreenMode::leave()
 {
     if (!m_geometry.isFullScreen())
         return;
+    m_hintDue.stop();
     m_hint->hideTip();
     setDecorated(true);
     m_geometry.leaveFullScreen();
@@ -53,11 +64,33 @@ void FullScreenMode::setDecorated(bool decorated)
     m_ui.menuBar->setVisible(decorated);
 }
 
+void FullScreenMode::showHintWhenFilling()
+{
+    m_hintDue.start();
+    QTimer::singleShot(0, this, &FullScreenMode::showHintIfFilling); // it may cover it already
+}
+
+void FullScreenMode::showHintIfFilling()
+{
+    const QScreen* screen = m_ui.window->screen();
+    if (m_hintDue.isActive() && screen && m_ui.window->size() == screen->size()) {
+        m_hintDue.stop();
+        showHint();
+    }
+}
+
+bool FullScreenMode::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() == QEvent::Resize)
+        showHintIfFilling();
+    return false;
+}
+
 void FullScreenMode::showHint()
 {
     const QScreen* screen = m_ui.window->screen();
     const QRect area = screen ? screen->geometry() : m_ui.window->geometry();
     const QPoint anchor(area.center().x(), area.top() + static_cast<int>(area.height() * kHintTopShare));
-    m_hint->showTip(tr("按 %1 键退出全屏").arg(m_exitShortcutText), anchor, kHintFadeInMs, kHintDisplayMs,
-                    m_exitShortcutText);
+    const QString keys = shortcutText(m_exitKeys);
+    m_hint->showTip(tr("按 %1 键退出全屏").arg(keys), anchor, kHintFadeInMs, kHintDisplayMs, keys);
 }

@@ -1,28 +1,39 @@
 #pragma once
 
-#include <QCoreApplication>
+#include "core/tarnix_key.h"
+
+#include <QObject>
+#include <QTimer>
 
 class OsFormUi;
 class TextToolTip;
 class WindowGeometry;
 
 /// Strips a device window down to its picture for full screen, and tells the user how to get back.
-class FullScreenMode {
-    Q_DECLARE_TR_FUNCTIONS(FullScreenMode)
+class FullScreenMode : public QObject {
+    Q_OBJECT
 
 public:
     FullScreenMode(OsFormUi& ui, WindowGeometry& geometry);
 
     void enter();
     void leave();
-    void setExitShortcutText(const QString& text) { m_exitShortcutText = text; }
+    /// The keys that leave full screen, which the hint names.
+    void setExitKeys(const QSet<TarnixKey>& keys) { m_exitKeys = keys; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setDecorated(bool decorated);
+    /// Once the window covers its screen: a compositor lays a window that came before it beneath it.
+    void showHintWhenFilling();
+    void showHintIfFilling();
     void showHint();
 
     OsFormUi& m_ui;
     WindowGeometry& m_geometry;
     TextToolTip* m_hint;
-    QString m_exitShortcutText;
+    QSet<TarnixKey> m_exitKeys{kDefaultExitKey};
+    QTimer m_hintDue; // runs out where the window manager never says that the window covers the screen
 };

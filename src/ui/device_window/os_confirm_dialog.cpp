@@ -30,6 +30,7 @@ os_ConfirmDialog::os_ConfirmDialog(int type, QWidget* parent)
     , m_confirmButton(makeButton(this, "osConfirmButton", "dialogBtn"))
     , m_countdown(new QTimer(this))
 {
+    takeTitleFrom(m_titleLabel);
     setCard();
     setFixedSize(kDialogSize);
     m_titleLabel->setAlignment(Qt::AlignCenter);

@@ -224,11 +224,6 @@ void os_form::switchFullScreenDisplay()
         fullScreenDisplay();
 }
 
-void os_form::setExitFullScreenText(const QString& text)
-{
-    m_fullScreen->setExitShortcutText(text);
-}
-
 void os_form::setRotateAngle(int angle)
 {
     m_geometry->setRotateAngle(angle);
@@ -395,12 +390,11 @@ void os_form::followSettings()
 {
     showDeviceName(m_config->getDeviceName());
     onScreenshotSettings(m_config->getScreenshotState());
-    m_input->keyboard().setBindKeys(m_config->getExitFullScreenKeys());
+    setExitKeys(m_config->getExitFullScreenKeys());
 
     connect(m_config, &ConfigManager::DeviceNameChanged, this, &os_form::showDeviceName);
     connect(m_config, &ConfigManager::RotateAngleChanged, this, &os_form::setRotateAngle);
-    connect(m_config, &ConfigManager::ExitFullScreenKeysChanged, &m_input->keyboard(),
-            &FrmKeyBoard::setBindKeys);
+    connect(m_config, &ConfigManager::ExitFullScreenKeysChanged, this, &os_form::setExitKeys);
     connect(m_config, &ConfigManager::OsTransferStartChanged, this,
             [this](bool started) { setDevicePageClosed(!started); });
     connect(m_config, &ConfigManager::TarnVaneInputBlockedChanged, this, [this](bool blocked) {
@@ -409,6 +403,12 @@ void os_form::followSettings()
     });
     // A new window has no agent task yet, whatever the device's last window left behind.
     m_config->setTarnVaneInputBlocked(false);
+}
+
+void os_form::setExitKeys(const QSet<TarnixKey>& keys)
+{
+    m_input->keyboard().setBindKeys(keys);
+    m_fullScreen->setExitKeys(keys);
 }
 
 void os_form::showDeviceName(const QString& name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/tarnix_key.h"
 #include "device/link/usb_command.h"
 
 #include <QFileDialog>
@@ -82,7 +83,6 @@ public slots:
     void fullScreenDisplay();
     void recoverDisplay();
     void switchFullScreenDisplay();
-    void setExitFullScreenText(const QString& text);
     void setRotateAngle(int angle);
     void onScreenshotSettings(bool bIsScreenshot);
     void setNotificationEnabled(bool enabled);
@@ -124,6 +124,7 @@ private:
     void followSettings();
 
     void showDeviceName(const QString& name);
+    void setExitKeys(const QSet<TarnixKey>& keys);
     void setSidebarVisible(bool visible);
     void powerOff(bool reboot);
     void closeByButton(bool endSession);

@@ -103,7 +103,6 @@ void WindowPopups::toggleMediaMenu()
     }
     open(m_mediaMenu);
     m_mediaMenu->raise();
-    m_mediaMenu->activateWindow();
 }
 
 void WindowPopups::openMediaFolder(const QString& folder)

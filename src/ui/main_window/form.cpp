@@ -30,9 +30,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -46,6 +48,8 @@ constexpr int kTipDisplayMs = 3000;
 constexpr int kWheelUnitsPerPixel = 5;
 // Long enough that a window brought straight back from the tray need not be made anew.
 constexpr auto kReleaseAfterHiding = std::chrono::seconds(3);
+// How long a window manager may take to minimise the window before the user is told that it did not.
+constexpr auto kMinimisingTime = std::chrono::seconds(1);
 
 QString ownStyleSheet()
 {
@@ -102,7 +106,9 @@ void form::buildWindow()
     setWindowTitle(kApplicationName);
     setStyleSheet(ownStyleSheet()); // before the children exist, or they would all be styled twice
     makeFrameless(this);
-    setFixedSize(kWindowSize);
+    // On a screen with less room than the window, the window takes the room and its pages scroll.
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    setFixedSize(kWindowSize.boundedTo(room));
     placeOnScreen();
 
     m_titleBar = new TitleBar(this);
@@ -117,7 +123,21 @@ void form::buildWindow()
     layout->setContentsMargins({});
     layout->setSpacing(0);
     layout->addWidget(m_titleBar);
-    layout->addWidget(m_pages);
+    if (size() == kWindowSize) {
+        layout->addWidget(m_pages);
+    } else {
+        m_pages->setMinimumHeight(kWindowSize.height() - m_titleBar->sizeHint().height());
+        auto* scroller = new QScrollArea(this);
+        scroller->setObjectName("mainPageScroller");
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroller->setWidgetResizable(true);
+        scroller->setWidget(m_pages);
+        // The window paints the pages' background, as without the scroller.
+        scroller->viewport()->setAutoFillBackground(false);
+        m_pages->setAutoFillBackground(false);
+        layout->addWidget(scroller);
+    }
     new WindowOutline(this);
 }
 
@@ -276,6 +296,7 @@ void form::onCloseButtonClicked()
 bool form::askHowToClose()
 {
     DismissDialog question(closePolicy::quits(), false);
+    question.setTrayAvailable(frmTray::instance()->isAvailable());
     if (question.exec() != QDialog::Accepted)
         return false;
     AppSettings::setValue(closePolicy::kNoRemindKey, question.isNoRemind());
@@ -293,8 +314,16 @@ void form::applyClosePolicy()
     else if (tray->isAvailable()) {
         hide();
         QTimer::singleShot(kReleaseAfterHiding, this, &form::releaseWhileHidden);
-    } else
+    } else {
         showMinimized();
+        QTimer::singleShot(kMinimisingTime, this, [this] {
+            // Some window managers, as Xwayland's on some compositors, keep the window where it was.
+            if (!isVisible() || !windowHandle() || !windowHandle()->isExposed())
+                return;
+            showNormal();
+            showTip(tr("桌面没有最小化窗口"));
+        });
+    }
 }
 
 /// The window in the tray needs neither its native window nor the picture that it was painted into (2.6 MiB),

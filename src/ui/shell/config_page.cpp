@@ -192,10 +192,8 @@ void ConfigPage::onBindKeyChanged(const QSet<TarnixKey>& keySet)
     }
     const QString text = m_form->exitKeyEdit->text();
     AppSettings::setValue(settingsKey::kExitText, text);
-    for (const auto& device : TarnixDeviceManage::instance()->devices()) {
+    for (const auto& device : TarnixDeviceManage::instance()->devices())
         device->config()->setExitFullScreenKeys(keySet);
-        device->setExitFullScreenText(text);
-    }
 }
 
 void ConfigPage::setCloseTypeChecked(bool quit)

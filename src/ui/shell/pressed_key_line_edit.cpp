@@ -3,8 +3,8 @@
 #include "core/app_settings.h"
 #include "core/language_manager.h"
 #include "platform/desktop/virtual_keys.h"
+#include "ui/common/shortcut_text.h"
 #include "ui/device_window/android_keys.h"
-#include "ui/shell/shortcut_text.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

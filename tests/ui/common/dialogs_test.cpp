@@ -1,4 +1,5 @@
 #include "core/app_signals.h"
+#include "support/wait.h"
 #include "support/widgets/widget_checks.h"
 #include "ui/common/confirm_dialog.h"
 #include "ui/common/nm_dialog.h"
@@ -127,5 +128,38 @@ TEST(CommonDialogs, FitTheirTextsInBothLanguages)
         question.setTitleText(ConfirmDialog::tr("提示"));
         question.setContentText(ConfirmDialog::tr("设备已解绑，请移除设备"));
         check(std::move(question));
+    }
+}
+
+// Task bars and window switchers list a window by its title, which is the one that it shows.
+TEST(Dialogs, EachWindowIsTitledAsItShowsInEitherLanguage)
+{
+    useApplicationStyle();
+    for (const QString language : {"zh_CN", "en_US"}) {
+        setInterfaceLanguage(language);
+        std::vector<std::unique_ptr<QDialog>> dialogs;
+        for (int type = ConfirmDialog::DeviceShutDown; type <= ConfirmDialog::Deleted; ++type)
+            dialogs.push_back(std::make_unique<ConfirmDialog>(type));
+        dialogs.push_back(std::make_unique<TextConfirmDialog>("Remove the backup?", "It cannot be undone."));
+        auto* named = new NmDialog(nullptr, NmDialog::Warning, NmDialog::WithCancel);
+        named->setTitleText("Rename");
+        dialogs.emplace_back(named);
+        for (const auto& dialog : dialogs)
+            dialog->show();
+        // A type that changes while it is open changes the title with it.
+        static_cast<ConfirmDialog&>(*dialogs.front()).setType(ConfirmDialog::ResetSucceeded);
+
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible())
+                continue;
+            const auto labels = window->findChildren<QLabel*>();
+            const auto showsTitle = [window](const QLabel* label) {
+                return label->isVisible() && label->text() == window->windowTitle();
+            };
+            EXPECT_TRUE(waitUntil([&] { return std::ranges::any_of(labels, showsTitle); }))
+                << window->metaObject()->className() << " is titled \"" << qPrintable(window->windowTitle())
+                << "\" in " << qPrintable(language);
+            EXPECT_FALSE(window->windowTitle().isEmpty()) << window->metaObject()->className();
+        }
     }
 }

@@ -350,3 +350,27 @@ TEST_F(Controls, EachTransferChooserShowsTheSameIconsAsTheLast)
     EXPECT_EQ(iconsOfAChooser(), first);
     EXPECT_TRUE(window->findChildren<QFileDialog*>().isEmpty()) << "each dialog is deleted once answered";
 }
+
+namespace {
+
+// Task bars and window switchers list the window's title; without a tray, hiding there cannot happen.
+TEST(DismissQuestion, IsTitledAsItShowsAndOffersOnlyWhatCanHappen)
+{
+    useApplicationStyle();
+    const std::tuple<const char*, bool, const char*> cases[] = {{"en_US", true, "Minimize to system tray"},
+                                                                {"en_US", false, "Minimize the window"},
+                                                                {"zh_CN", true, "最小化到系统托盘"},
+                                                                {"zh_CN", false, "最小化窗口"}};
+    for (const auto& [language, trayAvailable, option] : cases) {
+        setInterfaceLanguage(language);
+        DismissDialog question(false, false);
+        question.setTrayAvailable(trayAvailable);
+        question.show();
+        EXPECT_EQ(question.windowTitle(), child<QLabel>(question, "titleLabel")->text()) << language;
+        EXPECT_FALSE(question.windowTitle().isEmpty()) << language;
+        EXPECT_EQ(child<QAbstractButton>(question, "trayRadio")->text(), QString::fromUtf8(option))
+            << language;
+    }
+}
+
+} // namespace

@@ -14,21 +14,12 @@ namespace {
 
 /// The window's area as the X server has it, in device pixels, once the window manager has framed it;
 /// empty before.
-QRect areaOnServer(const QWidget& window)
+QRect framedAreaOnServer(const QWidget& window)
 {
-    const QString id = QString::number(window.winId());
-    const QString tree = run("xwininfo", {"-children", "-id", id}).output;
+    const QString tree = run("xwininfo", {"-children", "-id", QString::number(window.winId())}).output;
     if (tree.contains(QRegularExpression("Parent window id: [^\\n]*the root window")))
         return {};
-    const QString info = run("xwininfo", {"-id", id}).output;
-    const auto match
-        = QRegularExpression(R"(Absolute upper-left X: +(-?\d+)\s+Absolute upper-left Y: +(-?\d+))"
-                             R"([\s\S]*Width: +(\d+)\s+Height: +(\d+))")
-              .match(info);
-    if (!match.hasMatch())
-        return {};
-    return {match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
-            match.captured(4).toInt()};
+    return areaOnServer(window);
 }
 
 bool isOneColour(const QImage& picture)
@@ -50,7 +41,7 @@ TEST_F(DeviceWindowUnderXwayland, ShowsItsUnlockPageWhollyOnTheScreen)
     const QRect screen = window->screen()->geometry();
     QRect area;
     EXPECT_TRUE(waitUntil([&] {
-        area = areaOnServer(*window);
+        area = framedAreaOnServer(*window);
         return window->isVisible() && !area.isEmpty() && screen.contains(area);
     })) << qPrintable(QDebug::toString(area))
         << " on " << qPrintable(QDebug::toString(screen));
@@ -58,7 +49,7 @@ TEST_F(DeviceWindowUnderXwayland, ShowsItsUnlockPageWhollyOnTheScreen)
     QImage picture;
     EXPECT_TRUE(waitUntil([&] {
         // The screen of a rootless X server holds no picture, so it is read from the window.
-        area = areaOnServer(*window);
+        area = framedAreaOnServer(*window);
         picture = grabWindowArea(QString::number(window->winId()), area);
         return !area.isEmpty() && picture.size() == area.size() && !isOneColour(picture);
     })) << "the page shows: "

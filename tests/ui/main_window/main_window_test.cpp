@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QWheelEvent>
+#include <QWindow>
 
 namespace {
 
@@ -120,6 +121,15 @@ TEST_F(MainWindow, OpensWithItsTitleBarOnTheScreen)
     EXPECT_LE(barArea.bottom(), screen.bottom());
     EXPECT_GE(barArea.left(), screen.left());
     EXPECT_LE(barArea.right(), screen.right());
+    EXPECT_TRUE(screen.contains(window->frameGeometry())) << "the window fits the screen whole";
+    // What lies lowest on the pages, the tips among them, can still be brought into view.
+    auto* tips = child<QWidget>(*window, "tipFrame");
+    if (auto* scroller = window->findChild<QScrollArea*>("mainPageScroller"))
+        scroller->ensureWidgetVisible(tips, 0, 0);
+    QCoreApplication::processEvents();
+    const QRect tipsArea(tips->mapToGlobal(QPoint()), tips->size());
+    EXPECT_TRUE(tipsArea.top() >= screen.top() && tipsArea.bottom() <= screen.bottom())
+        << qPrintable(QDebug::toString(tipsArea));
 }
 
 TEST_F(MainWindow, NoTextIsClippedInEitherLanguage)
@@ -183,6 +193,30 @@ TEST_F(MainWindow, WithoutATrayClosingMinimisesAndASecondStartRestores)
     terminal.click();
     window->bringToFront();
     EXPECT_TRUE(waitUntil([this] { return activeWindow() == QString::number(window->winId()); }));
+}
+
+// Where the window manager does not minimise, as weston's does not, the window stays and says so.
+TEST_F(MainWindow, WithoutATrayTheCloseButtonOffersWhatCanHappenAndDoesIt)
+{
+    open();
+    QString offered;
+    onModal<QDialog>([&](QDialog& question) {
+        offered = child<QAbstractButton>(question, "trayRadio")->text();
+        EXPECT_TRUE(child<QAbstractButton>(question, "trayRadio")->isChecked());
+        click(question, "confirmButton");
+    });
+    click("closeButton");
+    EXPECT_EQ(offered, QCoreApplication::translate("DismissDialog", "最小化窗口"));
+    const auto* tip = window->findChild<TextToolTip*>(QString(), Qt::FindDirectChildrenOnly);
+    const auto exposed = [this] { return window->windowHandle() && window->windowHandle()->isExposed(); };
+    ASSERT_TRUE(waitUntil([&] { return !exposed() || tip->isShowing(); }));
+    if (exposed()) {
+        EXPECT_EQ(tip->text(), QCoreApplication::translate("form", "桌面没有最小化窗口"));
+        EXPECT_FALSE(window->isMinimized()) << "Tarnix takes it for what the screen shows";
+    } else {
+        EXPECT_TRUE(window->isMinimized());
+        EXPECT_FALSE(tip->isShowing());
+    }
 }
 
 TEST_F(MainWindow, TheCloseButtonAsksUntilToldNotTo)

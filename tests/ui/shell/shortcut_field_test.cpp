@@ -1,9 +1,9 @@
 #include "core/app_settings.h"
 #include "support/desktop.h"
 #include "support/widgets/widget_checks.h"
+#include "ui/common/shortcut_text.h"
 #include "ui/device_window/android_keys.h"
 #include "ui/shell/pressed_key_line_edit.h"
-#include "ui/shell/shortcut_text.h"
 
 #include <QSignalSpy>
 #include <QTest>

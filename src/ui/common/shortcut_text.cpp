@@ -1,4 +1,4 @@
-#include "ui/shell/shortcut_text.h"
+#include "ui/common/shortcut_text.h"
 
 #include <QStringList>
 

@@ -1,0 +1,167 @@
+// Full screen, the sidebar's popups and the way back, by real keys and pointer on each desktop that the
+// program meets: window managers that frame windows themselves and compositors whose Xwayland places them
+// unseen by Qt. Where the window lies is read from the X server, never taken from Qt.
+
+#include "media/video_render_player_widget.h"
+#include "support/desktop.h"
+#include "support/run.h"
+#include "support/wait.h"
+#include "ui/common/text_tool_tip.h"
+#include "ui/device_window/media_menu_widget.h"
+#include "ui/device_window/rotate_widget.h"
+#include "ui/device_window/share_switch.h"
+#include "ui/device_window/window_fixture.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+/// Whether the screen shows a window with white text on it, in device pixels: on weston the display that
+/// shows weston's output, where there is one. True on a desktop whose screen holds no picture.
+bool seenWithTextOnScreen(const QWidget& window)
+{
+    QImage screen;
+    if (const QByteArray seat = qgetenv("TARNIX_SANDBOX_SEAT_DISPLAY"); !seat.isEmpty())
+        screen = QImage::fromData(run("import", {"-display", seat, "-window", "root", "png:-"}).output);
+    else if (!isRootless())
+        screen = grabScreen();
+    else
+        return true;
+    const QRect area = areaOnServer(window);
+    if (area.isEmpty())
+        return false;
+    const QImage shown = screen.copy(area);
+    int white = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            white += qGray(shown.pixel(x, y)) > 200 ? 1 : 0;
+    return white > 20;
+}
+
+QString described(QRect area)
+{
+    return QDebug::toString(area);
+}
+
+class FullScreenOnDesktop : public WindowFixture {
+protected:
+    void SetUp() override
+    {
+        run("xset", {"r", "off"}); // a starved process mistakes repeats for strokes
+        window->showVideoPage();
+        window->setGeometry(120, 90, 387, 532);
+        window->showWindow();
+        ASSERT_TRUE(waitUntil([this] {
+            return window->isActiveWindow() && player()->renderWidget()->isVisible()
+                   && !areaOnServer(*window).isEmpty();
+        }));
+        ASSERT_TRUE(settled(start)) << qPrintable(described(start));
+    }
+
+    void TearDown() override { xdotool({"mouseup", "1"}); }
+
+    VideoRenderPlayerWidget* player() const { return window->videoRenderPlayerWidget(); }
+
+    /// Waits until the window's area on the server stays the same for a while, and returns it in `area`.
+    bool settled(QRect& area) const
+    {
+        QRect before;
+        int same = 0;
+        return waitUntil([&] {
+            area = areaOnServer(*window);
+            same = area == before && !area.isEmpty() ? same + 1 : 0;
+            before = area;
+            return same >= 5;
+        });
+    }
+
+    bool fillsTheScreen() const
+    {
+        const QRect screen = window->screen()->geometry();
+        const QRect wanted(screen.topLeft() * window->devicePixelRatio(),
+                           screen.size() * window->devicePixelRatio());
+        return waitUntil([&] { return window->isFullScreen() && areaOnServer(*window) == wanted; });
+    }
+
+    QPoint onPlayer(double x, double y) const
+    {
+        return screenPosition(player(), QPointF(player()->width() * x, player()->height() * y).toPoint());
+    }
+
+    bool keysSent(size_t count) const
+    {
+        return waitUntil([&] { return keys.size() >= count; });
+    }
+
+    QRect start;
+};
+
+TEST_F(FullScreenOnDesktop, LeavingFullScreenPutsTheWindowBackWhereItWas)
+{
+    // By the key, then by the button and the key, as the user goes in and out.
+    for (const bool byButton : {false, true, false, true}) {
+        if (byButton)
+            clickOn(child("fullScreenButton"));
+        else
+            xdotool({"key", "F11"});
+        ASSERT_TRUE(fillsTheScreen()) << qPrintable(described(areaOnServer(*window)));
+        xdotool({"key", "F11"});
+        QRect back;
+        ASSERT_TRUE(waitUntil([&] {
+            return !window->isFullScreen() && (back = areaOnServer(*window)) == start;
+        })) << qPrintable(described(back))
+            << " not " << qPrintable(described(start)) << " after " << (byButton ? "the button" : "F11");
+    }
+}
+
+TEST_F(FullScreenOnDesktop, TheHintNamesTheKeyThatLeavesFullScreen)
+{
+    const auto* hint = child<TextToolTip>("fullScreenHint");
+    for (const auto& [keys, typed, name] : {std::tuple{QSet<TarnixKey>{}, "F11", "F11"},
+                                            std::tuple{QSet<TarnixKey>{17, 75}, "ctrl+k", "Ctrl + K"}}) {
+        if (!keys.isEmpty())
+            config.setExitFullScreenKeys(keys);
+        xdotool({"key", typed});
+        ASSERT_TRUE(fillsTheScreen());
+        EXPECT_TRUE(hint->isShowing());
+        EXPECT_TRUE(hint->text().contains(name)) << qPrintable(hint->text());
+        EXPECT_TRUE(waitUntil([&] { return hint->windowHandle() && hint->windowHandle()->isExposed(); }));
+        // Once it has faded in, when the window manager has long been done with the full-screen window.
+        EXPECT_TRUE(waitUntil([&] {
+            return qFuzzyCompare(hint->opacity(), 1.0f) && seenWithTextOnScreen(*hint);
+        })) << "the hint is seen over the picture";
+        xdotool({"key", typed});
+        ASSERT_TRUE(waitUntil([this] { return !window->isFullScreen(); })) << typed;
+        EXPECT_FALSE(hint->isShowing());
+    }
+}
+
+TEST_F(FullScreenOnDesktop, AClickOnThePictureGivesTheWindowTheKeyboardAfterEachPopup)
+{
+    const auto opens = [this](const char* button, const QWidget* popup) {
+        clickOn(child(button));
+        return waitUntil([popup] { return popup->isVisible() && popup->windowHandle()->isExposed(); });
+    };
+    const std::tuple<const char*, const QWidget*> popups[] = {{"rotateButton", child<RotateWidget>()},
+                                                              {"mediamenuButton", child<MediaMenuWidget>()},
+                                                              {"fileButton", child<ShareSwitch>()}};
+    for (const auto& [button, popup] : popups) {
+        ASSERT_TRUE(opens(button, popup)) << button;
+        clickAt(onPlayer(0.5, 0.5));
+        ASSERT_TRUE(waitUntil([popup] { return !popup->isVisible(); })) << button;
+        clickAt(onPlayer(0.5, 0.5));
+        keys.clear();
+        xdotool({"key", "a"});
+        EXPECT_TRUE(keysSent(2)) << "after " << button;
+        xdotool({"key", "F11"});
+        ASSERT_TRUE(fillsTheScreen()) << "after " << button;
+        xdotool({"key", "F11"});
+        ASSERT_TRUE(waitUntil([this] { return !window->isFullScreen(); })) << "after " << button;
+        ASSERT_TRUE(settled(start));
+    }
+}
+
+} // namespace
