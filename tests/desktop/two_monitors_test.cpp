@@ -70,14 +70,6 @@ QPoint originOnServer(const QWidget& window)
     return screenPosition(&window, {});
 }
 
-/// The window's area as the X server has it.
-QRect areaOnServer(const QWidget& window)
-{
-    const QString info = run("xwininfo", {"-id", QString::number(window.winId())}).output;
-    const auto size = QRegularExpression(R"(Width: +(\d+)\s+Height: +(\d+))").match(info);
-    return {originOnServer(window), QSize(size.captured(1).toInt(), size.captured(2).toInt())};
-}
-
 /// Moves the window as a window manager would, without a word to Qt.
 testing::AssertionResult moveOnServer(const QWidget& window, QPoint origin)
 {

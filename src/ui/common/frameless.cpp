@@ -84,12 +84,15 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!watched->isWidgetType())
+        // The filter sees every event of every object, some of them not quite objects yet or any longer, as
+        // the browser engine's: only the two events that concern it say anything about their receiver.
+        const bool press = event->type() == QEvent::MouseButtonPress && event->spontaneous();
+        if ((!press && event->type() != QEvent::Show) || !watched->isWidgetType())
             return false;
         auto* widget = static_cast<QWidget*>(watched);
-        if (event->type() == QEvent::MouseButtonPress && event->spontaneous())
+        if (press)
             learnFromPress(*widget, *static_cast<QMouseEvent*>(event));
-        else if (event->type() == QEvent::Show && widget->windowType() == Qt::Popup)
+        else if (widget->windowType() == Qt::Popup)
             placePopup(widget);
         return false;
     }
