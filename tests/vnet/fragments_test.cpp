@@ -98,8 +98,9 @@ TEST_P(FragmentShapes, ReachTheServerOnlyWhole)
     send(ipv4Packet(ip(kDevice), ip(kServer), kIdentification + 2, 0,
                     udpDatagram(kSourcePort, kPort, "after")));
 
-    if (GetParam().delivered)
+    if (GetParam().delivered) {
         EXPECT_EQ(server.receive(), kText.toByteArray());
+    }
     EXPECT_EQ(server.receive(), "after") << "the stack takes whole datagrams after the fragments";
 }
 

@@ -103,12 +103,14 @@ TEST(Reassembler, TakesTheLargestDatagramAndNoLarger)
                 const size_t to = std::min(size, from + kStep);
                 datagram = take(reassembler,
                                 fragmentOf(payload, from, to, to < size, 1, 64, from ? 0 : optionWords));
-                if (to < size)
+                if (to < size) {
                     EXPECT_FALSE(datagram);
+                }
             }
             EXPECT_EQ(datagram.has_value(), size == largest) << size << " with options " << optionWords;
-            if (datagram)
+            if (datagram) {
                 EXPECT_EQ(datagram->size(), Reassembler::kMaxDatagramSize);
+            }
         }
     }
 }
@@ -284,8 +286,9 @@ TEST(Reassembler, GivesTheDatagramOnceInAnyOrderAndNothingButItWhenPiecesOverlap
         const bytes whole = ipv4Packet(kSource, kDestination, 1, 0, payload);
         for (const bytes& datagram : out)
             ASSERT_EQ(datagram, whole) << "round " << round;
-        if (!overlaps)
+        if (!overlaps) {
             ASSERT_EQ(out.size(), 1) << "round " << round;
+        }
     }
 }
 
