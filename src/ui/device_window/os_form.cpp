@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QThread>
 
 namespace {
@@ -439,10 +440,13 @@ void os_form::closeByButton(bool endSession)
         stopScreenRecording(true);
         closeOsPage();
         emit signalFormClose();
-    } else {
+    } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
         hide();
         stopScreenRecording(true);
         setNotificationEnabled(true);
+    } else {
+        // Without a tray the window stays within reach in the task bar, as the question said.
+        showMinimized();
     }
 }
 
