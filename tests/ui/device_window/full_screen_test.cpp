@@ -12,6 +12,7 @@
 #include "ui/device_window/share_switch.h"
 #include "ui/device_window/window_fixture.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QRegularExpression>
 #include <QScreen>
@@ -162,6 +163,29 @@ TEST_F(FullScreenOnDesktop, AClickOnThePictureGivesTheWindowTheKeyboardAfterEach
         ASSERT_TRUE(waitUntil([this] { return !window->isFullScreen(); })) << "after " << button;
         ASSERT_TRUE(settled(start));
     }
+}
+
+// A question takes the keyboard while it is open; answered by the pointer, it leaves it to the window again.
+TEST_F(FullScreenOnDesktop, AClickOnThePictureGivesTheWindowTheKeyboardAfterAQuestion)
+{
+    if (!qEnvironmentVariableIsEmpty("TARNIX_SANDBOX_SEAT_DISPLAY"))
+        GTEST_SKIP()
+            << "weston's Xwayland gives the window no keyboard after a question, which is still open";
+    clickOn(child("powerButton"));
+    const QWidget* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        question = QApplication::activeModalWidget();
+        return question && question->windowHandle()->isExposed();
+    }));
+    clickOn(question->findChild<QWidget*>("osCancelButton"));
+    ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }));
+    clickAt(onPlayer(0.5, 0.5));
+    xdotool({"key", "a"});
+    EXPECT_TRUE(keysSent(2));
+    xdotool({"key", "F11"});
+    ASSERT_TRUE(fillsTheScreen());
+    xdotool({"key", "F11"});
+    EXPECT_TRUE(waitUntil([this] { return !window->isFullScreen(); }));
 }
 
 } // namespace
