@@ -287,6 +287,13 @@ to 5 minutes. Do not power off the device.</translation>
     </message>
 </context>
 <context>
+    <name>WindowPopups</name>
+    <message>
+        <source>桌面没有最小化窗口</source>
+        <translation>The desktop did not minimize the window</translation>
+    </message>
+</context>
+<context>
     <name>os_ConfirmDialog</name>
     <message>
         <source>取消</source>

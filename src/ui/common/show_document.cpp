@@ -37,6 +37,7 @@ ShowDocument::ShowDocument(const QString& chinesePath, QWidget* parent)
     browser->setObjectName("documentBrowser");
     browser->setGeometry(5, 60, width() - 10, height() - 65);
     browser->setHtml(readInCurrentLanguage(chinesePath));
+    setWindowTitle(browser->documentTitle()); // which the document shows as its heading
 
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     connect(&AppSignals::instance(), &AppSignals::noticeHide, this, &QDialog::reject);

@@ -27,12 +27,17 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
 constexpr int kMaxShownNameLength = 10;
 constexpr QColor kBackground(0xF5, 0xF5, 0xF5);
+// How long a window manager may take to minimise the window before the user is told that it did not.
+constexpr auto kMinimisingTime = std::chrono::seconds(1);
 
 QString shortened(const QString& name)
 {
@@ -439,10 +444,20 @@ void os_form::closeByButton(bool endSession)
         stopScreenRecording(true);
         closeOsPage();
         emit signalFormClose();
-    } else {
+    } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
         hide();
         stopScreenRecording(true);
         setNotificationEnabled(true);
+    } else {
+        // Without a tray the window stays within reach in the task bar, as the question said.
+        showMinimized();
+        QTimer::singleShot(kMinimisingTime, this, [this] {
+            // Some window managers, as Xwayland's on some compositors, keep the window where it was.
+            if (!isMinimized() || !windowHandle() || !windowHandle()->isExposed())
+                return;
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            m_popups->sayNotMinimised();
+        });
     }
 }
 

@@ -59,6 +59,11 @@ void WindowPopups::closeDialogs()
     m_shareSwitch->closeDialogs();
 }
 
+void WindowPopups::sayNotMinimised()
+{
+    showTip(tr("桌面没有最小化窗口"), *m_ui.closeButton);
+}
+
 bool WindowPopups::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {

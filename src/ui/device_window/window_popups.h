@@ -22,6 +22,8 @@ public:
     void hideAll();
     /// Rejects the folder chooser or warning that a popup has opened.
     void closeDialogs();
+    /// Tells the user that the window was not minimised, which some window managers do not do.
+    void sayNotMinimised();
 
 signals:
     void requestScreenRotateAngle(int angle);

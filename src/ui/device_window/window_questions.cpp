@@ -4,6 +4,8 @@
 #include "ui/device_window/dismiss_dialog.h"
 #include "ui/device_window/os_confirm_dialog.h"
 
+#include <QSystemTrayIcon>
+
 WindowQuestions::WindowQuestions(QWidget* window, ConfigManager& config)
     : m_window(window)
     , m_config(config)
@@ -36,6 +38,7 @@ void WindowQuestions::askToClose()
         return;
     }
     auto* dialog = new DismissDialog(m_config.getosCloseType(), true, m_window);
+    dialog->setTrayAvailable(QSystemTrayIcon::isSystemTrayAvailable());
     ask(dialog, [this, dialog] {
         m_config.setosCloseDisplayState(dialog->isNoRemind());
         m_config.setosCloseType(dialog->closeType());

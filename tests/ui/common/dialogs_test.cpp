@@ -94,10 +94,15 @@ TEST(TextConfirmDialog, GrowsWithItsMessageAndShowsMarkupLiterally)
     EXPECT_EQ(wordy.exec(), QDialog::Accepted);
 }
 
+// The window is titled as the document that it shows, for task bars and window switchers.
 TEST(ShowDocument, ShowsTheEditionOfTheInterfaceLanguage)
 {
-    const auto titleOf
-        = [](const QString& path) { return child<QTextBrowser>(ShowDocument(path))->documentTitle(); };
+    const auto titleOf = [](const QString& path) {
+        const ShowDocument window(path);
+        const QString shown = child<QTextBrowser>(window)->documentTitle();
+        EXPECT_EQ(window.windowTitle(), shown);
+        return shown;
+    };
     setInterfaceLanguage("zh_CN");
     EXPECT_EQ(titleOf(":/infofiles/chinese_privacy.html"), "隐私政策");
     EXPECT_EQ(titleOf(":/infofiles/chinese_license.html"), "软件使用许可协议");

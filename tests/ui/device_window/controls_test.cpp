@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 
@@ -146,10 +147,14 @@ TEST_F(Controls, ClosingAsksUntilToldNotTo)
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(config.getosCloseType() || config.getosCloseDisplayState());
 
+    // These tests' desktop has no tray: the window that is not closed is minimised, and the question says so.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     press("os_closeButton");
+    EXPECT_EQ(QApplication::activeModalWidget()->findChild<QAbstractButton*>("trayRadio")->text(),
+              QCoreApplication::translate("DismissDialog", "最小化窗口"));
     for (const char* button : {"noRemindBox", "confirmButton"})
         answer(button);
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->isMinimized()) << "it stays in the task bar, from where it comes back";
     EXPECT_TRUE(window->isNotificationEnabled());
     EXPECT_EQ(sessionEnded.count(), 0);
 

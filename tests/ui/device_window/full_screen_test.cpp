@@ -12,9 +12,12 @@
 #include "ui/device_window/share_switch.h"
 #include "ui/device_window/window_fixture.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDebug>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QWindow>
 
 namespace {
@@ -161,6 +164,58 @@ TEST_F(FullScreenOnDesktop, AClickOnThePictureGivesTheWindowTheKeyboardAfterEach
         xdotool({"key", "F11"});
         ASSERT_TRUE(waitUntil([this] { return !window->isFullScreen(); })) << "after " << button;
         ASSERT_TRUE(settled(start));
+    }
+}
+
+// A question takes the keyboard while it is open; answered by the pointer, it leaves it to the window again.
+TEST_F(FullScreenOnDesktop, AClickOnThePictureGivesTheWindowTheKeyboardAfterAQuestion)
+{
+    if (!qEnvironmentVariableIsEmpty("TARNIX_SANDBOX_SEAT_DISPLAY"))
+        GTEST_SKIP()
+            << "weston's Xwayland gives the window no keyboard after a question, which is still open";
+    clickOn(child("powerButton"));
+    const QWidget* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        question = QApplication::activeModalWidget();
+        return question && question->windowHandle()->isExposed();
+    }));
+    clickOn(question->findChild<QWidget*>("osCancelButton"));
+    ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }));
+    clickAt(onPlayer(0.5, 0.5));
+    xdotool({"key", "a"});
+    EXPECT_TRUE(keysSent(2));
+    xdotool({"key", "F11"});
+    ASSERT_TRUE(fillsTheScreen());
+    xdotool({"key", "F11"});
+    EXPECT_TRUE(waitUntil([this] { return !window->isFullScreen(); }));
+}
+
+// The window that is not closed goes to the tray, or without one is minimised; where the window manager does
+// not minimise it, as weston's does not, the window stays and says so.
+TEST_F(FullScreenOnDesktop, TheCloseButtonHidesOrMinimisesOrSaysThatItCannot)
+{
+    const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+    config.setosCloseType(false);
+    clickOn(child("os_closeButton"));
+    QWidget* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = QApplication::activeModalWidget()) != nullptr; }));
+    EXPECT_EQ(question->findChild<QAbstractButton*>("trayRadio")->text(),
+              QCoreApplication::translate("DismissDialog", tray ? "最小化到系统托盘" : "最小化窗口"));
+    question->findChild<QAbstractButton*>("confirmButton")->click();
+    if (tray) {
+        EXPECT_FALSE(window->isVisible());
+        return;
+    }
+    const auto* tip = child<TextToolTip>("helpTip");
+    const auto shown = [this] { return window->windowHandle()->isExposed(); };
+    ASSERT_TRUE(waitUntil([&] { return !shown() || tip->isShowing(); }));
+    if (shown()) {
+        EXPECT_EQ(tip->text(), QCoreApplication::translate("WindowPopups", "桌面没有最小化窗口"));
+        EXPECT_FALSE(window->isMinimized()) << "Tarnix takes it for what the screen shows";
+        EXPECT_FALSE(window->isNotificationEnabled());
+    } else {
+        EXPECT_TRUE(window->isMinimized());
+        EXPECT_TRUE(window->isNotificationEnabled());
     }
 }
 
