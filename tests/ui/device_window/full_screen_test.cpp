@@ -145,7 +145,16 @@ TEST_F(FullScreenOnDesktop, TheHintNamesTheKeyThatLeavesFullScreen)
 TEST_F(FullScreenOnDesktop, AClickOnThePictureGivesTheWindowTheKeyboardAfterEachPopup)
 {
     const auto opens = [this](const char* button, const QWidget* popup) {
-        clickOn(child(button));
+        // The sidebar comes back with the window from full screen, and is laid out again once it is shown.
+        const QWidget* target = child(button);
+        QPoint before(-1, -1);
+        if (!waitUntil([&] {
+                const QPoint at
+                    = target->isVisible() ? target->mapTo(window.get(), QPoint()) : QPoint(-1, -1);
+                return std::exchange(before, at) == at && at != QPoint(-1, -1);
+            }))
+            return false;
+        clickOn(target);
         return waitUntil([popup] { return popup->isVisible() && popup->windowHandle()->isExposed(); });
     };
     const std::tuple<const char*, const QWidget*> popups[] = {{"rotateButton", child<RotateWidget>()},
