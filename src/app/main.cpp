@@ -112,13 +112,15 @@ int main(int argc, char* argv[])
 {
     QCoreApplication::setApplicationName(kApplicationName); // the data folders are named after it
     WatchdogClient::reportCrashes();
-    // Most of the window's first text is the font configuration's set-up and the font database: they are
-    // made on a thread of their own meanwhile, the configuration at once, the database once it can be.
-    platform::FontPreparation fonts;
     // Before the application object, which aborts where there is no display. The watchdog would take that
     // for a crash of the running instance, and kill it.
     if (sendLocalMessage(kInstanceKey, kShowYourself, kInstanceTimeout))
         return 0;
+    // Most of the window's first text is the font configuration's set-up and the font database: they are
+    // made on a thread of their own meanwhile, the configuration at once, the database once it can be. Not
+    // before the message above, which fails at once where nobody listens, so that a second start need not
+    // wait for the configuration to go.
+    platform::FontPreparation fonts;
 
     // A busy stick's network takes a socket for each of its connections.
     const size_t openFileLimit = platform::raiseOpenFileLimit();
