@@ -11,6 +11,7 @@
 #include "core/watchdog_protocol.h"
 #include "device/session/tarnix_device_manage.h"
 #include "platform/desktop/font_preparation.h"
+#include "platform/desktop/hidden_windows.h"
 #include "platform/desktop/window_system.h"
 #include "platform/open_file_limit.h"
 #include "platform/termination.h"
@@ -135,6 +136,7 @@ int main(int argc, char* argv[])
     const auto fontsPrepared = qScopeGuard([&fonts] { fonts.finish(); }); // before the application ends
     QApplication::setApplicationVersion(applicationVersion());
     QApplication::setQuitOnLastWindowClosed(false);
+    platform::keepHiddenWindowsHidden();
 
     SingleApplication guard(kInstanceKey, [](const QString& error) { qCritical().noquote() << error; });
     if (guard.isRunning()) { // one that started together with this one

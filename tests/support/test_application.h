@@ -2,6 +2,7 @@
 
 #include "core/application_info.h"
 #include "core/paths.h"
+#include "platform/desktop/hidden_windows.h"
 #include "platform/web_view/shared_context.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ public:
         setApplicationName(kApplicationName);
         setApplicationVersion(::applicationVersion());
         setQuitOnLastWindowClosed(false);
+        platform::keepHiddenWindowsHidden();
         ensureDataDirs();
     }
 
