@@ -270,6 +270,31 @@ TEST_F(Screen, AStillPictureSurvivesMovingCoveringAndResizing)
     EXPECT_TRUE(waitUntil([&] { return grab().pixelColor(50, 50) == Qt::black; }));
 }
 
+// Where a window manager puts a window where it asks only when it is mapped for the first time, the window
+// is made anew, and with it the picture's own window.
+TEST_F(Screen, ThePictureShowsAgainOnEachPathInAWindowMadeAnew)
+{
+    open();
+    showHardware(1);
+    ASSERT_TRUE(showsOnGpu());
+    const auto makeAnew = [this] {
+        window.hide();
+        window.windowHandle()->destroy();
+        window.show();
+    };
+    makeAnew();
+    EXPECT_TRUE(showsOnGpu());
+    EXPECT_TRUE(showsNumber(1)) << "the last picture is shown again";
+    showHardware(2);
+    EXPECT_TRUE(showsNumber(2));
+
+    player.updateFrame(softwareFrame(testPicture(3)).release());
+    ASSERT_TRUE(showsOnCpu());
+    makeAnew();
+    EXPECT_TRUE(showsOnCpu());
+    EXPECT_TRUE(showsNumber(3));
+}
+
 TEST_F(Screen, AFailedPresentationIsPaintedAndTheNextFrameRecovers)
 {
     open();

@@ -11,8 +11,18 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kReturnCheckInterval = 100ms;
+constexpr int kReturnChecks = 30; // then the window manager is taken to have put it where it stays
+
+} // namespace
 
 WindowGeometry::WindowGeometry(OsFormUi& ui)
     : m_ui(ui)
@@ -22,6 +32,8 @@ WindowGeometry::WindowGeometry(OsFormUi& ui)
     fitToHeight(sizeModel().naturalHeight());
     m_portraitSize = m_window->size();
     m_window->installEventFilter(this);
+    m_returnCheck.setInterval(kReturnCheckInterval);
+    connect(&m_returnCheck, &QTimer::timeout, this, &WindowGeometry::checkReturnFromFullScreen);
 }
 
 SizeModel WindowGeometry::sizeModel() const
@@ -104,6 +116,14 @@ void WindowGeometry::setRotateAngle(int angle)
 
 void WindowGeometry::enterFullScreen()
 {
+    // A window that is not back yet from the last full screen returns to where it was before that.
+    if (!m_return) {
+        const std::optional<platform::PlacedFrame> placed = platform::placedFrame(*m_window);
+        m_placeBeforeFullScreen = placed ? std::optional(placed->window.topLeft()) : std::nullopt;
+    }
+    m_returnCheck.stop();
+    m_return.reset();
+    m_keepPlace = false;
     m_beforeFullScreen = {m_window->geometry(), m_landscape};
     // Window managers keep to the maximum size even in full screen.
     m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -117,20 +137,71 @@ void WindowGeometry::leaveFullScreen()
     m_window->setGeometry(before.geometry);
     applyLimits();
     m_beforeFullScreen.reset();
-    if (before.landscape != m_landscape)
-        applyOrientation(before.landscape);
-    else if (!isMaximized())
+    if (before.landscape != m_landscape) {
+        applyOrientation(before.landscape); // which places it anew
+        m_placeBeforeFullScreen.reset();
+        return;
+    }
+    if (!isMaximized())
         fitToHeight(before.geometry.height());
+    m_keepPlace = true;
+    if (m_placeBeforeFullScreen) {
+        m_return = Return{};
+        m_returnCheck.start();
+    }
+}
+
+void WindowGeometry::checkReturnFromFullScreen()
+{
+    const auto stop = [this] {
+        m_returnCheck.stop();
+        m_return.reset();
+    };
+    // A window that the user moves goes where the user takes it.
+    if (!m_return || isFullScreen() || !m_window->isVisible()
+        || QGuiApplication::mouseButtons() != Qt::NoButton || ++m_return->checks > kReturnChecks) {
+        stop();
+        return;
+    }
+    const std::optional<platform::PlacedFrame> placed = platform::placedFrame(*m_window);
+    if (!placed || placed->window.size() != m_window->size())
+        return; // not yet back from full screen
+    const QPoint seen = placed->window.topLeft();
+    if (seen == m_placeBeforeFullScreen) {
+        stop();
+        return;
+    }
+    if (std::exchange(m_return->lastSeen, seen) != seen || m_return->checks == 1)
+        return; // still on its way
+    const QRect area(*m_placeBeforeFullScreen, m_window->size());
+    stop();
+    qInfo() << "the window manager put the device window back at" << seen << "not at" << area.topLeft()
+            << "so it is mapped anew there";
+    mapAnewAt(area);
+}
+
+void WindowGeometry::mapAnewAt(QRect area)
+{
+    // A window that is mapped for the first time is put where it asks to be.
+    const QScopedValueRollback adjusting(m_adjusting, true);
+    m_window->hide();
+    m_window->windowHandle()->destroy();
+    m_window->setGeometry(area);
+    m_window->show();
+    m_ui.requestFreshFrame();
 }
 
 bool WindowGeometry::eventFilter(QObject*, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && !isFullScreen() && !m_adjusting)
+    const QEvent::Type type = event->type();
+    const bool dragged = type == QEvent::Move && QGuiApplication::mouseButtons() != Qt::NoButton;
+    if (type == QEvent::Resize && !isFullScreen() && !m_adjusting) {
         onResized(static_cast<QResizeEvent*>(event)->oldSize());
-    else if (event->type() == QEvent::Show)
+    } else if (type == QEvent::Show) {
         m_placementChecked = false;
-    else if ((event->type() == QEvent::Paint && !m_placementChecked)
-             || (event->type() == QEvent::Move && QGuiApplication::mouseButtons() == Qt::NoButton)) {
+    } else if (dragged) {
+        m_keepPlace = false; // the user puts it
+    } else if ((type == QEvent::Paint && !m_placementChecked) || type == QEvent::Move) {
         // The window manager frames and places the window around its first picture, and may tell it so.
         m_placementChecked = true;
         QTimer::singleShot(0, this, &WindowGeometry::keepFrameOnScreen);
@@ -191,7 +262,7 @@ void WindowGeometry::onResized(QSize oldSize)
 
 void WindowGeometry::keepFrameOnScreen()
 {
-    if (isFullScreen() || m_adjusting)
+    if (isFullScreen() || m_adjusting || m_keepPlace)
         return;
     const std::optional<platform::PlacedFrame> placed = platform::placedFrame(*m_window);
     if (!placed)

@@ -3,6 +3,9 @@
 #include "ui/device_window/size_model.h"
 
 #include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -55,12 +58,22 @@ private:
         bool landscape = false;
     };
 
+    /// What has been seen of the window since it left full screen.
+    struct Return {
+        QPoint lastSeen;
+        int checks = 0;
+    };
+
     void applyLimits();
     void applyOrientation(bool landscape);
     void fitToCursorScreen();
     void onResized(QSize oldSize);
     /// Shrinks a window that the window manager framed or placed so that it runs past the screen.
     void keepFrameOnScreen();
+    /// Maps the window anew where it was before full screen, where the window manager put it back elsewhere
+    /// and takes no place from a mapped window, as weston's does.
+    void checkReturnFromFullScreen();
+    void mapAnewAt(QRect area);
     QSize availableSize() const;
 
     OsFormUi& m_ui;
@@ -70,6 +83,10 @@ private:
     QSize m_pageRoom{0, 0};
     std::optional<Placement> m_beforeMaximizing;
     std::optional<Placement> m_beforeFullScreen; // its orientation is the one to return to
+    std::optional<Return> m_return;
+    std::optional<QPoint> m_placeBeforeFullScreen; // where the user had it, as the X server showed it
+    bool m_keepPlace = false; // back from full screen where the user had it, whose frame Qt may not know
+    QTimer m_returnCheck;
     bool m_landscape = false;
     bool m_placementChecked = false;
     bool m_adjusting = false; // the window passes through sizes that are neither corrected nor kept

@@ -171,7 +171,8 @@ TEST_F(FullScreenOnDesktop, AClickOnThePictureGivesTheWindowTheKeyboardAfterEach
         xdotool({"key", "F11"});
         ASSERT_TRUE(fillsTheScreen()) << "after " << button;
         xdotool({"key", "F11"});
-        ASSERT_TRUE(waitUntil([this] { return !window->isFullScreen(); })) << "after " << button;
+        ASSERT_TRUE(waitUntil([this] { return !window->isFullScreen() && areaOnServer(*window) == start; }))
+            << "after " << button;
         ASSERT_TRUE(settled(start));
     }
 }
