@@ -180,6 +180,15 @@ void WindowGeometry::checkReturnFromFullScreen()
     mapAnewAt(area);
 }
 
+void WindowGeometry::mapAnewWhereItIs()
+{
+    const std::optional<platform::PlacedFrame> placed = platform::placedFrame(*m_window);
+    if (!placed || isFullScreen())
+        return;
+    m_keepPlace = true;
+    mapAnewAt(placed->window);
+}
+
 void WindowGeometry::mapAnewAt(QRect area)
 {
     // A window that is mapped for the first time is put where it asks to be.

@@ -41,6 +41,9 @@ public:
     void setRotateAngle(int angle);
     void enterFullScreen();
     void leaveFullScreen();
+    /// Maps the window anew where it is, which a window manager that lost track of it takes for a new window
+    /// that wants the keyboard. Not in full screen.
+    void mapAnewWhereItIs();
 
     /// Gives the width of a window docked at the right edge, so that the pair is centred together.
     void setDockedWidthSource(std::function<int()> source) { m_dockedWidth = std::move(source); }

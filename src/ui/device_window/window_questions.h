@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 
@@ -26,10 +27,16 @@ signals:
     void closeConfirmed(bool endSession);
     /// Emit it to reject whatever question is open.
     void withdrawn();
+    /// A question has closed, and the window manager has given the keyboard to no window since.
+    void keyboardLeftNowhere();
 
 private:
     void ask(QDialog* dialog, std::function<void()> onAccepted);
+    void checkKeyboard();
 
     QWidget* m_window;
     ConfigManager& m_config;
+    QTimer m_keyboardCheck;
+    int m_keyboardChecks = 0;
+    int m_timesNowhere = 0;
 };

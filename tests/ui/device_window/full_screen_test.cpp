@@ -3,6 +3,7 @@
 // unseen by Qt. Where the window lies is read from the X server, never taken from Qt.
 
 #include "media/video_render_player_widget.h"
+#include "platform/desktop/foreground.h"
 #include "support/desktop.h"
 #include "support/run.h"
 #include "support/wait.h"
@@ -180,9 +181,6 @@ TEST_F(FullScreenOnDesktop, AClickOnThePictureGivesTheWindowTheKeyboardAfterEach
 // A question takes the keyboard while it is open; answered by the pointer, it leaves it to the window again.
 TEST_F(FullScreenOnDesktop, AClickOnThePictureGivesTheWindowTheKeyboardAfterAQuestion)
 {
-    if (!qEnvironmentVariableIsEmpty("TARNIX_SANDBOX_SEAT_DISPLAY"))
-        GTEST_SKIP()
-            << "weston's Xwayland gives the window no keyboard after a question, which is still open";
     clickOn(child("powerButton"));
     const QWidget* question = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -192,6 +190,8 @@ TEST_F(FullScreenOnDesktop, AClickOnThePictureGivesTheWindowTheKeyboardAfterAQue
     clickOn(question->findChild<QWidget*>("osCancelButton"));
     ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }));
     clickAt(onPlayer(0.5, 0.5));
+    // Where the window manager leaves the keyboard nowhere, the window takes it back by itself first.
+    ASSERT_TRUE(waitUntil([] { return !platform::keyboardIsNowhere(); }));
     xdotool({"key", "a"});
     EXPECT_TRUE(keysSent(2));
     xdotool({"key", "F11"});
