@@ -48,6 +48,20 @@ void clickOn(const QWidget* widget, Qt::MouseButton button)
     clickAt(screenPosition(widget, widget->rect().center()), button);
 }
 
+bool clickOnceReached(const QWidget* widget, Qt::MouseButton button)
+{
+    // Moved by a pixel each time, as a compositor tells the window under a pointer that moves.
+    int nudge = 0;
+    const bool reached = waitUntil([&] {
+        const QPoint at = screenPosition(widget, widget->rect().center()) + QPoint(nudge ^= 1, 0);
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+        return widget->underMouse();
+    });
+    if (reached)
+        clickOn(widget, button);
+    return reached;
+}
+
 QRect areaOnServer(const QWidget& window)
 {
     const QString info = run("xwininfo", {"-id", QString::number(window.winId())}).output;

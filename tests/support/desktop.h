@@ -18,6 +18,10 @@ QPoint screenPosition(const QWidget* widget, QPoint point);
 
 void clickAt(QPoint screenPoint, Qt::MouseButton button = Qt::LeftButton);
 void clickOn(const QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
+/// Clicks a widget of a window that has only just been shown, once the pointer has reached it: a compositor
+/// can show a window a while after the X server has, and until then the pointer reaches what lay beneath.
+/// False when it never did.
+[[nodiscard]] bool clickOnceReached(const QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
 
 /// A top-level window's own area as the X server has it, in device pixels; empty while it is not viewable.
 QRect areaOnServer(const QWidget& window);

@@ -187,7 +187,7 @@ TEST_F(FullScreenOnDesktop, AClickOnThePictureGivesTheWindowTheKeyboardAfterAQue
         question = QApplication::activeModalWidget();
         return question && question->windowHandle()->isExposed();
     }));
-    clickOn(question->findChild<QWidget*>("osCancelButton"));
+    ASSERT_TRUE(clickOnceReached(question->findChild<QWidget*>("osCancelButton")));
     ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }));
     clickAt(onPlayer(0.5, 0.5));
     // Where the window manager leaves the keyboard nowhere, the window takes it back by itself first.
