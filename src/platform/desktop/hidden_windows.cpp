@@ -36,12 +36,13 @@ public:
     }
 
 private:
-    /// Whether the window is one of the program's, and hidden.
+    /// Whether the window is one of the program's own, and hidden; another program's, that Qt wraps, is
+    /// mapped and unmapped by that program.
     static bool isHidden(xcb_window_t id)
     {
         for (const QWindow* window : QGuiApplication::allWindows())
             if (window->handle() && window->winId() == id)
-                return !window->isVisible();
+                return window->type() != Qt::ForeignWindow && !window->isVisible();
         return false;
     }
 
