@@ -83,9 +83,11 @@ protected:
         window->showVideoPage();
         window->setGeometry(120, 90, 387, 532);
         window->showWindow();
+        // Qt may take the window for active before the server gives it the keys.
         ASSERT_TRUE(waitUntil([this] {
             return window->isActiveWindow() && player()->renderWidget()->isVisible()
-                   && !areaOnServer(*window).isEmpty();
+                   && !areaOnServer(*window).isEmpty()
+                   && xdotool({"getwindowfocus"}) == QString::number(window->winId());
         }));
         ASSERT_TRUE(settled(start)) << qPrintable(described(start));
     }
@@ -155,7 +157,8 @@ TEST_F(FullScreenOnDesktop, TheHintNamesTheKeyThatLeavesFullScreen)
             config.setExitFullScreenKeys(keys);
         xdotool({"key", typed});
         ASSERT_TRUE(fillsTheScreen());
-        EXPECT_TRUE(hint->isShowing());
+        // Once Qt sees the window fill the screen, which the server may show first, or a second later.
+        EXPECT_TRUE(waitUntil([&] { return hint->isShowing(); }));
         EXPECT_TRUE(hint->text().contains(name)) << qPrintable(hint->text());
         EXPECT_TRUE(waitUntil([&] { return hint->windowHandle() && hint->windowHandle()->isExposed(); }));
         // Once it has faded in, when the window manager has long been done with the full-screen window.
