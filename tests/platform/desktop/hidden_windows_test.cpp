@@ -82,18 +82,22 @@ void syncProgram()
 
 class HiddenWindows : public testing::TestWithParam<Qt::WindowFlags> {
 protected:
-    void SetUp() override { ASSERT_TRUE(manager.running()) << "another window manager runs"; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(manager.running()) << "another window manager runs";
+        window.resize(200, 100);
+        window.show();
+        id = static_cast<xcb_window_t>(window.winId());
+        ASSERT_TRUE(waitUntil([&] { return manager.askedToMap(id); }));
+    }
 
     SlowWindowManager manager;
+    QWidget window{nullptr, GetParam()};
+    xcb_window_t id = XCB_WINDOW_NONE;
 };
 
 TEST_P(HiddenWindows, AWindowThatTheManagerMapsAfterItWasHiddenIsTakenDownAgain)
 {
-    QWidget window(nullptr, GetParam());
-    window.resize(200, 100);
-    window.show();
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    ASSERT_TRUE(waitUntil([&] { return manager.askedToMap(id); }));
     window.hide();
     syncProgram();
     ASSERT_FALSE(manager.isMapped(id));
@@ -108,11 +112,6 @@ TEST_P(HiddenWindows, AWindowThatTheManagerMapsAfterItWasHiddenIsTakenDownAgain)
 
 TEST_P(HiddenWindows, AWindowShownAgainBeforeTheManagerMapsItStays)
 {
-    QWidget window(nullptr, GetParam());
-    window.resize(200, 100);
-    window.show();
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    ASSERT_TRUE(waitUntil([&] { return manager.askedToMap(id); }));
     window.hide();
     window.show();
     syncProgram();
