@@ -117,21 +117,40 @@ void WindowGeometry::setRotateAngle(int angle)
 void WindowGeometry::enterFullScreen()
 {
     // A window that is not back yet from the last full screen returns to where it was before that.
-    if (!m_return) {
-        const std::optional<platform::PlacedFrame> placed = platform::placedFrame(*m_window);
-        m_placeBeforeFullScreen = placed ? std::optional(placed->window.topLeft()) : std::nullopt;
-    }
+    if (!m_return)
+        m_placeBeforeFullScreen.reset();
     m_returnCheck.stop();
     m_return.reset();
     m_keepPlace = false;
     m_beforeFullScreen = {m_window->geometry(), m_landscape};
     // Window managers keep to the maximum size even in full screen.
     m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // A window that the window manager is still mapping, as one mapped anew, would miss the request and be
+    // put on the screen as a normal window; it asks once it is there. Till the window manager is done with
+    // it, the server does not show where it will be, which is where it asked to be.
+    QWindow* native = m_window->windowHandle();
+    m_fullScreenWhenExposed = native && m_window->isVisible() && !native->isExposed();
+    if (m_fullScreenWhenExposed) {
+        if (!m_placeBeforeFullScreen)
+            m_placeBeforeFullScreen = m_window->geometry().topLeft();
+        native->installEventFilter(this);
+    } else {
+        showFullScreen();
+    }
+}
+
+void WindowGeometry::showFullScreen()
+{
+    if (!m_placeBeforeFullScreen) {
+        const std::optional<platform::PlacedFrame> placed = platform::placedFrame(*m_window);
+        m_placeBeforeFullScreen = placed ? std::optional(placed->window.topLeft()) : std::nullopt;
+    }
     m_window->showFullScreen();
 }
 
 void WindowGeometry::leaveFullScreen()
 {
+    m_fullScreenWhenExposed = false;
     const Placement before = *m_beforeFullScreen;
     m_window->showNormal();
     m_window->setGeometry(before.geometry);
@@ -200,9 +219,16 @@ void WindowGeometry::mapAnewAt(QRect area)
     m_ui.requestFreshFrame();
 }
 
-bool WindowGeometry::eventFilter(QObject*, QEvent* event)
+bool WindowGeometry::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (watched != m_window) {
+        if (type == QEvent::Expose && m_fullScreenWhenExposed && m_window->windowHandle()->isExposed()) {
+            m_fullScreenWhenExposed = false;
+            showFullScreen();
+        }
+        return false;
+    }
     const bool dragged = type == QEvent::Move && QGuiApplication::mouseButtons() != Qt::NoButton;
     if (type == QEvent::Resize && !isFullScreen() && !m_adjusting) {
         onResized(static_cast<QResizeEvent*>(event)->oldSize());

@@ -77,6 +77,8 @@ private:
     /// and takes no place from a mapped window, as weston's does.
     void checkReturnFromFullScreen();
     void mapAnewAt(QRect area);
+    /// Asks the window system for full screen, once the window is on the screen.
+    void showFullScreen();
     QSize availableSize() const;
 
     OsFormUi& m_ui;
@@ -89,6 +91,7 @@ private:
     std::optional<Return> m_return;
     std::optional<QPoint> m_placeBeforeFullScreen; // where the user had it, as the X server showed it
     bool m_keepPlace = false; // back from full screen where the user had it, whose frame Qt may not know
+    bool m_fullScreenWhenExposed = false; // full screen is asked for where the window is not yet mapped
     QTimer m_returnCheck;
     bool m_landscape = false;
     bool m_placementChecked = false;

@@ -19,7 +19,10 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWindow>
+
+#include <functional>
 
 namespace {
 
@@ -50,6 +53,28 @@ QString described(QRect area)
     return QDebug::toString(area);
 }
 
+/// Calls back for each event of a type that reaches an object.
+class EventSpy : public QObject {
+public:
+    EventSpy(QObject& watched, QEvent::Type type, std::function<void()> seen)
+        : m_type(type)
+        , m_seen(std::move(seen))
+    {
+        watched.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
+
 class FullScreenOnDesktop : public WindowFixture {
 protected:
     void SetUp() override
@@ -58,9 +83,11 @@ protected:
         window->showVideoPage();
         window->setGeometry(120, 90, 387, 532);
         window->showWindow();
+        // Qt may take the window for active before the server gives it the keys.
         ASSERT_TRUE(waitUntil([this] {
             return window->isActiveWindow() && player()->renderWidget()->isVisible()
-                   && !areaOnServer(*window).isEmpty();
+                   && !areaOnServer(*window).isEmpty()
+                   && xdotool({"getwindowfocus"}) == QString::number(window->winId());
         }));
         ASSERT_TRUE(settled(start)) << qPrintable(described(start));
     }
@@ -130,7 +157,8 @@ TEST_F(FullScreenOnDesktop, TheHintNamesTheKeyThatLeavesFullScreen)
             config.setExitFullScreenKeys(keys);
         xdotool({"key", typed});
         ASSERT_TRUE(fillsTheScreen());
-        EXPECT_TRUE(hint->isShowing());
+        // Once Qt sees the window fill the screen, which the server may show first, or a second later.
+        EXPECT_TRUE(waitUntil([&] { return hint->isShowing(); }));
         EXPECT_TRUE(hint->text().contains(name)) << qPrintable(hint->text());
         EXPECT_TRUE(waitUntil([&] { return hint->windowHandle() && hint->windowHandle()->isExposed(); }));
         // Once it has faded in, when the window manager has long been done with the full-screen window.
@@ -198,6 +226,33 @@ TEST_F(FullScreenOnDesktop, AClickOnThePictureGivesTheWindowTheKeyboardAfterAQue
     ASSERT_TRUE(fillsTheScreen());
     xdotool({"key", "F11"});
     EXPECT_TRUE(waitUntil([this] { return !window->isFullScreen(); }));
+}
+
+// Back into full screen as the window comes back from it: where the window is mapped anew, at the moment
+// that it is shown, before the window manager has put it on the screen.
+TEST_F(FullScreenOnDesktop, FullScreenAsTheWindowComesBackKeepsTheKeys)
+{
+    bool asked = false;
+    const auto onShown = [&] {
+        if (!std::exchange(asked, true))
+            window->fullScreenDisplay();
+    };
+    QObject scope; // of what is still to come when the test ends
+    EventSpy shown(*window, QEvent::Show, [&] { QTimer::singleShot(0, &scope, onShown); });
+    xdotool({"key", "F11"});
+    ASSERT_TRUE(fillsTheScreen());
+    xdotool({"key", "F11"});
+    ASSERT_TRUE(waitUntil([&] { return asked || areaOnServer(*window) == start; }));
+    onShown(); // where it stayed a mapped window
+    ASSERT_TRUE(fillsTheScreen());
+    const auto* hint = child<TextToolTip>("fullScreenHint");
+    EXPECT_TRUE(waitUntil([&] { return hint->windowHandle() && hint->windowHandle()->isExposed(); }));
+    keys.clear();
+    xdotool({"key", "a"});
+    EXPECT_TRUE(keysSent(2));
+    xdotool({"key", "F11"});
+    EXPECT_TRUE(waitUntil([this] { return !window->isFullScreen() && areaOnServer(*window) == start; }))
+        << window->isFullScreen() << " " << qPrintable(described(areaOnServer(*window)));
 }
 
 // The window that is not closed goes to the tray, or without one is minimised; where the window manager does
