@@ -106,7 +106,8 @@ TEST_P(HiddenWindows, AWindowThatTheManagerMapsAfterItWasHiddenIsTakenDownAgain)
     EXPECT_TRUE(waitUntil([&] { return manager.sawUnmapped(id) && !manager.isMapped(id); }))
         << "the hidden window stays on the screen";
     EXPECT_FALSE(window.isVisible());
-    EXPECT_FALSE(window.windowHandle()->isExposed());
+    // The program hears of the mapping before it hears of its own unmapping.
+    EXPECT_TRUE(waitUntil([&] { return !window.windowHandle()->isExposed(); }));
 }
 
 TEST_P(HiddenWindows, AWindowShownAgainBeforeTheManagerMapsItStays)
