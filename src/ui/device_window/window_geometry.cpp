@@ -177,7 +177,7 @@ void WindowGeometry::checkReturnFromFullScreen()
         m_return.reset();
     };
     // A window that the user moves goes where the user takes it.
-    if (!m_return || isFullScreen() || !m_window->isVisible()
+    if (!m_return || isFullScreen() || !m_window->isVisible() || m_window->isMinimized()
         || QGuiApplication::mouseButtons() != Qt::NoButton || ++m_return->checks > kReturnChecks) {
         stop();
         return;
@@ -234,6 +234,11 @@ bool WindowGeometry::eventFilter(QObject* watched, QEvent* event)
         onResized(static_cast<QResizeEvent*>(event)->oldSize());
     } else if (type == QEvent::Show) {
         m_placementChecked = false;
+        if (!m_adjusting) { // shown again, it is the window manager's to place anew
+            m_returnCheck.stop();
+            m_return.reset();
+            m_keepPlace = false;
+        }
     } else if (dragged) {
         m_keepPlace = false; // the user puts it
     } else if ((type == QEvent::Paint && !m_placementChecked) || type == QEvent::Move) {
