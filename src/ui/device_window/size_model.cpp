@@ -118,3 +118,20 @@ QRect SizeModel::placedInside(const QRect& geometry, const QRect& area) const
     const int y = std::max(area.top(), std::min(area.bottom() + 1 - size.height(), geometry.y()));
     return {QPoint(x, y), size};
 }
+
+std::optional<QSize> SizeModel::fittedToFrame(QSize size, const QRect& frame, const QRect& window,
+                                              const QRect& known, const QRect& area) const
+{
+    // Where the frame that Qt knows is past the edge too, the user or the program put it there, whether Qt
+    // has yet heard of the frame or not.
+    if (area.contains(frame) || !area.contains(known))
+        return std::nullopt;
+    // Such a window manager does not move the window either, so it is made to fit where it is; the frame's
+    // margins, which Qt does not know of, are taken off the room.
+    const QSize margins = frame.size() - window.size();
+    const QPoint corner(std::clamp(frame.left(), area.left(), area.right()),
+                        std::clamp(frame.top(), area.top(), area.bottom()));
+    const QPoint end = area.bottomRight() + QPoint(1, 1) - corner;
+    const QSize room = (QSize(end.x(), end.y()) - margins).boundedTo(maximumSize());
+    return withinLimits(shrunkTo(size, room));
+}

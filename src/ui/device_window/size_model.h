@@ -2,6 +2,8 @@
 
 #include <QRect>
 
+#include <optional>
+
 /// The sizes that a device window may take: the picture at its aspect ratio, below the menu bar and
 /// beside the sidebar.
 struct SizeModel {
@@ -28,4 +30,9 @@ struct SizeModel {
     QRect resized(const QRect& start, Qt::Edges edges, QPoint delta, QSize area) const;
     /// `geometry`, shrunk and moved as far as needed to lie inside `area`.
     QRect placedInside(const QRect& geometry, const QRect& area) const;
+    /// The size at which a window of `size`, framed where the server shows `frame` around its own `window`,
+    /// fits into `area` from where it lies, if a frame that Qt does not know of, as `known`, took it past the
+    /// edge. Empty where nothing need change: where it fits, or where it was put past the edge knowingly.
+    std::optional<QSize> fittedToFrame(QSize size, const QRect& frame, const QRect& window,
+                                       const QRect& known, const QRect& area) const;
 };

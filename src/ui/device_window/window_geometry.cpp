@@ -309,21 +309,13 @@ void WindowGeometry::keepFrameOnScreen()
         return;
     const QRect frame = placed->frame;
     const QRect area = availableAreaAt(frame.center());
-    // Where Qt knows the frame, the window is where it was put, also by the user partly past the edge.
-    if (frame == m_window->frameGeometry() || area.contains(frame))
+    const std::optional<QSize> size
+        = sizeModel().fittedToFrame(m_window->size(), frame, placed->window, m_window->frameGeometry(), area);
+    if (!size)
         return;
-    // Such a window manager does not move the window either, so it is made to fit where it is; the frame's
-    // margins, which Qt does not know of, are taken off the room.
-    const QSize margins = frame.size() - placed->window.size();
-    const QPoint corner(std::clamp(frame.left(), area.left(), area.right()),
-                        std::clamp(frame.top(), area.top(), area.bottom()));
-    const QPoint end = area.bottomRight() + QPoint(1, 1) - corner;
-    const SizeModel model = sizeModel();
-    const QSize room = (QSize(end.x(), end.y()) - margins).boundedTo(model.maximumSize());
-    const QSize size = model.withinLimits(model.shrunkTo(m_window->size(), room));
     qInfo() << "the window manager put the device window at" << frame << "beyond" << area << "so it becomes"
-            << size;
-    m_window->resize(size);
+            << *size;
+    m_window->resize(*size);
 }
 
 QSize WindowGeometry::availableSize() const

@@ -331,8 +331,6 @@ TEST_F(Controls, ANewQuestionWithdrawsOneThatIsCountingDown)
 
 } // namespace
 
-#include "controls_test.moc"
-
 TEST_F(Controls, EachTransferChooserShowsTheSameIconsAsTheLast)
 {
     // The pixmap cache keeps what is drawn of each icon, so new icons for every dialog would fill it.
