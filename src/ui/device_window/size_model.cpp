@@ -120,14 +120,14 @@ QRect SizeModel::placedInside(const QRect& geometry, const QRect& area) const
 }
 
 std::optional<QSize> SizeModel::fittedToFrame(QSize size, const QRect& frame, const QRect& window,
-                                              const QRect& known, const QRect& area) const
+                                              const QRect& area) const
 {
-    // Where the frame that Qt knows is past the edge too, the user or the program put it there, whether Qt
-    // has yet heard of the frame or not.
-    if (area.contains(frame) || !area.contains(known))
+    // A window that lies past an edge was put there, by the user, the program or the window manager. One
+    // whose frame, which Qt does not count in, is larger than the area cannot be wholly seen anywhere.
+    if (area.contains(frame) || (frame.width() <= area.width() && frame.height() <= area.height()))
         return std::nullopt;
     // Such a window manager does not move the window either, so it is made to fit where it is; the frame's
-    // margins, which Qt does not know of, are taken off the room.
+    // margins are taken off the room.
     const QSize margins = frame.size() - window.size();
     const QPoint corner(std::clamp(frame.left(), area.left(), area.right()),
                         std::clamp(frame.top(), area.top(), area.bottom()));

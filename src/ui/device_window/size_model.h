@@ -31,8 +31,8 @@ struct SizeModel {
     /// `geometry`, shrunk and moved as far as needed to lie inside `area`.
     QRect placedInside(const QRect& geometry, const QRect& area) const;
     /// The size at which a window of `size`, framed where the server shows `frame` around its own `window`,
-    /// fits into `area` from where it lies, if a frame that Qt does not know of, as `known`, took it past the
-    /// edge. Empty where nothing need change: where it fits, or where it was put past the edge knowingly.
+    /// fits into `area` from where it lies, if the frame is larger than the area. Empty where nothing need
+    /// change: where it fits, or where it is only put past an edge.
     std::optional<QSize> fittedToFrame(QSize size, const QRect& frame, const QRect& window,
-                                       const QRect& known, const QRect& area) const;
+                                       const QRect& area) const;
 };

@@ -310,7 +310,7 @@ void WindowGeometry::keepFrameOnScreen()
     const QRect frame = placed->frame;
     const QRect area = availableAreaAt(frame.center());
     const std::optional<QSize> size
-        = sizeModel().fittedToFrame(m_window->size(), frame, placed->window, m_window->frameGeometry(), area);
+        = sizeModel().fittedToFrame(m_window->size(), frame, placed->window, area);
     if (!size)
         return;
     qInfo() << "the window manager put the device window at" << frame << "beyond" << area << "so it becomes"

@@ -37,35 +37,25 @@ TEST(SizeModel, PullsAWindowInsideTheScreen)
     EXPECT_EQ(kModel.placedInside({-50, 20, 572, 800}, screen), QRect(100, 20, 572, 800));
 }
 
-TEST(SizeModel, FitsAWindowThatAFrameUnknownToQtTookPastTheEdge)
+TEST(SizeModel, FitsAWindowWhoseFrameIsLargerThanTheScreen)
 {
     const QRect screen(0, 0, 960, 600);
-    const QSize size(387, 532);
-    const QSize margins(32, 32); // 16 on each side
-    const auto framed = [&](QPoint at) { return QRect(at - QPoint(16, 16), size + margins); };
+    const int margin = 16; // on each side
     const struct {
         const char* what;
-        QPoint at;       ///< where the window's own area lies
-        bool frameKnown; ///< whether Qt has heard of the frame yet
+        QRect window; ///< where the window's own area lies, framed around by the margin
         std::optional<QSize> expected;
     } cases[] = {
-        {"inside", {120, 40}, false, std::nullopt},
-        {"put past the bottom, the frame not yet known", {120, 90}, false, std::nullopt},
-        {"put past the bottom, the frame known", {120, 90}, true, std::nullopt},
-        {"put inside, the frame past the bottom", {0, 60}, false, QSize(376, 524)},
-        {"put inside, the frame known past the bottom", {0, 60}, true, std::nullopt},
+        {"inside", {120, 40, 387, 532}, std::nullopt},
+        {"put past the bottom edge", {120, 90, 387, 532}, std::nullopt},
+        {"put past the right edge", {800, 40, 387, 532}, std::nullopt},
+        {"as tall as the screen", {16, 16, 436, 600}, QSize(407, 568)},
+        {"as tall as the screen and lower", {16, 116, 436, 600}, QSize(336, 468)},
     };
     for (const auto& c : cases) {
-        const QRect window(c.at, size);
-        const QRect frame = framed(c.at);
-        EXPECT_EQ(kModel.fittedToFrame(size, frame, window, c.frameKnown ? frame : window, screen),
-                  c.expected)
-            << c.what;
+        const QRect frame = c.window.adjusted(-margin, -margin, margin, margin);
+        EXPECT_EQ(kModel.fittedToFrame(c.window.size(), frame, c.window, screen), c.expected) << c.what;
     }
-    // Where the window manager put it elsewhere, and past the edge, unseen by Qt, it is made to fit there.
-    EXPECT_EQ(kModel.fittedToFrame(size, framed({500, 100}), QRect({500, 100}, size), QRect({120, 40}, size),
-                                   screen),
-              QSize(347, 484));
 }
 
 TEST(ScreenMemory, PutsTheWindowBackRelativeToItsReturnedScreen)
