@@ -55,6 +55,7 @@ QRect WindowGeometry::availableAreaAt(QPoint point)
 
 void WindowGeometry::setPageRoom(QSize room)
 {
+    m_wantedPageRoom = room;
     m_pageRoom = room.boundedTo(availableSize() - QSize(0, sizeModel().menuBarHeight));
     if (!isFullScreen())
         applyLimits();
@@ -280,7 +281,8 @@ void WindowGeometry::fitToCursorScreen()
     }
     const QRect area = screen->availableGeometry();
     const SizeModel model = sizeModel();
-    const QSize size = model.withinLimits(model.shrunkTo(model.forHeight(area.height()), area.size()));
+    const QSize room = area.size() - m_frameMargins;
+    const QSize size = model.withinLimits(model.shrunkTo(model.forHeight(room.height()), room));
     const int fullWidth = size.width() + (m_dockedWidth ? m_dockedWidth() : 0);
     const QPoint offset(std::max(0, (area.width() - fullWidth) / 2), (area.height() - size.height()) / 2);
     m_window->setGeometry({area.topLeft() + offset, size});
@@ -308,6 +310,10 @@ void WindowGeometry::keepFrameOnScreen()
     if (!placed)
         return;
     const QRect frame = placed->frame;
+    if (const QSize margins = frame.size() - placed->window.size(); margins != m_frameMargins) {
+        m_frameMargins = margins;
+        setPageRoom(m_wantedPageRoom);
+    }
     const QRect area = availableAreaAt(frame.center());
     const std::optional<QSize> size
         = sizeModel().fittedToFrame(m_window->size(), frame, placed->window, area);
@@ -320,5 +326,5 @@ void WindowGeometry::keepFrameOnScreen()
 
 QSize WindowGeometry::availableSize() const
 {
-    return availableAreaAt(m_window->frameGeometry().center()).size();
+    return availableAreaAt(m_window->frameGeometry().center()).size() - m_frameMargins;
 }

@@ -71,7 +71,8 @@ private:
     void applyOrientation(bool landscape);
     void fitToCursorScreen();
     void onResized(QSize oldSize);
-    /// Shrinks a window that the window manager framed or placed so that it runs past the screen.
+    /// Leaves room for a frame that the window manager put around the window, and shrinks a window whose
+    /// frame is larger than the screen's free area.
     void keepFrameOnScreen();
     /// Maps the window anew where it was before full screen, where the window manager put it back elsewhere
     /// and takes no place from a mapped window, as weston's does.
@@ -79,13 +80,16 @@ private:
     void mapAnewAt(QRect area);
     /// Asks the window system for full screen, once the window is on the screen.
     void showFullScreen();
+    /// The room for the window itself where it is, its frame's margins taken off.
     QSize availableSize() const;
 
     OsFormUi& m_ui;
     QWidget* m_window;
     std::function<int()> m_dockedWidth;
     QSize m_portraitSize;
-    QSize m_pageRoom{0, 0};
+    QSize m_pageRoom{0, 0}; // what the page on show needs, within the room that the screen gives
+    QSize m_wantedPageRoom{0, 0};
+    QSize m_frameMargins{0, 0}; // of the frame that the window manager put around the window
     std::optional<Placement> m_beforeMaximizing;
     std::optional<Placement> m_beforeFullScreen; // its orientation is the one to return to
     std::optional<Return> m_return;

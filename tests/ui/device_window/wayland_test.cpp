@@ -38,7 +38,9 @@ TEST_F(DeviceWindowUnderXwayland, ShowsItsUnlockPageWhollyOnTheScreen)
     window->showAuthPage();
     window->move(0, 0);
     window->showWindow();
-    const QRect screen = window->screen()->geometry();
+    const QRect logical = window->screen()->geometry();
+    const qreal ratio = window->devicePixelRatio(); // the server's areas are in device pixels
+    const QRect screen(logical.topLeft() * ratio, logical.size() * ratio);
     QRect area;
     EXPECT_TRUE(waitUntil([&] {
         area = framedAreaOnServer(*window);
