@@ -65,10 +65,18 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         resize(window->size());
+        window->installEventFilter(this);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override { paintCard(this, {.fill = Qt::transparent}); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            resize(static_cast<QWidget*>(watched)->size());
+        return false;
+    }
 };
 
 } // namespace
@@ -123,22 +131,63 @@ void form::buildWindow()
     layout->setContentsMargins({});
     layout->setSpacing(0);
     layout->addWidget(m_titleBar);
-    if (size() == kWindowSize) {
-        layout->addWidget(m_pages);
-    } else {
-        m_pages->setMinimumHeight(kWindowSize.height() - m_titleBar->sizeHint().height());
-        auto* scroller = new QScrollArea(this);
-        scroller->setObjectName("mainPageScroller");
-        scroller->setFrameShape(QFrame::NoFrame);
-        scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroller->setWidgetResizable(true);
-        scroller->setWidget(m_pages);
-        // The window paints the pages' background, as without the scroller.
-        scroller->viewport()->setAutoFillBackground(false);
-        m_pages->setAutoFillBackground(false);
-        layout->addWidget(scroller);
-    }
+    // The screen may change under the window, so the pages can always scroll.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName("mainPageScroller");
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(m_pages);
+    // The window paints the pages' background, as without the scroller.
+    scroller->viewport()->setAutoFillBackground(false);
+    m_pages->setAutoFillBackground(false);
+    layout->addWidget(scroller);
     new WindowOutline(this);
+    keepPagesWhole();
+    followScreens();
+}
+
+void form::followScreens()
+{
+    // Screens change in bursts, and Qt moves the window off a screen that goes only after telling of it.
+    const auto schedule = [this] { QTimer::singleShot(0, this, &form::fitToScreen); };
+    const auto follow = [this, schedule](QScreen* screen) {
+        connect(screen, &QScreen::availableGeometryChanged, this, schedule);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        follow(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [follow, schedule](QScreen* screen) {
+        follow(screen);
+        schedule();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, schedule);
+}
+
+void form::keepPagesWhole()
+{
+    // In a window lower than it should be, the pages keep their height, and scroll.
+    const bool lower = height() < kWindowSize.height();
+    m_pages->setMinimumHeight(lower ? kWindowSize.height() - m_titleBar->sizeHint().height() : 0);
+}
+
+void form::fitToScreen()
+{
+    // The window lies whole on the screen that holds it, moved as little as that takes.
+    const QRect frame = frameGeometry();
+    QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = this->screen(); // where Qt put the window whose screen went
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize margins = frame.size() - size();
+    setFixedSize(kWindowSize.boundedTo(area.size() - margins));
+    keepPagesWhole();
+    const QSize outer = size() + margins;
+    const int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+    const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+    if (QPoint(x, y) != frame.topLeft())
+        move(x, y);
 }
 
 void form::connectButtons()

@@ -52,6 +52,10 @@ protected:
 private:
     void buildWindow();
     void placeOnScreen();
+    /// Keeps the window whole on its screen as screens come, go and change.
+    void followScreens();
+    void fitToScreen();
+    void keepPagesWhole();
     void connectButtons();
     void followDevices();
     void setUpTray();

@@ -4,6 +4,7 @@
 #include "device/session/tarnix_device_manage.h"
 #include "support/desktop.h"
 #include "support/login/fake_login_manager.h"
+#include "support/run.h"
 #include "support/widgets/widget_checks.h"
 #include "ui/common/confirm_dialog.h"
 #include "ui/common/nav_bar.h"
@@ -15,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -124,12 +126,66 @@ TEST_F(MainWindow, OpensWithItsTitleBarOnTheScreen)
     EXPECT_TRUE(screen.contains(window->frameGeometry())) << "the window fits the screen whole";
     // What lies lowest on the pages, the tips among them, can still be brought into view.
     auto* tips = child<QWidget>(*window, "tipFrame");
-    if (auto* scroller = window->findChild<QScrollArea*>("mainPageScroller"))
-        scroller->ensureWidgetVisible(tips, 0, 0);
+    auto* scroller = child<QScrollArea>(*window, "mainPageScroller");
+    // Where the window has its full height, nothing scrolls.
+    EXPECT_EQ(scroller->verticalScrollBar()->isVisible(), window->height() < 720);
+    scroller->ensureWidgetVisible(tips, 0, 0);
     QCoreApplication::processEvents();
     const QRect tipsArea(tips->mapToGlobal(QPoint()), tips->size());
     EXPECT_TRUE(tipsArea.top() >= screen.top() && tipsArea.bottom() <= screen.bottom())
         << qPrintable(QDebug::toString(tipsArea));
+}
+
+TEST_F(MainWindow, StaysWhollyOnItsScreenAsScreensChangeAndGo)
+{
+    const auto xrandr = [](const QStringList& arguments, int screens) {
+        return run("xrandr", arguments).succeeded()
+               && waitUntil([=] { return QGuiApplication::screens().size() == screens; });
+    };
+    // Qt takes a monitor of the server for a screen: a left one 900 pixels wide and a right one.
+    ASSERT_TRUE(xrandr({"--setmonitor", "left", "900/238x1200/318+0+0", "screen"}, 1));
+    ASSERT_TRUE(xrandr({"--setmonitor", "right", "1020/270x1200/318+900+0", "none"}, 2));
+    ASSERT_NO_FATAL_FAILURE(open());
+    const qreal ratio = window->devicePixelRatio();
+    window->move(QPoint(1000, 400) / ratio); // low on the right-hand monitor
+    ASSERT_TRUE(waitUntil([&] { return window->frameGeometry().topLeft() == QPoint(1000, 400) / ratio; }));
+
+    // A panel that takes 200 pixels along the bottom, then the loss of the window's monitor.
+    QProcess panel;
+    const auto startPanel = [&] {
+        panel.start("trayer", {"--edge", "bottom", "--height", "200", "--SetPartialStrut", "true",
+                               "--SetDockType", "true", "--widthtype", "request"});
+        return panel.waitForStarted() && waitUntil([&] {
+                   return QGuiApplication::screens().last()->availableGeometry().height() < 1200 / ratio;
+               });
+    };
+    const struct {
+        const char* what;
+        std::function<bool()> change;
+    } changes[] = {
+        {"a panel along the bottom", startPanel},
+        {"the right monitor goes",
+         [&] {
+             return xrandr({"--delmonitor", "right"}, 1);
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        ASSERT_TRUE(change()) << what;
+        QRect frame;
+        QRect area;
+        EXPECT_TRUE(waitUntil([&] {
+            frame = window->frameGeometry();
+            const QScreen* screen = QGuiApplication::screenAt(frame.center());
+            area = screen ? screen->availableGeometry() : QRect();
+            return area.contains(frame);
+        })) << what
+            << ": " << qPrintable(QDebug::toString(frame)) << " on " << qPrintable(QDebug::toString(area));
+        // Its title bar, with the buttons that move and close it, lies on the screen too.
+        const auto* bar = child(*window, "titleBar");
+        EXPECT_TRUE(area.contains(QRect(bar->mapToGlobal(QPoint()), bar->size()))) << what;
+    }
+    panel.kill();
+    panel.waitForFinished();
 }
 
 TEST_F(MainWindow, NoTextIsClippedInEitherLanguage)
