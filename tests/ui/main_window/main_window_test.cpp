@@ -159,30 +159,24 @@ TEST_F(MainWindow, StaysWhollyOnItsScreenAsScreensChangeAndGo)
                    return QGuiApplication::screens().last()->availableGeometry().height() < 1200 / ratio;
                });
     };
+    const auto removeRight = [&] { return xrandr({"--delmonitor", "right"}, 1); };
     const struct {
         const char* what;
         std::function<bool()> change;
-    } changes[] = {
-        {"a panel along the bottom", startPanel},
-        {"the right monitor goes",
-         [&] {
-             return xrandr({"--delmonitor", "right"}, 1);
-         }},
-    };
+    } changes[] = {{"a panel along the bottom", startPanel}, {"the right monitor goes", removeRight}};
     for (const auto& [what, change] : changes) {
         ASSERT_TRUE(change()) << what;
         QRect frame;
         QRect area;
+        // Its title bar, with the buttons that move and close it, lies on the screen too, once laid out anew.
+        const auto* bar = child(*window, "titleBar");
         EXPECT_TRUE(waitUntil([&] {
             frame = window->frameGeometry();
             const QScreen* screen = QGuiApplication::screenAt(frame.center());
             area = screen ? screen->availableGeometry() : QRect();
-            return area.contains(frame);
+            return area.contains(frame) && area.contains(QRect(bar->mapToGlobal(QPoint()), bar->size()));
         })) << what
             << ": " << qPrintable(QDebug::toString(frame)) << " on " << qPrintable(QDebug::toString(area));
-        // Its title bar, with the buttons that move and close it, lies on the screen too.
-        const auto* bar = child(*window, "titleBar");
-        EXPECT_TRUE(area.contains(QRect(bar->mapToGlobal(QPoint()), bar->size()))) << what;
     }
     panel.kill();
     panel.waitForFinished();
