@@ -367,6 +367,7 @@ void os_form::connectPages()
     connect(this, &os_form::sigScreenRecording, player, &VideoRenderPlayerWidget::onScreenRecording);
     connect(player, &VideoRenderPlayerWidget::sigUpdateScreenRecordState, m_controls.get(),
             &WindowControls::setRecording);
+    connect(m_frame.get(), &WindowFrame::dragStarted, m_geometry.get(), &WindowGeometry::onUserDrag);
     connect(player, &VideoRenderPlayerWidget::aspectRatioChanged, this, [this] {
         if (!m_geometry->isMaximized() && !m_frame->isResizing())
             m_geometry->fitToHeight(height());

@@ -177,12 +177,19 @@ void WindowGeometry::checkReturnFromFullScreen()
         m_returnCheck.stop();
         m_return.reset();
     };
-    // A window that the user moves goes where the user takes it.
-    if (!m_return || isFullScreen() || !m_window->isVisible() || m_window->isMinimized()
-        || QGuiApplication::mouseButtons() != Qt::NoButton || ++m_return->checks > kReturnChecks) {
+    if (!m_return || isFullScreen() || !m_window->isVisible() || m_window->isMinimized()) {
         stop();
         return;
     }
+    if (++m_return->checks > kReturnChecks) {
+        qInfo() << "the device window is taken to be where the window manager put it back";
+        stop();
+        return;
+    }
+    // While a button is held it waits: the press may begin a drag by the window's own frame, which ends the
+    // watch (`onUserDrag`), or be a click, after which the window is still put back.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
     const std::optional<platform::PlacedFrame> placed = platform::placedFrame(*m_window);
     if (!placed || placed->window.size() != m_window->size())
         return; // not yet back from full screen
@@ -198,6 +205,13 @@ void WindowGeometry::checkReturnFromFullScreen()
     qInfo() << "the window manager put the device window back at" << seen << "not at" << area.topLeft()
             << "so it is mapped anew there";
     mapAnewAt(area);
+}
+
+void WindowGeometry::onUserDrag()
+{
+    m_keepPlace = false;
+    m_returnCheck.stop();
+    m_return.reset();
 }
 
 void WindowGeometry::mapAnewWhereItIs()

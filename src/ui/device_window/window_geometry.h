@@ -44,6 +44,8 @@ public:
     /// Maps the window anew where it is, which a window manager that lost track of it takes for a new window
     /// that wants the keyboard. Not in full screen.
     void mapAnewWhereItIs();
+    /// The user moves or resizes the window: it stays where the user takes it.
+    void onUserDrag();
 
     /// Gives the width of a window docked at the right edge, so that the pair is centred together.
     void setDockedWidthSource(std::function<int()> source) { m_dockedWidth = std::move(source); }

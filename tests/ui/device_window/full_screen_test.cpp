@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -146,6 +147,23 @@ TEST_F(FullScreenOnDesktop, LeavingFullScreenPutsTheWindowBackWhereItWas)
         })) << qPrintable(described(back))
             << " not " << qPrintable(described(start)) << " after " << (byButton ? "the button" : "F11");
     }
+}
+
+TEST_F(FullScreenOnDesktop, APressJustAfterLeavingFullScreenStillLetsTheWindowComeBack)
+{
+    xdotool({"key", "F11"});
+    ASSERT_TRUE(fillsTheScreen());
+    xdotool({"key", "F11"});
+    ASSERT_TRUE(waitUntil([&] { return !window->isFullScreen(); }));
+    // A slow click on the picture while the window is on its way back: it presses, and does not drag.
+    const QPoint middle = onPlayer(0.5, 0.5);
+    xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "mousedown", "1"});
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::mouseButtons() != Qt::NoButton; }));
+    QTest::qWait(400); // how long the button is held
+    xdotool({"mouseup", "1"});
+    QRect back;
+    EXPECT_TRUE(waitUntil([&] { return (back = areaOnServer(*window)) == start; }))
+        << qPrintable(described(back)) << " not " << qPrintable(described(start));
 }
 
 TEST_F(FullScreenOnDesktop, TheHintNamesTheKeyThatLeavesFullScreen)
