@@ -198,7 +198,7 @@ void WindowGeometry::checkPlace()
     // manager maps it, it can leave Qt with the frame's margin for its place.
     if (!m_keepPlace) {
         if (const std::optional<QSize> size
-            = fittedToFrame({placed->frame.translated(area.topLeft() - seen), area}))
+            = learnFrame({placed->frame.translated(area.topLeft() - seen), area}))
             area.setSize(*size);
     }
     qInfo() << "the window manager put the device window at" << seen << "not at" << area.topLeft()
@@ -325,7 +325,7 @@ void WindowGeometry::keepFrameOnScreen()
     const std::optional<platform::PlacedFrame> placed = platform::placedFrame(*m_window);
     if (!placed)
         return;
-    const std::optional<QSize> size = fittedToFrame(*placed);
+    const std::optional<QSize> size = learnFrame(*placed);
     if (!size || m_return) // on its way to where it was put, it is fitted there
         return;
     qInfo() << "the window manager put the device window at" << placed->frame << "beyond"
@@ -333,7 +333,7 @@ void WindowGeometry::keepFrameOnScreen()
     m_window->resize(*size);
 }
 
-std::optional<QSize> WindowGeometry::fittedToFrame(const platform::PlacedFrame& placed)
+std::optional<QSize> WindowGeometry::learnFrame(const platform::PlacedFrame& placed)
 {
     if (const QSize margins = placed.frame.size() - placed.window.size(); margins != m_frameMargins) {
         m_frameMargins = margins;

@@ -80,7 +80,7 @@ private:
     void keepFrameOnScreen();
     /// Learns the margins of the frame where the server shows it, and gives the size at which the window
     /// fits the screen there, where it does not.
-    std::optional<QSize> fittedToFrame(const platform::PlacedFrame& placed);
+    std::optional<QSize> learnFrame(const platform::PlacedFrame& placed);
     /// Puts the window at `geometry`, and watches that it comes there.
     void putAt(const QRect& geometry);
     /// Maps the window anew where it is to be, where the window manager put it elsewhere and takes no place
