@@ -33,7 +33,7 @@ WindowGeometry::WindowGeometry(OsFormUi& ui)
     m_portraitSize = m_window->size();
     m_window->installEventFilter(this);
     m_returnCheck.setInterval(kReturnCheckInterval);
-    connect(&m_returnCheck, &QTimer::timeout, this, &WindowGeometry::checkReturnFromFullScreen);
+    connect(&m_returnCheck, &QTimer::timeout, this, &WindowGeometry::checkPlace);
 }
 
 SizeModel WindowGeometry::sizeModel() const
@@ -89,8 +89,7 @@ void WindowGeometry::toggleMaximized()
 {
     if (const auto before = std::exchange(m_beforeMaximizing, std::nullopt)) {
         const QSize size = before->geometry.size();
-        m_window->setGeometry(
-            {before->geometry.topLeft(), before->landscape == m_landscape ? size : size.transposed()});
+        putAt({before->geometry.topLeft(), before->landscape == m_landscape ? size : size.transposed()});
     } else {
         m_beforeMaximizing = {m_window->geometry(), m_landscape};
         fitToCursorScreen();
@@ -119,7 +118,7 @@ void WindowGeometry::enterFullScreen()
 {
     // A window that is not back yet from the last full screen returns to where it was before that.
     if (!m_return)
-        m_placeBeforeFullScreen.reset();
+        m_place.reset();
     m_returnCheck.stop();
     m_return.reset();
     m_keepPlace = false;
@@ -132,8 +131,8 @@ void WindowGeometry::enterFullScreen()
     QWindow* native = m_window->windowHandle();
     m_fullScreenWhenExposed = native && m_window->isVisible() && !native->isExposed();
     if (m_fullScreenWhenExposed) {
-        if (!m_placeBeforeFullScreen)
-            m_placeBeforeFullScreen = m_window->geometry().topLeft();
+        if (!m_place)
+            m_place = m_window->geometry().topLeft();
         native->installEventFilter(this);
     } else {
         showFullScreen();
@@ -142,9 +141,9 @@ void WindowGeometry::enterFullScreen()
 
 void WindowGeometry::showFullScreen()
 {
-    if (!m_placeBeforeFullScreen) {
+    if (!m_place) {
         const std::optional<platform::PlacedFrame> placed = platform::placedFrame(*m_window);
-        m_placeBeforeFullScreen = placed ? std::optional(placed->window.topLeft()) : std::nullopt;
+        m_place = placed ? std::optional(placed->window.topLeft()) : std::nullopt;
     }
     m_window->showFullScreen();
 }
@@ -158,20 +157,20 @@ void WindowGeometry::leaveFullScreen()
     applyLimits();
     m_beforeFullScreen.reset();
     if (before.landscape != m_landscape) {
+        m_place.reset();
         applyOrientation(before.landscape); // which places it anew
-        m_placeBeforeFullScreen.reset();
         return;
     }
     if (!isMaximized())
         fitToHeight(before.geometry.height());
     m_keepPlace = true;
-    if (m_placeBeforeFullScreen) {
+    if (m_place) {
         m_return = Return{};
         m_returnCheck.start();
     }
 }
 
-void WindowGeometry::checkReturnFromFullScreen()
+void WindowGeometry::checkPlace()
 {
     const auto stop = [this] {
         m_returnCheck.stop();
@@ -192,18 +191,25 @@ void WindowGeometry::checkReturnFromFullScreen()
         return;
     const std::optional<platform::PlacedFrame> placed = platform::placedFrame(*m_window);
     if (!placed || placed->window.size() != m_window->size())
-        return; // not yet back from full screen
+        return; // not yet at its size, as back from full screen
     const QPoint seen = placed->window.topLeft();
-    if (seen == m_placeBeforeFullScreen) {
+    if (seen == m_place) {
         stop();
         return;
     }
     if (std::exchange(m_return->lastSeen, seen) != seen || m_return->checks == 1)
         return; // still on its way
-    const QRect area(*m_placeBeforeFullScreen, m_window->size());
+    QRect area(*m_place, m_window->size());
     stop();
-    qInfo() << "the window manager put the device window back at" << seen << "not at" << area.topLeft()
-            << "so it is mapped anew there";
+    // It is fitted to the screen where it is to be before it is mapped there: resized while the window
+    // manager maps it, it can leave Qt with the frame's margin for its place.
+    if (!m_keepPlace) {
+        if (const std::optional<QSize> size
+            = learnFrame({placed->frame.translated(area.topLeft() - seen), area}))
+            area.setSize(*size);
+    }
+    qInfo() << "the window manager put the device window at" << seen << "not at" << area.topLeft()
+            << "so it is mapped anew there as" << area.size();
     mapAnewAt(area);
 }
 
@@ -299,7 +305,17 @@ void WindowGeometry::fitToCursorScreen()
     const QSize size = model.withinLimits(model.shrunkTo(model.forHeight(room.height()), room));
     const int fullWidth = size.width() + (m_dockedWidth ? m_dockedWidth() : 0);
     const QPoint offset(std::max(0, (area.width() - fullWidth) / 2), (area.height() - size.height()) / 2);
-    m_window->setGeometry({area.topLeft() + offset, size});
+    putAt({area.topLeft() + offset, size});
+}
+
+void WindowGeometry::putAt(const QRect& geometry)
+{
+    m_window->setGeometry(geometry);
+    if (!m_window->isVisible())
+        return; // the window manager places it where it asks to be once it is mapped
+    m_place = geometry.topLeft();
+    m_return = Return{};
+    m_returnCheck.start();
 }
 
 void WindowGeometry::onResized(QSize oldSize)
@@ -323,19 +339,22 @@ void WindowGeometry::keepFrameOnScreen()
     const std::optional<platform::PlacedFrame> placed = platform::placedFrame(*m_window);
     if (!placed)
         return;
-    const QRect frame = placed->frame;
-    if (const QSize margins = frame.size() - placed->window.size(); margins != m_frameMargins) {
+    const std::optional<QSize> size = learnFrame(*placed);
+    if (!size || m_return) // on its way to where it was put, it is fitted there
+        return;
+    qInfo() << "the window manager put the device window at" << placed->frame << "beyond"
+            << availableAreaAt(placed->frame.center()) << "so it becomes" << *size;
+    m_window->resize(*size);
+}
+
+std::optional<QSize> WindowGeometry::learnFrame(const platform::PlacedFrame& placed)
+{
+    if (const QSize margins = placed.frame.size() - placed.window.size(); margins != m_frameMargins) {
         m_frameMargins = margins;
         setPageRoom(m_wantedPageRoom);
     }
-    const QRect area = availableAreaAt(frame.center());
-    const std::optional<QSize> size
-        = sizeModel().fittedToFrame(m_window->size(), frame, placed->window, area);
-    if (!size)
-        return;
-    qInfo() << "the window manager put the device window at" << frame << "beyond" << area << "so it becomes"
-            << *size;
-    m_window->resize(*size);
+    return sizeModel().fittedToFrame(m_window->size(), placed.frame, placed.window,
+                                     availableAreaAt(placed.frame.center()));
 }
 
 QSize WindowGeometry::availableSize() const

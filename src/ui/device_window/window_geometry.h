@@ -13,6 +13,10 @@
 class OsFormUi;
 class QWidget;
 
+namespace platform {
+struct PlacedFrame;
+}
+
 /// Keeps a device window in the shape of its picture: through page changes, maximising, rotation and
 /// full screen.
 class WindowGeometry : public QObject {
@@ -63,7 +67,7 @@ private:
         bool landscape = false;
     };
 
-    /// What has been seen of the window since it left full screen.
+    /// What has been seen of the window on its way to its place.
     struct Return {
         QPoint lastSeen;
         int checks = 0;
@@ -76,9 +80,14 @@ private:
     /// Leaves room for a frame that the window manager put around the window, and shrinks a window whose
     /// frame is larger than the screen's free area.
     void keepFrameOnScreen();
-    /// Maps the window anew where it was before full screen, where the window manager put it back elsewhere
-    /// and takes no place from a mapped window, as weston's does.
-    void checkReturnFromFullScreen();
+    /// Learns the margins of the frame where the server shows it, and gives the size at which the window
+    /// fits the screen there, where it does not.
+    std::optional<QSize> learnFrame(const platform::PlacedFrame& placed);
+    /// Puts the window at `geometry`, and watches that it comes there.
+    void putAt(const QRect& geometry);
+    /// Maps the window anew where it is to be, where the window manager put it elsewhere and takes no place
+    /// from a mapped window, as weston's does: back from full screen, maximised and back, turned.
+    void checkPlace();
     void mapAnewAt(QRect area);
     /// Asks the window system for full screen, once the window is on the screen.
     void showFullScreen();
@@ -95,7 +104,9 @@ private:
     std::optional<Placement> m_beforeMaximizing;
     std::optional<Placement> m_beforeFullScreen; // its orientation is the one to return to
     std::optional<Return> m_return;
-    std::optional<QPoint> m_placeBeforeFullScreen; // where the user had it, as the X server showed it
+    // Where the window is to be, as the X server is to show it: where the user had it before full screen,
+    // or where it was put.
+    std::optional<QPoint> m_place;
     bool m_keepPlace = false; // back from full screen where the user had it, whose frame Qt may not know
     bool m_fullScreenWhenExposed = false; // full screen is asked for where the window is not yet mapped
     QTimer m_returnCheck;

@@ -4,6 +4,7 @@
 
 #include "media/video_render_player_widget.h"
 #include "platform/desktop/foreground.h"
+#include "platform/desktop/placed_frame.h"
 #include "support/desktop.h"
 #include "support/run.h"
 #include "support/wait.h"
@@ -23,6 +24,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 
 namespace {
@@ -164,6 +167,61 @@ TEST_F(FullScreenOnDesktop, APressJustAfterLeavingFullScreenStillLetsTheWindowCo
     QRect back;
     EXPECT_TRUE(waitUntil([&] { return (back = areaOnServer(*window)) == start; }))
         << qPrintable(described(back)) << " not " << qPrintable(described(start));
+}
+
+TEST_F(FullScreenOnDesktop, MaximisingAndTurningPutTheWindowWhollyOnTheScreen)
+{
+    // Where the window manager takes no place from a mapped window, as weston's, Qt takes the window to be
+    // where it was put, while the server shows it where it was.
+    const qreal ratio = window->devicePixelRatio();
+    const auto onServer = [ratio](QRect area) { return QRect(area.topLeft() * ratio, area.size() * ratio); };
+    const QRect available = window->screen()->availableGeometry();
+    const QRect screen = onServer(available);
+    // As large as the screen lets it be, with a frame around it or without one.
+    const auto fills = [&] {
+        const std::optional<platform::PlacedFrame> placed = platform::placedFrame(*window);
+        return placed
+               && std::ranges::any_of(
+                   std::array{placed->frame.size(), placed->window.size()}, [&](QSize size) {
+                       return size.height() == available.height() || size.width() == available.width();
+                   });
+    };
+    const auto maximise = [this] { clickOn(child("os_maxButton")); };
+    const auto turn = [this](int angle) { return [this, angle] { config.setRotateAngle(angle); }; };
+    const auto turnInFullScreen = [this] {
+        xdotool({"key", "F11"});
+        ASSERT_TRUE(fillsTheScreen());
+        config.setRotateAngle(90);
+        xdotool({"key", "F11"});
+    };
+    enum Place { Back, Inside, Filling };
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        Place place; ///< back is where the window was at the start, partly past the screen's edge at scale 2
+    } steps[] = {
+        {"maximised", maximise, Filling},
+        {"back from maximised", maximise, Back},
+        {"turned to landscape in full screen", turnInFullScreen, Filling},
+        {"turned to portrait", turn(0), Inside},
+        {"turned to landscape", turn(90), Filling},
+        {"maximised in landscape", maximise, Filling},
+        {"back in landscape", maximise, Filling},
+        {"turned to portrait again", turn(0), Inside},
+    };
+    for (const auto& s : steps) {
+        s.step();
+        ASSERT_FALSE(HasFatalFailure()) << s.what;
+        QRect area;
+        ASSERT_TRUE(waitUntil([&] {
+            area = areaOnServer(*window);
+            const bool placed
+                = s.place == Back ? area == start : screen.contains(area) && (s.place == Inside || fills());
+            return placed && area == onServer(window->geometry());
+        })) << s.what
+            << ": " << qPrintable(described(area)) << " put at "
+            << qPrintable(described(onServer(window->geometry()))) << " on " << qPrintable(described(screen));
+    }
 }
 
 TEST_F(FullScreenOnDesktop, TheHintNamesTheKeyThatLeavesFullScreen)
