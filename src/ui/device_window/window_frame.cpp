@@ -76,7 +76,7 @@ void WindowFrame::continueDrag(QPoint globalPoint)
         return;
     const QPoint delta = globalPoint - m_drag->pressPoint;
     if (isResizing()) {
-        const QSize area = WindowGeometry::availableAreaAt(globalPoint).size();
+        const QSize area = WindowGeometry::availableAreaAt(globalPoint).size() - m_geometry.frameMargins();
         m_window->setGeometry(
             m_geometry.sizeModel().resized(m_drag->startGeometry, m_drag->edges, delta, area));
     } else {

@@ -67,7 +67,7 @@ void WindowGeometry::fitToHeight(int height)
         return;
     const SizeModel model = sizeModel();
     const QSize wanted = model.forHeight(std::max(height, model.minimumSize().height()));
-    m_window->resize(model.withinLimits(model.shrunkTo(wanted, availableSize())));
+    resizeTo(model.withinLimits(model.shrunkTo(wanted, availableSize())));
 }
 
 void WindowGeometry::fitToPreferredHeight()
@@ -165,7 +165,7 @@ void WindowGeometry::leaveFullScreen()
         fitToHeight(before.geometry.height());
     m_keepPlace = true;
     if (m_place) {
-        m_return = Return{};
+        m_return = Return{.size = m_window->size()};
         m_returnCheck.start();
     }
 }
@@ -181,7 +181,7 @@ void WindowGeometry::checkPlace()
         return;
     }
     if (++m_return->checks > kReturnChecks) {
-        qInfo() << "the device window is taken to be where the window manager put it back";
+        qInfo() << "the device window is taken to be where the window manager put it";
         stop();
         return;
     }
@@ -190,7 +190,8 @@ void WindowGeometry::checkPlace()
     if (QGuiApplication::mouseButtons() != Qt::NoButton)
         return;
     const std::optional<platform::PlacedFrame> placed = platform::placedFrame(*m_window);
-    if (!placed || placed->window.size() != m_window->size())
+    // Qt may hear late of a size that the window had on the way, as that of full screen.
+    if (!placed || placed->window.size() != m_return->size)
         return; // not yet at its size, as back from full screen
     const QPoint seen = placed->window.topLeft();
     if (seen == m_place) {
@@ -199,7 +200,7 @@ void WindowGeometry::checkPlace()
     }
     if (std::exchange(m_return->lastSeen, seen) != seen || m_return->checks == 1)
         return; // still on its way
-    QRect area(*m_place, m_window->size());
+    QRect area(*m_place, m_return->size);
     stop();
     // It is fitted to the screen where it is to be before it is mapped there: resized while the window
     // manager maps it, it can leave Qt with the frame's margin for its place.
@@ -308,13 +309,20 @@ void WindowGeometry::fitToCursorScreen()
     putAt({area.topLeft() + offset, size});
 }
 
+void WindowGeometry::resizeTo(QSize size)
+{
+    m_window->resize(size);
+    if (m_return) // on its way to where it was put, it is now to come at this size
+        m_return->size = m_window->size();
+}
+
 void WindowGeometry::putAt(const QRect& geometry)
 {
     m_window->setGeometry(geometry);
     if (!m_window->isVisible())
         return; // the window manager places it where it asks to be once it is mapped
     m_place = geometry.topLeft();
-    m_return = Return{};
+    m_return = Return{.size = m_window->size()};
     m_returnCheck.start();
 }
 
@@ -325,7 +333,7 @@ void WindowGeometry::onResized(QSize oldSize)
         const QScopedValueRollback adjusting(m_adjusting, true);
         const SizeModel model = sizeModel();
         const QSize room = area.boundedTo(model.maximumSize());
-        m_window->resize(model.withinLimits(model.shrunkTo(model.forHeight(room.height()), room)));
+        resizeTo(model.withinLimits(model.shrunkTo(model.forHeight(room.height()), room)));
     }
     rememberPortraitSize();
     if (oldSize.isValid() && oldSize != m_window->size())
@@ -344,7 +352,7 @@ void WindowGeometry::keepFrameOnScreen()
         return;
     qInfo() << "the window manager put the device window at" << placed->frame << "beyond"
             << availableAreaAt(placed->frame.center()) << "so it becomes" << *size;
-    m_window->resize(*size);
+    resizeTo(*size);
 }
 
 std::optional<QSize> WindowGeometry::learnFrame(const platform::PlacedFrame& placed)

@@ -34,6 +34,9 @@ public:
     QSize portraitSize() const { return m_portraitSize; }
     /// The usable part of the screen at a global point, or else of the primary screen.
     static QRect availableAreaAt(QPoint point);
+    /// Those of the frame that the window manager put around the window, which the window's sizes leave room
+    /// for.
+    QSize frameMargins() const { return m_frameMargins; }
 
     /// Keeps the window large enough for a page that does not scale. The user's smaller size is remembered.
     void setPageRoom(QSize room);
@@ -69,6 +72,7 @@ private:
 
     /// What has been seen of the window on its way to its place.
     struct Return {
+        QSize size; ///< that it was given
         QPoint lastSeen;
         int checks = 0;
     };
@@ -85,6 +89,7 @@ private:
     std::optional<QSize> learnFrame(const platform::PlacedFrame& placed);
     /// Puts the window at `geometry`, and watches that it comes there.
     void putAt(const QRect& geometry);
+    void resizeTo(QSize size);
     /// Maps the window anew where it is to be, where the window manager put it elsewhere and takes no place
     /// from a mapped window, as weston's does: back from full screen, maximised and back, turned.
     void checkPlace();
