@@ -135,3 +135,13 @@ std::optional<QSize> SizeModel::fittedToFrame(QSize size, const QRect& frame, co
     const QSize room = (QSize(end.x(), end.y()) - margins).boundedTo(maximumSize());
     return withinLimits(shrunkTo(size, room));
 }
+
+std::optional<QSize> evenFrameMargins(const QRect& frame, const QRect& window)
+{
+    const int left = window.left() - frame.left();
+    const int top = window.top() - frame.top();
+    if (left < 0 || top < 0 || frame.right() - window.right() != left
+        || frame.bottom() - window.bottom() != top)
+        return std::nullopt;
+    return QSize(2 * left, 2 * top);
+}

@@ -36,3 +36,7 @@ struct SizeModel {
     std::optional<QSize> fittedToFrame(QSize size, const QRect& frame, const QRect& window,
                                        const QRect& area) const;
 };
+
+/// What a frame adds to a frameless window that it holds, which is as wide on opposite sides. Empty while the
+/// two disagree, as while the window manager makes the frame or resizes the two one after the other.
+std::optional<QSize> evenFrameMargins(const QRect& frame, const QRect& window);

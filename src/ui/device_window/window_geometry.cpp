@@ -357,8 +357,11 @@ void WindowGeometry::keepFrameOnScreen()
 
 std::optional<QSize> WindowGeometry::learnFrame(const platform::PlacedFrame& placed)
 {
-    if (const QSize margins = placed.frame.size() - placed.window.size(); margins != m_frameMargins) {
-        m_frameMargins = margins;
+    const std::optional<QSize> margins = evenFrameMargins(placed.frame, placed.window);
+    if (!margins)
+        return std::nullopt;
+    if (*margins != m_frameMargins) {
+        m_frameMargins = *margins;
         setPageRoom(m_wantedPageRoom);
     }
     return sizeModel().fittedToFrame(m_window->size(), placed.frame, placed.window,

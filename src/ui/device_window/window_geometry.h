@@ -85,7 +85,7 @@ private:
     /// frame is larger than the screen's free area.
     void keepFrameOnScreen();
     /// Learns the margins of the frame where the server shows it, and gives the size at which the window
-    /// fits the screen there, where it does not.
+    /// fits the screen there, where it does not. Nothing is learnt of a frame caught between two sizes.
     std::optional<QSize> learnFrame(const platform::PlacedFrame& placed);
     /// Puts the window at `geometry`, and watches that it comes there.
     void putAt(const QRect& geometry);

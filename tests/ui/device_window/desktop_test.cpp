@@ -184,6 +184,7 @@ TEST_F(WindowOnDesktop, TheAgentTakesOverWithNothingHeld)
     moveTo(onPlayer(0.5, 0.5));
     xdotool({"mousedown", "1", "keydown", "a"});
     ASSERT_TRUE(keysSent(1));
+    ASSERT_TRUE(waitUntil([this] { return touchPhases() == "d"; })) << "the press reaches the device too";
     config.setTarnVaneInputBlocked(true);
     EXPECT_EQ(touchPhases(), "du");
     EXPECT_THAT(keys, ElementsAre(KeyAction{29, 1}, KeyAction{29, 2}));

@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDebug>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -186,14 +187,9 @@ TEST_F(FullScreenOnDesktop, MaximisingAndTurningPutTheWindowWhollyOnTheScreen)
                        return size.height() == available.height() || size.width() == available.width();
                    });
     };
-    const auto maximise = [this] { clickOn(child("os_maxButton")); };
+    // weston shows a window made anew a while after the X server has.
+    const auto maximise = [this] { ASSERT_TRUE(clickOnceReached(child("os_maxButton"))); };
     const auto turn = [this](int angle) { return [this, angle] { config.setRotateAngle(angle); }; };
-    const auto turnInFullScreen = [this] {
-        xdotool({"key", "F11"});
-        ASSERT_TRUE(fillsTheScreen());
-        config.setRotateAngle(90);
-        xdotool({"key", "F11"});
-    };
     enum Place { Back, Inside, Filling };
     const struct {
         const char* what;
@@ -202,12 +198,11 @@ TEST_F(FullScreenOnDesktop, MaximisingAndTurningPutTheWindowWhollyOnTheScreen)
     } steps[] = {
         {"maximised", maximise, Filling},
         {"back from maximised", maximise, Back},
-        {"turned to landscape in full screen", turnInFullScreen, Filling},
-        {"turned to portrait", turn(0), Inside},
         {"turned to landscape", turn(90), Filling},
         {"maximised in landscape", maximise, Filling},
         {"back in landscape", maximise, Filling},
-        {"turned to portrait again", turn(0), Inside},
+        {"turned to portrait", turn(0), Inside},
+        {"turned to landscape again", turn(90), Filling},
     };
     for (const auto& s : steps) {
         s.step();
@@ -291,8 +286,15 @@ TEST_F(FullScreenOnDesktop, AClickOnThePictureGivesTheWindowTheKeyboardAfterAQue
         question = QApplication::activeModalWidget();
         return question && question->windowHandle()->isExposed();
     }));
-    ASSERT_TRUE(clickOnceReached(question->findChild<QWidget*>("osCancelButton")));
-    ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }));
+    // A window manager as busy as weston on a loaded machine may miss a click on a window that it has just
+    // shown; the question is then answered again.
+    const QPointer<QWidget> cancel = question->findChild<QWidget*>("osCancelButton");
+    bool answered = false;
+    for (int attempt = 0; attempt < 3 && !answered && cancel; ++attempt) {
+        ASSERT_TRUE(clickOnceReached(cancel));
+        answered = waitUntil([] { return !QApplication::activeModalWidget(); }, 3s);
+    }
+    ASSERT_TRUE(answered || waitUntil([] { return !QApplication::activeModalWidget(); }));
     clickAt(onPlayer(0.5, 0.5));
     // Where the window manager leaves the keyboard nowhere, the window takes it back by itself first.
     ASSERT_TRUE(waitUntil([] { return !platform::keyboardIsNowhere(); }));

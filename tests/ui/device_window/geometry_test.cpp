@@ -58,6 +58,25 @@ TEST(SizeModel, FitsAWindowWhoseFrameIsLargerThanTheScreen)
     }
 }
 
+TEST(SizeModel, LearnsOnlyTheMarginsOfAWholeFrame)
+{
+    const QRect window(120, 90, 387, 532);
+    const struct {
+        const char* what;
+        QRect frame;
+        std::optional<QSize> margins;
+    } cases[] = {
+        {"no frame", window, QSize(0, 0)},
+        {"a frame as wide on each side", window.adjusted(-16, -16, 16, 16), QSize(32, 32)},
+        {"a frame just made", {0, 0, 1, 1}, std::nullopt},
+        {"a frame not moved yet", {120, 8, 387, 532}, std::nullopt},
+        {"a frame not resized yet", {120, 90, 360, 494}, std::nullopt},
+        {"a frame resized first", {120, 90, 420, 560}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(evenFrameMargins(c.frame, window), c.margins) << c.what;
+}
+
 TEST(ScreenMemory, PutsTheWindowBackRelativeToItsReturnedScreen)
 {
     ScreenMemory memory;
