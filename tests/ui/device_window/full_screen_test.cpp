@@ -190,6 +190,12 @@ TEST_F(FullScreenOnDesktop, MaximisingAndTurningPutTheWindowWhollyOnTheScreen)
     // weston shows a window made anew a while after the X server has.
     const auto maximise = [this] { ASSERT_TRUE(clickOnceReached(child("os_maxButton"))); };
     const auto turn = [this](int angle) { return [this, angle] { config.setRotateAngle(angle); }; };
+    const auto turnInFullScreen = [this] {
+        xdotool({"key", "F11"});
+        ASSERT_TRUE(fillsTheScreen());
+        config.setRotateAngle(90);
+        xdotool({"key", "F11"});
+    };
     enum Place { Back, Inside, Filling };
     const struct {
         const char* what;
@@ -203,6 +209,8 @@ TEST_F(FullScreenOnDesktop, MaximisingAndTurningPutTheWindowWhollyOnTheScreen)
         {"back in landscape", maximise, Filling},
         {"turned to portrait", turn(0), Inside},
         {"turned to landscape again", turn(90), Filling},
+        {"turned to portrait again", turn(0), Inside},
+        {"turned to landscape in full screen", turnInFullScreen, Filling},
     };
     for (const auto& s : steps) {
         s.step();
