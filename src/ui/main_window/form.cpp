@@ -29,6 +29,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -174,6 +175,12 @@ void form::fitToScreen()
 {
     // The window lies whole on the screen that holds it, moved as little as that takes.
     const QRect frame = frameGeometry();
+    // One at its full size that lies whole on the screens' free room, across two of them perhaps, stays put.
+    QRegion room;
+    for (const QScreen* each : QGuiApplication::screens())
+        room += each->availableGeometry();
+    if (size() == kWindowSize && QRegion(frame).subtracted(room).isEmpty())
+        return;
     QScreen* screen = QGuiApplication::screenAt(frame.center());
     if (!screen)
         screen = this->screen(); // where Qt put the window whose screen went

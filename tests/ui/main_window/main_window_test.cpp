@@ -63,6 +63,31 @@ protected:
         return dialogs;
     }
 
+    static bool xrandr(const QStringList& arguments, int screens)
+    {
+        return run("xrandr", arguments).succeeded()
+               && waitUntil([=] { return QGuiApplication::screens().size() == screens; });
+    }
+    /// Qt takes a monitor of the server for a screen: a left one as wide as asked and a right one, 1920
+    /// pixels together and 1200 high.
+    static bool makeTwoMonitors(int leftWidth)
+    {
+        const auto monitor = [](int x, int width) {
+            return QString("%1/%2x1200/318+%3+0").arg(width).arg((width * 254 + 480) / 960).arg(x);
+        };
+        return xrandr({"--setmonitor", "left", monitor(0, leftWidth), "screen"}, 1)
+               && xrandr({"--setmonitor", "right", monitor(leftWidth, 1920 - leftWidth), "none"}, 2);
+    }
+    /// A panel that takes 200 pixels along the bottom.
+    static bool startPanel(QProcess& panel, qreal ratio)
+    {
+        panel.start("trayer", {"--edge", "bottom", "--height", "200", "--SetPartialStrut", "true",
+                               "--SetDockType", "true", "--widthtype", "request"});
+        return panel.waitForStarted() && waitUntil([&] {
+                   return QGuiApplication::screens().last()->availableGeometry().height() < 1200 / ratio;
+               });
+    }
+
     LogCapture log;
     FakeLoginManager loginManager;
     std::unique_ptr<form> window;
@@ -138,32 +163,20 @@ TEST_F(MainWindow, OpensWithItsTitleBarOnTheScreen)
 
 TEST_F(MainWindow, StaysWhollyOnItsScreenAsScreensChangeAndGo)
 {
-    const auto xrandr = [](const QStringList& arguments, int screens) {
-        return run("xrandr", arguments).succeeded()
-               && waitUntil([=] { return QGuiApplication::screens().size() == screens; });
-    };
-    // Qt takes a monitor of the server for a screen: a left one 900 pixels wide and a right one.
-    ASSERT_TRUE(xrandr({"--setmonitor", "left", "900/238x1200/318+0+0", "screen"}, 1));
-    ASSERT_TRUE(xrandr({"--setmonitor", "right", "1020/270x1200/318+900+0", "none"}, 2));
+    ASSERT_TRUE(makeTwoMonitors(900)); // the window is wider than the left one
     ASSERT_NO_FATAL_FAILURE(open());
     const qreal ratio = window->devicePixelRatio();
     window->move(QPoint(1000, 400) / ratio); // low on the right-hand monitor
     ASSERT_TRUE(waitUntil([&] { return window->frameGeometry().topLeft() == QPoint(1000, 400) / ratio; }));
 
-    // A panel that takes 200 pixels along the bottom, then the loss of the window's monitor.
+    // A panel along the bottom, then the loss of the window's monitor.
     QProcess panel;
-    const auto startPanel = [&] {
-        panel.start("trayer", {"--edge", "bottom", "--height", "200", "--SetPartialStrut", "true",
-                               "--SetDockType", "true", "--widthtype", "request"});
-        return panel.waitForStarted() && waitUntil([&] {
-                   return QGuiApplication::screens().last()->availableGeometry().height() < 1200 / ratio;
-               });
-    };
+    const auto addPanel = [&] { return startPanel(panel, ratio); };
     const auto removeRight = [&] { return xrandr({"--delmonitor", "right"}, 1); };
     const struct {
         const char* what;
         std::function<bool()> change;
-    } changes[] = {{"a panel along the bottom", startPanel}, {"the right monitor goes", removeRight}};
+    } changes[] = {{"a panel along the bottom", addPanel}, {"the right monitor goes", removeRight}};
     for (const auto& [what, change] : changes) {
         ASSERT_TRUE(change()) << what;
         QRect frame;
@@ -178,6 +191,22 @@ TEST_F(MainWindow, StaysWhollyOnItsScreenAsScreensChangeAndGo)
         })) << what
             << ": " << qPrintable(QDebug::toString(frame)) << " on " << qPrintable(QDebug::toString(area));
     }
+    panel.kill();
+    panel.waitForFinished();
+}
+
+TEST_F(MainWindow, AWindowLyingWholeAcrossTwoScreensStaysWhereItIsAsTheyChange)
+{
+    ASSERT_TRUE(makeTwoMonitors(1000));
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QRect across(QPoint(600, 100), window->frameGeometry().size()); // its middle on the right monitor
+    window->move(across.topLeft());
+    ASSERT_TRUE(waitUntil([&] { return window->frameGeometry() == across; }));
+
+    QProcess panel;
+    ASSERT_TRUE(startPanel(panel, 1));
+    QCoreApplication::processEvents(); // where the window would be fitted to the screen
+    EXPECT_EQ(window->frameGeometry(), across) << "still whole above the panel, on both monitors";
     panel.kill();
     panel.waitForFinished();
 }
