@@ -347,7 +347,7 @@ TEST_F(FullScreenOnDesktop, TheCloseButtonHidesOrMinimisesOrSaysThatItCannot)
 {
     const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
     config.setosCloseType(false);
-    clickOn(child("os_closeButton"));
+    ASSERT_TRUE(clickOnceReached(child("os_closeButton")));
     QWidget* question = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (question = QApplication::activeModalWidget()) != nullptr; }));
     EXPECT_EQ(question->findChild<QAbstractButton*>("trayRadio")->text(),
