@@ -20,7 +20,7 @@ class SoundRetry : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds kFirstInterval{250};
-    static constexpr std::chrono::milliseconds kLongestInterval{2000};
+    static constexpr std::chrono::milliseconds kLongestInterval{1000};
     static constexpr std::chrono::milliseconds kSteadyRun{10000};
 
     /// Opens, and says why it could not: nothing where it opened. Called on the owner's thread.

@@ -360,10 +360,9 @@ TEST(SoundEnds, AStreamThatTheServerEndsAtOnceIsOpenedAtGrowingIntervals)
             return over.hasExpired();
         };
         ASSERT_TRUE(waitUntil(endEachNewOne, 9s));
-        // Opened at 0, 0.25, 0.75, 1.75, 3.75 and 5.75 s, and at 7.75 s on a machine that is not slow;
-        // without an interval, dozens.
-        EXPECT_GE(ended.size(), 5);
-        EXPECT_LE(ended.size(), 8);
+        // Opened at 0, 0.25 and 0.75 s, then each second from 1.75 s on; without an interval, dozens.
+        EXPECT_GE(ended.size(), 6);
+        EXPECT_LE(ended.size(), 11);
     }
 }
 

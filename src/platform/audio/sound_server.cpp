@@ -1,6 +1,7 @@
 #include "platform/audio/sound_server.h"
 
 #include "platform/audio/loop_lock.h"
+#include "platform/audio/server_wait.h"
 #include "platform/audio/sound_cancellation.h"
 
 #include <pulse/pulseaudio.h>
@@ -177,28 +178,10 @@ private:
     /// False when the server stayed silent for too long first, or the wait was given up.
     bool waitUntil(const std::function<bool()>& condition)
     {
-        m_timedOut = false;
-        const auto expire = [](pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
-            auto* self = static_cast<Connection*>(data);
-            self->m_timedOut = true;
-            pa_threaded_mainloop_signal(self->m_loop, 0);
-        };
-        m_silence
-            = pa_context_rttime_new(m_context, pa_rtclock_now() + kSilenceTimeout.count(), expire, this);
-        while (m_silence && !condition() && !m_timedOut && !isCancelled())
-            pa_threaded_mainloop_wait(m_loop);
-        if (m_silence)
-            pa_threaded_mainloop_get_api(m_loop)->time_free(std::exchange(m_silence, nullptr));
-        return condition();
+        return m_wait.until(m_loop, m_context, m_cancellation.get(), condition);
     }
 
-    /// The server said something: a wait for it has its whole time again.
-    void heard()
-    {
-        if (m_silence)
-            pa_context_rttime_restart(m_context, m_silence, pa_rtclock_now() + kSilenceTimeout.count());
-        pa_threaded_mainloop_signal(m_loop, 0);
-    }
+    void heard() { m_wait.heard(m_loop); }
 
     bool isCancelled() const { return m_cancellation && m_cancellation->isCancelled(); }
 
@@ -218,8 +201,7 @@ private:
     pa_context* const m_context;
     ChangeHandler m_handler;
     std::optional<Output> m_watched;
-    pa_time_event* m_silence = nullptr; ///< while the owner waits for the server
-    bool m_timedOut = false;
+    ServerWait m_wait{kSilenceTimeout};
     SoundFailure m_failure = SoundFailure::None; ///< of the last call that failed
     QString m_error;
 };
