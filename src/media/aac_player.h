@@ -1,17 +1,17 @@
 #pragma once
 
+#include "media/sound_retry.h"
+
 #include <QAudioFormat>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QSharedPointer>
-#include <QTimer>
 
 extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
-#include <chrono>
 #include <memory>
+#include <optional>
 
 class AudioIODevice;
 
@@ -29,10 +29,11 @@ public:
     explicit AacPlayer(QObject* parent = nullptr);
     ~AacPlayer() override;
 
-    /// Opens the output. Call on the player's thread, once `signalUpdataFormat` is connected.
+    /// Opens the output. Call on the player's thread, once `signalUpdataFormat` is connected. An output
+    /// that cannot be opened, or that the sound server ends, is tried again for as long as the player lives.
     void initialize();
-    /// Moves to whichever output is now the default. Sound still queued is dropped. An output that cannot
-    /// be opened is tried again for a few seconds, as is one that the sound server ends.
+    /// Moves to whichever output is now the default, or tries at once to open one. Sound still queued is
+    /// dropped.
     void reinitializeAudioOutput();
     /// Dropped while no output is open.
     void playPcm(QSharedPointer<QByteArray> pcm);
@@ -46,9 +47,9 @@ signals:
     void signalUpdataFormat(int channelCnt, AVSampleFormat sampleFormat, int sampleRate);
 
 private:
-    void reopenOrRetry(std::chrono::milliseconds retryDelay);
-    bool reopenAudioOutput();
-    bool openAudioOutput();
+    /// Says why it could not.
+    std::optional<QString> reopenAudioOutput();
+    std::optional<QString> openAudioOutput();
     bool chooseFormat(const platform::SoundDevice& device);
     void closeAudioOutput();
     void onOutputLost();
@@ -56,9 +57,7 @@ private:
     const std::shared_ptr<platform::SoundCancellation> m_cancellation;
     bool m_initialized = false;
     bool m_reopening = false;
-    QTimer m_retryTimer;
-    QElapsedTimer m_playing;               ///< since the output last opened
-    std::chrono::milliseconds m_lossDelay; ///< before the output that the server ended is opened again
+    SoundRetry m_retry;
     QAudioFormat m_format;
     std::unique_ptr<AudioIODevice> m_ioDevice;
     std::unique_ptr<platform::SoundStream> m_output;

@@ -6,7 +6,6 @@ MicServer::MicServer()
     : m_thread(std::make_unique<MicServerThread>())
 {
     connect(m_thread.get(), &MicServerThread::sigPacketReady, this, &MicServer::sigPacketReady);
-    connect(m_thread.get(), &MicServerThread::sigPacketNotReady, this, &MicServer::sigPacketNotReady);
     m_thread->setObjectName("tarnix-mic");
     m_thread->start();
 }

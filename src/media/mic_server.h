@@ -8,8 +8,9 @@
 
 class MicServerThread;
 
-/// Lends the computer's microphone to the device as AAC packets. Create and use it on the session's thread,
-/// which it never holds: the capture runs on a thread of its own.
+/// Lends the computer's microphone to the device as AAC packets while the device asks for it, however long
+/// the sound server takes to give it. Create and use it on the session's thread, which it never holds: the
+/// capture runs on a thread of its own.
 class MicServer : public QObject {
     Q_OBJECT
 
@@ -24,8 +25,6 @@ public slots:
 signals:
     /// Each capture begins with the codec configuration (flag 2); sound follows with flag 1.
     void sigPacketReady(QSharedPointer<const QByteArray> packet, uint64_t pts, uint32_t flag);
-    /// The microphone was asked for and could not be opened.
-    void sigPacketNotReady();
 
 private:
     const std::unique_ptr<MicServerThread> m_thread;

@@ -6,19 +6,10 @@
 
 #include <QDebug>
 
-#include <algorithm>
-
 namespace {
-
-using namespace std::chrono_literals;
 
 // One frame of the encoder at a time.
 constexpr qsizetype kCaptureBufferBytes = 1024 * sizeof(float);
-// A server that restarts is back within a moment; one that stays away costs a refused connection a while.
-constexpr std::chrono::milliseconds kFirstReopenDelay = 250ms;
-constexpr std::chrono::milliseconds kLongestReopenDelay = 8s;
-// A capture that the server ends sooner than this after it opened is opened again later each time.
-constexpr std::chrono::milliseconds kSteadyCapture = 10s;
 
 QAudioFormat captureFormat()
 {
@@ -29,24 +20,13 @@ QAudioFormat captureFormat()
     return format;
 }
 
-/// The server's name for it; empty where there is no server, or it has no input.
-QByteArray defaultInput(std::shared_ptr<platform::SoundCancellation> cancellation)
-{
-    platform::SoundStream lookup(platform::SoundStream::Direction::Capture, std::move(cancellation));
-    const bool found = lookup.open();
-    qInfo() << "Using " << (found ? lookup.device().description : QString()) << " as audio input device";
-    return found ? lookup.device().name : QByteArray();
-}
-
 } // namespace
 
 MicServerThread::MicServerThread()
     : m_cancellation(std::make_shared<platform::SoundCancellation>())
-    , m_reopenTimer(this)
-    , m_reopenDelay(kFirstReopenDelay)
+    , m_retry(
+          QStringLiteral("Audio input"), [this] { return startCapture(); }, this)
 {
-    m_reopenTimer.setSingleShot(true);
-    connect(&m_reopenTimer, &QTimer::timeout, this, &MicServerThread::reopenLostCapture);
     // Every wait for the sound server happens on the thread itself, never on the one that made this.
     moveToThread(this);
 }
@@ -60,124 +40,89 @@ MicServerThread::~MicServerThread()
 
 void MicServerThread::run()
 {
-    const QByteArray name = defaultInput(m_cancellation);
-    QMetaObject::invokeMethod(
-        this, [this, name] { adoptDefaultDevice(name); }, Qt::QueuedConnection);
     exec();
+    m_retry.stop();
     stopCapture(); // on the thread that made the capture
-}
-
-void MicServerThread::adoptDefaultDevice(const QByteArray& name)
-{
-    if (m_deviceChosen)
-        return;
-    m_followsDefault = true;
-    useDevice(name);
 }
 
 void MicServerThread::onMicStateChanged(bool enable)
 {
     qInfo() << QThread::currentThreadId() << ": onMicStateChanged()";
     m_wanted = enable;
-    if (!enable) {
+    if (enable) {
+        openIfWanted();
+    } else {
+        m_retry.stop();
         stopCapture();
-        return;
     }
-    // The server may not have answered the last look, or the computer had no input then.
-    if (m_followsDefault && m_device && m_device->isEmpty() && !m_source)
-        m_device = defaultInput(m_cancellation);
-    startIfWanted();
 }
 
 void MicServerThread::onInputDeviceChanged(QSharedPointer<const QAudioDevice> device)
 {
-    m_followsDefault = false;
-    useDevice(device ? std::optional(device->id()) : std::nullopt);
-}
-
-void MicServerThread::useDevice(std::optional<QByteArray> name)
-{
-    const bool waitingForServer = m_reopenTimer.isActive();
-    const bool wasCapturing = m_source != nullptr || waitingForServer;
+    m_retry.stop();
     stopCapture();
-    m_device = std::move(name);
-    m_deviceChosen = true;
-    if (!wasCapturing || !m_device) {
-        startIfWanted();
-    } else if (const std::optional<QString> failure = startCapture()) {
-        qWarning() << "Open audio input fail " << *failure;
-        if (waitingForServer)
-            m_reopenTimer.start(m_reopenDelay);
-    }
+    m_device = device ? std::optional(device->id()) : std::nullopt;
+    openIfWanted();
 }
 
-void MicServerThread::startIfWanted()
+/// A switch-on while capturing, or while a capture is tried again, changes nothing.
+void MicServerThread::openIfWanted()
 {
-    if (!m_wanted || m_source || m_reopenTimer.isActive() || !m_device)
-        return;
-    if (const std::optional<QString> failure = startCapture()) {
-        qWarning() << "Open audio input fail " << *failure;
-        m_wanted = false;
-        emit sigPacketNotReady();
-    } else {
-        emit sigPacketReady(QSharedPointer<const QByteArray>::create(AacEncoderDevice::configPacket()), 0,
-                            AacEncoderDevice::kConfigFlag);
-    }
+    if (m_wanted && m_device && !m_source && !m_retry.isWaiting())
+        m_retry.start();
 }
 
 std::optional<QString> MicServerThread::startCapture()
 {
-    if (!m_device || m_device->isEmpty())
-        return QStringLiteral("the computer has no audio input");
     try {
         m_encoder = std::make_unique<AacEncoderDevice>();
     } catch (const std::runtime_error& error) {
-        return QString::fromUtf8(error.what());
+        return "Open audio input fail " + QString::fromUtf8(error.what());
     }
-    connect(m_encoder.get(), &AacEncoderDevice::sigPacketReady, this, &MicServerThread::sigPacketReady);
+    connect(m_encoder.get(), &AacEncoderDevice::sigPacketReady, this, &MicServerThread::sendPacket);
 
     m_source
         = std::make_unique<platform::SoundStream>(platform::SoundStream::Direction::Capture, m_cancellation);
     connect(m_source.get(), &platform::SoundStream::lost, this, &MicServerThread::onCaptureLost);
-    if (m_source->open(*m_device) && m_source->start(captureFormat(), m_encoder.get(), kCaptureBufferBytes)) {
-        m_capturing.start();
-        return std::nullopt;
+    if (m_source->open(*m_device)) {
+        qInfo() << "Using " << m_source->device().description << " as audio input device";
+        if (m_source->start(captureFormat(), m_encoder.get(), kCaptureBufferBytes)) {
+            sendConfigurationOnce();
+            return std::nullopt;
+        }
     }
 
-    const QString failure = m_source->errorString();
+    const QString failure = "Open audio input fail " + m_source->errorString();
     stopCapture();
     return failure;
 }
 
 void MicServerThread::stopCapture()
 {
-    m_reopenTimer.stop();
-    m_reopenDelay = kFirstReopenDelay;
     m_source.reset(); // before the encoder that it writes into
     m_encoder.reset();
+    m_configurationSent = false;
 }
 
 void MicServerThread::onCaptureLost()
 {
     qWarning() << "Audio input lost:" << m_source->errorString();
     m_source.release()->deleteLater(); // it is telling us so just now
-    // A server that ends each capture at once is asked less and less often.
-    const std::chrono::milliseconds delay = m_capturing.hasExpired(kSteadyCapture.count())
-                                                ? kFirstReopenDelay
-                                                : std::min(m_reopenDelay * 2, kLongestReopenDelay);
     stopCapture();
-    m_reopenDelay = delay;
-    m_reopenTimer.start(m_reopenDelay);
+    m_retry.lost();
 }
 
-void MicServerThread::reopenLostCapture()
+// The configuration goes first, also where the encoder has sound already as its capture starts.
+void MicServerThread::sendPacket(QSharedPointer<const QByteArray> packet, uint64_t pts, uint32_t flag)
 {
-    const std::chrono::milliseconds delay = m_reopenDelay;
-    const std::optional<QString> failure = startCapture(); // quiet until it is back
-    if (!failure) {
-        qInfo() << "Audio input back";
+    sendConfigurationOnce();
+    emit sigPacketReady(std::move(packet), pts, flag);
+}
+
+void MicServerThread::sendConfigurationOnce()
+{
+    if (std::exchange(m_configurationSent, true))
         return;
-    }
-    m_reopenDelay = std::min(delay * 2, kLongestReopenDelay);
-    m_reopenTimer.start(m_reopenDelay);
+    emit sigPacketReady(QSharedPointer<const QByteArray>::create(AacEncoderDevice::configPacket()), 0,
+                        AacEncoderDevice::kConfigFlag);
 }

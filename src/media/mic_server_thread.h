@@ -1,12 +1,11 @@
 #pragma once
 
+#include "media/sound_retry.h"
+
 #include <QAudioDevice>
-#include <QElapsedTimer>
 #include <QSharedPointer>
 #include <QThread>
-#include <QTimer>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -17,9 +16,9 @@ class SoundCancellation;
 class SoundStream;
 } // namespace platform
 
-/// Captures and encodes the microphone on a thread of its own, which first looks up the default input: the
-/// sound server can be slow to answer, or not answer at all. A capture that the server ends is opened again
-/// until it is back, without a new configuration, as with another input.
+/// Captures and encodes the microphone on a thread of its own: the sound server can be slow to answer, or
+/// not answer at all. While the microphone is switched on, a capture that cannot be opened, or that the
+/// server ends, is tried again for as long as it takes; each capture begins with the codec configuration.
 /// Call its functions on its own thread; it lives there from its construction on.
 class MicServerThread : public QThread {
     Q_OBJECT
@@ -28,37 +27,32 @@ public:
     MicServerThread();
     ~MicServerThread() override;
 
-    /// A switch-on that comes before the default input is known takes effect when it is. Where no default
-    /// input was found, a switch-on looks for it again.
     void onMicStateChanged(bool enable);
-    /// The device's `id` is the sound server's name for it.
+    /// The device's `id` is the sound server's name for it; a null device leaves the microphone without
+    /// one.
     void onInputDeviceChanged(QSharedPointer<const QAudioDevice> device);
 
 signals:
     void sigPacketReady(QSharedPointer<const QByteArray> packet, uint64_t pts, uint32_t flag);
-    void sigPacketNotReady();
 
 protected:
     void run() override;
 
 private:
-    void adoptDefaultDevice(const QByteArray& name);
-    void useDevice(std::optional<QByteArray> name);
-    void startIfWanted();
-    /// Says why it failed.
+    void openIfWanted();
+    /// Says why it could not.
     std::optional<QString> startCapture();
     void stopCapture();
     void onCaptureLost();
-    void reopenLostCapture();
+    void sendPacket(QSharedPointer<const QByteArray> packet, uint64_t pts, uint32_t flag);
+    void sendConfigurationOnce();
 
     const std::shared_ptr<platform::SoundCancellation> m_cancellation; ///< by the destructor
-    std::optional<QByteArray> m_device; ///< the server's name; empty where the computer has no input
-    bool m_followsDefault = false;      ///< the device is the default input that the server named
-    bool m_deviceChosen = false;
+    /// The server's name for the input; empty for its default one.
+    std::optional<QByteArray> m_device = QByteArray();
     bool m_wanted = false;
+    bool m_configurationSent = false; ///< in this capture
     std::unique_ptr<AacEncoderDevice> m_encoder;
     std::unique_ptr<platform::SoundStream> m_source; // null unless capturing
-    QTimer m_reopenTimer;                            ///< runs while a lost capture waits for its server
-    std::chrono::milliseconds m_reopenDelay;
-    QElapsedTimer m_capturing; ///< since the capture last started
+    SoundRetry m_retry;
 };

@@ -1,30 +1,18 @@
 #include "media/windows_audio_session_monitor.h"
 
+#include "media/sound_retry.h"
 #include "platform/audio/sound_cancellation.h"
 #include "platform/audio/sound_server.h"
 
 #include <QDebug>
-#include <QTimer>
 
-#include <algorithm>
-#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
-using namespace std::chrono_literals;
-
-namespace {
-
-// A server that restarts is back within a moment; one that is not there at all is looked for at the
-// longest interval, which costs one refused connection.
-constexpr std::chrono::milliseconds kFirstReconnectDelay = 250ms;
-constexpr std::chrono::milliseconds kLongestReconnectDelay = 8s;
-
-} // namespace
-
-/// What waits for the sound server: the connection, and the search for it while it is away. Lives on the
-/// monitor's thread.
+/// What waits for the sound server: the connection, and the search for it while it is away or does not
+/// answer. Lives on the monitor's thread.
 class SoundServerWatch : public QObject {
 public:
     using Report = std::function<void(int reason)>;
@@ -33,85 +21,86 @@ public:
     SoundServerWatch(Report report, std::shared_ptr<platform::SoundCancellation> cancellation)
         : m_report(std::move(report))
         , m_cancellation(std::move(cancellation))
-        , m_reconnectTimer(this)
-        , m_reconnectDelay(kFirstReconnectDelay)
+        , m_retry(
+              QStringLiteral("Sound server"), [this] { return watch(); }, this)
     {
-        m_reconnectTimer.setSingleShot(true);
-        connect(&m_reconnectTimer, &QTimer::timeout, this, &SoundServerWatch::reconnect);
     }
 
     /// Whether the default output is watched now.
     bool start()
     {
-        if (m_server && m_server->isConnected())
-            return attachSession();
-
-        m_server.reset();
-        if (connectServer())
-            return attachSession();
-        if (!m_reconnectTimer.isActive())
-            m_reconnectTimer.start(m_reconnectDelay);
-        return false;
+        m_retry.start();
+        return m_watching;
     }
 
     void stop()
     {
-        m_reconnectTimer.stop();
-        m_reconnectDelay = kFirstReconnectDelay;
-        m_serverMissed = false;
+        m_retry.stop();
         m_server.reset();
+        m_watching = false;
     }
 
 private:
-    bool connectServer()
+    /// A server without an output is watched as well: it reports the output's arrival.
+    std::optional<QString> watch()
     {
-        auto server = std::make_unique<platform::SoundServer>(m_cancellation);
-        const char* failure = nullptr;
-        if (!server->connect())
-            failure = "Cannot create Windows audio device enumerator:";
-        else if (!server->subscribe([this](platform::OutputChange change) { m_report(int(change)); }))
-            failure = "Cannot register Windows audio endpoint notification:";
-        if (failure) {
-            if (!std::exchange(m_serverMissed, true)) // then quiet until it is back
-                qWarning() << failure << server->lastError();
-            return false;
+        m_watching = false;
+        const bool connecting = !m_server || !m_server->isConnected();
+        if (connecting) {
+            if (std::optional<QString> failure = connectServer())
+                return failure;
         }
-
-        if (std::exchange(m_serverMissed, false))
-            qInfo() << "Sound server reached again";
-        m_server = std::move(server);
-        m_reconnectTimer.stop();
-        m_reconnectDelay = kFirstReconnectDelay;
-        return true;
-    }
-
-    bool attachSession()
-    {
         if (!m_server->watchDefaultOutput()) {
-            qWarning() << "Cannot get default Windows audio render endpoint:" << m_server->lastError();
-            return false;
+            const QString failure
+                = "Cannot get default Windows audio render endpoint: " + m_server->errorString();
+            if (m_server->failure() != platform::SoundFailure::NoDevice)
+                return failure;
+            qWarning().noquote() << failure;
+            return std::nullopt;
         }
+        m_watching = true;
         qInfo() << "Windows audio session invalidation monitor initialized";
-        return true;
+        // The players find a server that came back by themselves, and open its default output; only a
+        // default that changed while nothing watched is news to them.
+        const QByteArray before = std::exchange(m_output, m_server->watchedOutput());
+        if (connecting && !before.isEmpty() && before != m_output)
+            m_report(int(platform::OutputChange::Replaced));
+        return std::nullopt;
     }
 
-    void reconnect()
+    std::optional<QString> connectServer()
     {
-        if (connectServer()) {
-            // What played on the server that went has to be opened on this one.
-            m_report(int(platform::OutputChange::Replaced));
-            return;
+        m_server.reset();
+        auto server = std::make_unique<platform::SoundServer>(m_cancellation);
+        if (!server->connect())
+            return "Cannot create Windows audio device enumerator: " + server->errorString();
+        if (!server->subscribe([this](platform::OutputChange change) { onChange(change); }))
+            return "Cannot register Windows audio endpoint notification: " + server->errorString();
+        m_server = std::move(server);
+        return std::nullopt;
+    }
+
+    /// On the sound server's thread.
+    void onChange(platform::OutputChange change)
+    {
+        m_report(int(change));
+        if (change == platform::OutputChange::ServerShutdown) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_watching = false;
+                    m_retry.lost();
+                },
+                Qt::QueuedConnection);
         }
-        m_reconnectDelay = std::min(m_reconnectDelay * 2, kLongestReconnectDelay);
-        m_reconnectTimer.start(m_reconnectDelay);
     }
 
     const Report m_report;
     const std::shared_ptr<platform::SoundCancellation> m_cancellation;
-    std::unique_ptr<platform::SoundServer> m_server;
-    QTimer m_reconnectTimer; ///< runs while started without a server
-    std::chrono::milliseconds m_reconnectDelay;
-    bool m_serverMissed = false; ///< said so in the log, and not reached since
+    SoundRetry m_retry;
+    bool m_watching = false;
+    QByteArray m_output; ///< the last one watched, also on a server that has gone since
+    std::unique_ptr<platform::SoundServer> m_server; ///< ends first: it calls back into the rest
 };
 
 WindowsAudioSessionMonitor::WindowsAudioSessionMonitor(QObject* parent)

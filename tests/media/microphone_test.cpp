@@ -52,6 +52,11 @@ bool carryTheTone(const QList<Packet>& packets)
     return sound.size() > 20 && toneLevel(decodeAac(standardAdts(sound)), kPitch) > 0.2;
 }
 
+void pactl(const QString& command)
+{
+    EXPECT_TRUE(run("pactl", command.split(' ')).succeeded()) << qPrintable(command);
+}
+
 /// The lines of the server's captures that belong to programs such as this one, not to the server itself.
 QByteArrayList captures()
 {
@@ -60,6 +65,13 @@ QByteArrayList captures()
     QByteArrayList programs = all.split('\n');
     programs.removeIf([](const QByteArray& line) { return !line.contains("protocol-native"); });
     return programs;
+}
+
+/// Whether the packets are a capture from its beginning: the configuration, then sound from a new encoder.
+bool beginACapture(const QList<Packet>& packets)
+{
+    return packets.size() > 2 && packets[0].data.toHex() == "fff15040005ffc1208" && packets[0].flag == 2
+           && packets[1].flag == 1 && packets[1].pts == -1024;
 }
 
 } // namespace
@@ -106,22 +118,44 @@ TEST(Microphone, CarriesAToneEvenWhenSwitchedOnAtOnce)
     }
 }
 
-TEST(Microphone, GoesOnWithAnotherInputWithoutANewConfiguration)
+// However a capture ends while the microphone is wanted, the next one begins as the first did.
+TEST(Microphone, BeginsEachCaptureWithTheConfiguration)
 {
+    const struct {
+        const char* end;
+        std::function<void(MicServer&)> endCapture;
+    } ends[] = {
+        {"another input",
+         [](MicServer& server) {
+             server.onInputDeviceChanged(
+                 QSharedPointer<const QAudioDevice>::create(QMediaDevices::defaultAudioInput()));
+         }},
+        {"the server ended it",
+         [](MicServer&) {
+             tellSoundServer("kill-source-output " + captures().value(0).split('\t').value(0));
+         }},
+    };
     QList<Packet> packets;
     MicServer server;
     collect(server, packets);
     server.onMicStateChanged(true);
     ASSERT_TRUE(waitUntil([&] { return packets.size() > 2; }));
-
-    server.onInputDeviceChanged(
-        QSharedPointer<const QAudioDevice>::create(QMediaDevices::defaultAudioInput()));
-    packets.clear();
-    ASSERT_TRUE(waitUntil([&] { return packets.size() > 2; }));
-    EXPECT_EQ(packets[0].flag, 1u);
-    // The first packets can still be those of the capture before, which ends on its own thread.
-    ASSERT_TRUE(waitUntil([&] { return packets.size() > 20; }));
-    EXPECT_TRUE(std::ranges::none_of(packets, [](const Packet& packet) { return packet.flag != 1; }));
+    for (const auto& [end, endCapture] : ends) {
+        SCOPED_TRACE(end);
+        ASSERT_TRUE(waitUntil([] { return captures().size() == 1; }));
+        const qsizetype ending = packets.size();
+        endCapture(server);
+        // The packets of the capture before may still come first.
+        const auto begun = [&] {
+            for (qsizetype i = ending; i < packets.size(); ++i) {
+                if (packets[i].flag == AacEncoderDevice::kConfigFlag)
+                    return i;
+            }
+            return qsizetype(-1);
+        };
+        ASSERT_TRUE(waitUntil([&] { return begun() >= 0 && packets.size() > begun() + 2; }));
+        EXPECT_TRUE(beginACapture(packets.mid(begun())));
+    }
 }
 
 // The server restarts at once, as after an update, or stays away for longer than one look for it.
@@ -136,6 +170,7 @@ TEST(Microphone, ComesBackAfterTheSoundServerWasAway)
     ASSERT_TRUE(waitUntil(hearsTheRoom));
 
     for (const std::chrono::milliseconds away : {0ms, 6000ms}) {
+        const qsizetype ending = packets.size();
         {
             SoundServerOutage outage;
             room.reset(); // it ends with its server
@@ -143,6 +178,10 @@ TEST(Microphone, ComesBackAfterTheSoundServerWasAway)
             ASSERT_TRUE(waitUntil([&] { return over.hasExpired(); }, away + 1s));
         }
         room.emplace(kPitch);
+        EXPECT_TRUE(waitUntil([&] {
+            return std::ranges::any_of(packets.mid(ending),
+                                       [](const Packet& packet) { return packet.flag == 2; });
+        })) << "a configuration in front of the new capture";
         packets.clear();
         EXPECT_TRUE(waitUntil(hearsTheRoom)) << away.count() << " ms away";
         EXPECT_EQ(run("pactl", {"list", "short", "source-outputs"}).output.count("protocol-native"), 1);
@@ -175,35 +214,39 @@ TEST(Microphone, NeverHoldsTheSessionWhileItLooksForAServerThatDoesNotAnswer)
     EXPECT_EQ(captures().size(), 1);
 }
 
-// A session can begin while the server does not answer, or is away: the microphone is refused then, and
-// is there when it is switched on again once the server answers.
-TEST(Microphone, IsThereOnceTheServerAnswersThatDidNotWhenTheSessionBegan)
+// A session can begin while the server does not answer: the microphone comes once it does, without being
+// switched again.
+TEST(Microphone, ComesByItselfOnceTheServerAnswers)
 {
     const RoomTone room(kPitch);
     std::optional<SilentSoundServer> silent(std::in_place);
+    const LogCapture log;
     QList<Packet> packets;
     MicServer server;
     collect(server, packets);
-    QSignalSpy refusals(&server, &MicServer::sigPacketNotReady);
     server.onMicStateChanged(true);
-    ASSERT_TRUE(waitUntil([&] { return !refusals.isEmpty(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return log.contains("Open audio input fail the sound server did not answer"); }));
 
     silent.reset();
-    server.onMicStateChanged(false);
-    server.onMicStateChanged(true);
     EXPECT_TRUE(waitUntil([&] { return carryTheTone(packets); }));
-    EXPECT_EQ(refusals.size(), 1);
+    EXPECT_TRUE(beginACapture(packets));
 }
 
-TEST(Microphone, SaysSoWhenTheComputerHasNone)
+TEST(Microphone, WaitsForTheFirstInputOfAComputerThatHasNone)
 {
-    ASSERT_TRUE(run("pactl", {"unload-module", "module-null-sink"}).succeeded());
+    pactl("unload-module module-null-sink");
+    const LogCapture log;
+    QList<Packet> packets;
     MicServer server;
-    QSignalSpy packets(&server, &MicServer::sigPacketReady);
-    QSignalSpy refusals(&server, &MicServer::sigPacketNotReady);
+    collect(server, packets);
     server.onMicStateChanged(true);
-    ASSERT_TRUE(waitUntil([&] { return !refusals.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return log.contains("Open audio input fail no default audio device"); }));
     EXPECT_TRUE(packets.isEmpty());
+
+    pactl("load-module module-null-sink sink_name=room");
+    pactl("load-module module-remap-source source_name=microphone master=room.monitor");
+    EXPECT_TRUE(waitUntil([&] { return beginACapture(packets); }));
 }
 
 // The session's next queued call can be the one that destroys the server.

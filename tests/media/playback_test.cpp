@@ -1,5 +1,6 @@
 #include "core/owning_thread.h"
 #include "media/aac_decoder.h"
+#include "media/aac_encoder_device.h"
 #include "media/aac_player.h"
 #include "media/audio_io_device.h"
 #include "media/mic_server.h"
@@ -21,10 +22,13 @@ extern "C" {
 #include <atomic>
 #include <climits>
 #include <optional>
+#include <string_view>
 
 namespace {
 
 constexpr int kPitch = 1000;
+// From the moment the sound server is there again, whatever it did meanwhile.
+constexpr std::chrono::milliseconds kBackWithin = 2500ms;
 
 QSharedPointer<QByteArray> chunk(qsizetype size, char value)
 {
@@ -179,21 +183,58 @@ TEST_F(Playback, ComesBackWithTheSoundServerAndStillFollowsTheDefaultOutput)
         [&] { return invalidations > before && headphones.hears(kPitch) && !speakers.hears(kPitch); }));
 }
 
-// Longer than the sound library of the toolkit looks for a lost server, and than the player's own retries.
-TEST_F(Playback, ComesBackAfterTheSoundServerWasAwayForLong)
+// Longer than the player used to try, and than the monitor looked for the server at its slowest.
+TEST_F(Playback, IsBackAsSoonAsTheServerAfterItWasAwayForLong)
 {
     {
         SinkListener speakers("speakers");
         ASSERT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
     }
+    {
+        SoundServerOutage outage;
+        const QDeadlineTimer away(10s);
+        ASSERT_TRUE(waitUntil([&] { return away.hasExpired(); }, 11s));
+    }
+    SinkListener speakers("speakers");
+    EXPECT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }, kBackWithin));
+    EXPECT_EQ(pactl("list short sink-inputs").split('\n').size(), 1) << "one output, and no other left open";
+}
+
+// Stopped for longer than the player and the microphone used to try, while both were opening, as after a
+// change of output and a switch of the microphone: both are back as soon as the server goes on, and the
+// monitor, which stayed connected all the while, still follows the output.
+TEST_F(Playback, AndTheMicrophoneAreBackAsSoonAsAFrozenServerGoesOn)
+{
+    QList<uint32_t> flags;
+    MicServer microphone;
+    QObject::connect(&microphone, &MicServer::sigPacketReady, &microphone,
+                     [&](auto, uint64_t, uint32_t flag) { flags.append(flag); });
+    microphone.onMicStateChanged(true);
+    {
+        SinkListener speakers("speakers");
+        ASSERT_TRUE(waitUntil([&] { return speakers.hears(kPitch) && flags.size() > 20; }));
+    }
+
     const LogCapture log;
-    SoundServerOutage outage;
-    ASSERT_TRUE(waitUntil([&] { return log.contains("it stays closed until the output changes"); }));
-    outage.end();
+    SoundServerFreeze freeze;
+    QMetaObject::invokeMethod(player, &AacPlayer::reinitializeAudioOutput);
+    microphone.onMicStateChanged(false);
+    microphone.onMicStateChanged(true);
+    const QDeadlineTimer frozen(25s);
+    ASSERT_TRUE(waitUntil([&] { return frozen.hasExpired(); }, 26s));
+    flags.clear();
+    freeze.thaw();
 
     SinkListener speakers("speakers");
-    EXPECT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
-    EXPECT_EQ(pactl("list short sink-inputs").split('\n').size(), 1) << "one output, and no other left open";
+    EXPECT_TRUE(waitUntil([&] { return speakers.hears(kPitch) && flags.size() > 20; }, kBackWithin));
+    EXPECT_EQ(flags.value(0), AacEncoderDevice::kConfigFlag) << "a new capture begins with its configuration";
+    EXPECT_TRUE(log.contains("Cannot initialize audio output: the sound server did not answer in time"));
+    EXPECT_TRUE(log.contains("Open audio input fail the sound server did not answer in time"));
+    EXPECT_FALSE(log.contains("no default audio device"));
+
+    SinkListener headphones("headphones");
+    pactl("set-default-sink headphones");
+    EXPECT_TRUE(waitUntil([&] { return headphones.hears(kPitch) && !speakers.hears(kPitch); }));
 }
 
 // The server ends a stream when it is told to, while it and its outputs stay: the second time too.
@@ -267,7 +308,7 @@ TEST(AudioMonitor, ReportsTheFirstOutputOfAComputerThatHadNone)
 }
 
 // A server that takes connections and never answers, as one that hangs: the windows go on all the while,
-// and the monitor reports the server once it answers again.
+// and the monitor follows the output once the server answers again.
 TEST(AudioMonitor, NeverHoldsItsThreadForAServerThatDoesNotAnswer)
 {
     WindowsAudioSessionMonitor monitor;
@@ -280,13 +321,17 @@ TEST(AudioMonitor, NeverHoldsItsThreadForAServerThatDoesNotAnswer)
     EXPECT_LT(pauses.longest(), 1s) << pauses.longest().count() << " ms";
 
     silent.reset();
-    ASSERT_TRUE(waitUntil([&] { return !changes.isEmpty(); }));
+    int changed = 0; // until the monitor, which is not told when it found the server, hears a change
+    EXPECT_TRUE(waitUntil([&] {
+        pactl(QString("set-default-sink ") + (++changed % 2 ? "headphones" : "speakers"));
+        return !changes.isEmpty();
+    }));
     EXPECT_TRUE(watchesAfter(monitor, &WindowsAudioSessionMonitor::refresh));
 }
 
-// A server that ends each stream as soon as it is there, as one that refuses this program, is asked less and
-// less often.
-TEST(SoundEnds, AStreamThatTheServerEndsAtOnceIsOpenedLessAndLessOften)
+// A server that ends each stream as soon as it is there, as one that refuses this program, is asked at
+// growing intervals up to a longest one, and then at that one for as long as it does so.
+TEST(SoundEnds, AStreamThatTheServerEndsAtOnceIsOpenedAtGrowingIntervals)
 {
     const struct {
         const char* kind;
@@ -305,7 +350,7 @@ TEST(SoundEnds, AStreamThatTheServerEndsAtOnceIsOpenedLessAndLessOften)
         SCOPED_TRACE(kind);
         const std::shared_ptr<void> running = start();
         QSet<QByteArray> ended;
-        const QDeadlineTimer over(6s);
+        const QDeadlineTimer over(8s);
         const auto endEachNewOne = [&] {
             for (const QByteArray& number : streamsOfPrograms(kind)) {
                 if (!ended.contains(number))
@@ -314,11 +359,10 @@ TEST(SoundEnds, AStreamThatTheServerEndsAtOnceIsOpenedLessAndLessOften)
             }
             return over.hasExpired();
         };
-        ASSERT_TRUE(waitUntil(endEachNewOne, 7s));
-        // 0.5, 1, 2 and 4 s apart, or for a capture from 0.25 s on; without a longer wait each time, 12 and
-        // more.
-        EXPECT_GE(ended.size(), 3);
-        EXPECT_LE(ended.size(), 6);
+        ASSERT_TRUE(waitUntil(endEachNewOne, 9s));
+        // Opened at 0, 0.25 and 0.75 s, then each second from 1.75 s on; without an interval, dozens.
+        EXPECT_GE(ended.size(), 6);
+        EXPECT_LE(ended.size(), 11);
     }
 }
 
@@ -351,19 +395,76 @@ TEST(SoundEnds, AreNotHeldUpByAServerThatDoesNotAnswer)
     }
 }
 
-TEST(NoSoundServer, LeavesPlayerAndMonitorQuiet)
+// Each step of a connection takes a round trip of 1.2 s, and opening takes four or more: the output and the
+// capture open all the same.
+TEST(SlowSoundServer, HasTheOutputAndTheMicrophoneOpenInTheEnd)
 {
-    qputenv("PULSE_SERVER", "unix:/nonexistent");
+    const SlowSoundServer slow(600ms);
     const LogCapture log;
-    WindowsAudioSessionMonitor monitor;
-    EXPECT_FALSE(watchesAfter(monitor, &WindowsAudioSessionMonitor::start));
+    QList<uint32_t> flags;
+    MicServer microphone;
+    QObject::connect(&microphone, &MicServer::sigPacketReady, &microphone,
+                     [&](auto, uint64_t, uint32_t flag) { flags.append(flag); });
+    microphone.onMicStateChanged(true);
+    const PlayerOnItsThread playing;
+    std::atomic_bool opened = false;
+    QObject::connect(
+        playing.player, &AacPlayer::signalUpdataFormat, playing.player, [&] { opened = true; },
+        Qt::DirectConnection);
 
-    AacPlayer player;
-    QSignalSpy formats(&player, &AacPlayer::signalUpdataFormat);
-    player.initialize();
-    player.playPcm(chunk(8, 0));
-    EXPECT_TRUE(formats.isEmpty());
-    EXPECT_TRUE(log.contains("no default audio device"));
+    EXPECT_TRUE(waitUntil([&] { return opened && flags.size() > 20; })) << qPrintable(log.text());
+    EXPECT_EQ(flags.value(0), AacEncoderDevice::kConfigFlag);
+    EXPECT_FALSE(log.contains("did not answer in time"));
+}
+
+// However the player, the monitor and the microphone find no sound, the log says which way it was, and
+// nothing plays.
+TEST(NoSound, TheLogSaysWhetherTheServerIsAwayDoesNotAnswerOrHasNoDevice)
+{
+    const struct {
+        const char* server;
+        std::function<std::shared_ptr<void>()> arrange;
+        const char* says;
+    } cases[] = {
+        {"away",
+         [] {
+             const QByteArray previous = qgetenv("PULSE_SERVER");
+             qputenv("PULSE_SERVER", "unix:/nonexistent");
+             return std::shared_ptr<void>(nullptr, [previous](void*) { qputenv("PULSE_SERVER", previous); });
+         },
+         "no sound server: "},
+        {"silent", [] { return std::make_shared<SilentSoundServer>(); },
+         "the sound server did not answer in time"},
+        {"without devices",
+         [] {
+             pactl("unload-module module-null-sink");
+             return nullptr;
+         },
+         "no default audio device"},
+    };
+    for (const auto& [server, arrange, says] : cases) {
+        SCOPED_TRACE(server);
+        const std::shared_ptr<void> arranged = arrange();
+        const LogCapture log;
+        WindowsAudioSessionMonitor monitor;
+        monitor.start();
+        MicServer microphone;
+        microphone.onMicStateChanged(true);
+        AacPlayer player;
+        QSignalSpy formats(&player, &AacPlayer::signalUpdataFormat);
+        player.initialize();
+        player.playPcm(chunk(8, 0));
+
+        EXPECT_TRUE(waitUntil([&] { return log.count(says) >= 3; })) << qPrintable(log.text());
+        EXPECT_TRUE(log.contains(QString("Cannot initialize audio output: ") + says));
+        EXPECT_TRUE(formats.isEmpty());
+        for (const char* other :
+             {"no sound server: ", "the sound server did not answer in time", "no default audio device"}) {
+            if (std::string_view(other) != says) {
+                EXPECT_FALSE(log.contains(other)) << other;
+            }
+        }
+    }
 }
 
 TEST(AacDecoding, ConvertsToThePlayersFormatAndSurvivesBadInput)

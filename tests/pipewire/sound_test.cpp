@@ -123,8 +123,10 @@ TEST(PipeWire, SoundBothWaysComesBackAfterTheServerEndedItsStreams)
         tarnix.await("the end of the capture", [] { return endTarnixStreams("Stream/Input/Audio") == 1; });
         tarnix.waitForLog("Audio output lost:", end);
         tarnix.waitForLog("Audio input lost:", end);
-        tarnix.await("the tone gone", [&] { return !speakers.hears(kTone); });
         const int before = packets();
+        // Opened again so soon that the gap may be too short to hear.
+        tarnix.waitForLog("Audio output back", end);
+        tarnix.waitForLog("Audio input back", end);
         tarnix.await("the tone back at the speakers", [&] { return speakers.hears(kTone); });
         tarnix.await("the room's tone at the stick again",
                      [&] { return packets() > before + 20 && hearsTheRoom(stick); });
@@ -154,6 +156,7 @@ TEST(PipeWire, SoundBothWaysComesBackAfterTheServerWasAwayForLong)
     }
     room.emplace(kRoomTone);
     SinkListener speakers("speakers");
+    EXPECT_TRUE(waitUntil([&] { return speakers.hears(kTone); }, 2500ms)) << "as soon as the server is back";
     tarnix.await("the tone back at the speakers", [&] { return speakers.hears(kTone); });
     const auto packets = [&] { return stick.control("microphone")["packets"].toInt(); };
     const int before = packets();

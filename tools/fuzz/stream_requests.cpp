@@ -339,7 +339,6 @@ bool captureOnce()
     std::atomic_bool settled = false;
     const auto settle = [&] { settled = true; };
     QObject::connect(&microphone, &MicServer::sigPacketReady, &microphone, settle, Qt::DirectConnection);
-    QObject::connect(&microphone, &MicServer::sigPacketNotReady, &microphone, settle, Qt::DirectConnection);
     microphone.onMicStateChanged(true);
     for (const auto deadline = std::chrono::steady_clock::now() + 5s;
          !settled && std::chrono::steady_clock::now() < deadline;)

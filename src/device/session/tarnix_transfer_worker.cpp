@@ -93,10 +93,9 @@ void TarnixTransferWorker::createMicrophone()
     const MicServer* microphone = m_microphone.get();
     connect(&m_channel->statusPoller, &UsbCmdFlagDataReceiver::micStateChanged, microphone,
             &MicServer::onMicStateChanged);
+    // A microphone that cannot be opened is tried again: the switch stays where the user put it.
     connect(microphone, &MicServer::sigPacketReady, &m_channel->microphone,
             &MICUsbCmdHandler::onRecvMicDataPacket);
-    connect(microphone, &MicServer::sigPacketNotReady, this,
-            [this] { m_settings.post(&ConfigManager::setRecordState, false); });
 }
 
 void TarnixTransferWorker::destroyTransfer()

@@ -1,6 +1,7 @@
 #include "platform/audio/sound_server.h"
 
 #include "platform/audio/loop_lock.h"
+#include "platform/audio/server_wait.h"
 #include "platform/audio/sound_cancellation.h"
 
 #include <pulse/pulseaudio.h>
@@ -14,12 +15,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::chrono::microseconds kReplyTimeout = 5s;
+// The longest that the server may stay silent while it is waited for: a slow server answers each step in
+// time, one that is stopped or hangs does not.
+constexpr std::chrono::microseconds kSilenceTimeout = 5s;
 constexpr char kDefaultSink[] = "@DEFAULT_SINK@";
 
 struct Output {
     uint32_t index;
     pa_sample_spec format;
+    QByteArray name;
 };
 
 } // namespace
@@ -55,16 +59,19 @@ public:
 
     bool connect()
     {
-        if (!m_context || isCancelled())
-            return false;
+        if (isCancelled())
+            return fail(SoundFailure::GivenUp);
+        if (!m_context)
+            return fail(SoundFailure::Refused, pa_strerror(PA_ERR_INTERNAL));
         pa_context_set_state_callback(m_context, onStateChanged, this);
         if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
             || pa_threaded_mainloop_start(m_loop) < 0) {
-            return false;
+            return fail(SoundFailure::NoServer, serverError());
         }
         const LoopLock lock(m_loop);
-        waitUntil([this] { return isReady() || !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)); });
-        return isReady();
+        if (!waitUntil([this] { return isReady() || !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)); }))
+            return failWaiting();
+        return isReady() || fail(SoundFailure::NoServer, serverError());
     }
 
     bool isConnected() const
@@ -75,31 +82,20 @@ public:
         return isReady();
     }
 
-    QString lastError() const
+    QByteArray watchedOutput() const
     {
-        if (!m_context)
-            return pa_strerror(PA_ERR_INTERNAL);
         const LoopLock lock(m_loop);
-        const int code = pa_context_errno(m_context);
-        return pa_strerror(code == PA_OK ? PA_ERR_TIMEOUT : code);
+        return m_watched ? m_watched->name : QByteArray();
     }
 
-    std::optional<DefaultDevices> defaultDevices()
-    {
-        const LoopLock lock(m_loop);
-        std::optional<DefaultDevices> devices;
-        const auto store = [](pa_context*, const pa_server_info* info, void* result) {
-            if (info)
-                *static_cast<decltype(devices)*>(result)
-                    = {info->default_sink_name, info->default_source_name};
-        };
-        await(pa_context_get_server_info(m_context, store, &devices));
-        return devices;
-    }
+    SoundFailure failure() const { return m_failure; }
+    QString errorString() const { return describe(m_failure, m_error); }
 
     bool subscribe(ChangeHandler handler)
     {
         const LoopLock lock(m_loop);
+        if (!isReady())
+            return fail(SoundFailure::NoServer, serverError());
         m_handler = std::move(handler);
         pa_context_set_subscribe_callback(m_context, onEvent, this);
         const auto events = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK);
@@ -113,13 +109,18 @@ public:
             if (end <= 0)
                 static_cast<Connection*>(self)->m_watched = outputOf(info);
         };
-        return await(pa_context_get_sink_info_by_name(m_context, kDefaultSink, store, this)) && m_watched;
+        m_watched.reset();
+        if (!isReady())
+            return fail(SoundFailure::NoServer, serverError());
+        if (!await(pa_context_get_sink_info_by_name(m_context, kDefaultSink, store, this)))
+            return false;
+        return m_watched || fail(SoundFailure::NoDevice, QStringLiteral("no default audio device"));
     }
 
 private:
     static std::optional<Output> outputOf(const pa_sink_info* info)
     {
-        return info ? std::optional(Output{info->index, info->sample_spec}) : std::nullopt;
+        return info ? std::optional(Output{info->index, info->sample_spec, info->name}) : std::nullopt;
     }
 
     static void onStateChanged(pa_context* context, void* data)
@@ -127,7 +128,7 @@ private:
         auto* self = static_cast<Connection*>(data);
         if (self->m_handler && pa_context_get_state(context) == PA_CONTEXT_FAILED)
             self->m_handler(OutputChange::ServerShutdown);
-        pa_threaded_mainloop_signal(self->m_loop, 0);
+        self->heard();
     }
 
     // Most events are about volume or the default input, so look at the output itself to see what changed.
@@ -153,46 +154,56 @@ private:
 
     bool isReady() const { return pa_context_get_state(m_context) == PA_CONTEXT_READY; }
 
-    /// After this, the operation's callback has run or never will.
+    /// After this, the operation's callback has run or never will. False, with the reason kept, when it did
+    /// not succeed.
     bool await(pa_operation* operation)
     {
         if (!operation)
-            return false;
-        const auto wake = [](pa_operation*, void* loop) {
-            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-        };
-        pa_operation_set_state_callback(operation, wake, m_loop);
-        waitUntil([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
+            return fail(SoundFailure::Refused, serverError());
+        const auto wake = [](pa_operation*, void* self) { static_cast<Connection*>(self)->heard(); };
+        pa_operation_set_state_callback(operation, wake, this);
+        const bool answered
+            = waitUntil([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
 
         const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
         pa_operation_cancel(operation);
         pa_operation_unref(operation);
-        return done;
+        if (done)
+            return true;
+        if (!answered)
+            return failWaiting();
+        return fail(isReady() ? SoundFailure::Refused : SoundFailure::NoServer, serverError());
     }
 
-    void waitUntil(const std::function<bool()>& condition)
+    /// False when the server stayed silent for too long first, or the wait was given up.
+    bool waitUntil(const std::function<bool()>& condition)
     {
-        m_timedOut = false;
-        const auto expire = [](pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
-            auto* self = static_cast<Connection*>(data);
-            self->m_timedOut = true;
-            pa_threaded_mainloop_signal(self->m_loop, 0);
-        };
-        pa_time_event* timer
-            = pa_context_rttime_new(m_context, pa_rtclock_now() + kReplyTimeout.count(), expire, this);
-        while (!condition() && !m_timedOut && !isCancelled())
-            pa_threaded_mainloop_wait(m_loop);
-        pa_threaded_mainloop_get_api(m_loop)->time_free(timer);
+        return m_wait.until(m_loop, m_context, m_cancellation.get(), condition);
     }
+
+    void heard() { m_wait.heard(m_loop); }
 
     bool isCancelled() const { return m_cancellation && m_cancellation->isCancelled(); }
+
+    QString serverError() const { return pa_strerror(pa_context_errno(m_context)); }
+
+    bool fail(SoundFailure failure, const QString& detail = {})
+    {
+        m_failure = failure;
+        m_error = detail;
+        return false;
+    }
+
+    bool failWaiting() { return fail(isCancelled() ? SoundFailure::GivenUp : SoundFailure::NoAnswer); }
 
     const std::shared_ptr<SoundCancellation> m_cancellation;
     pa_threaded_mainloop* const m_loop;
     pa_context* const m_context;
     ChangeHandler m_handler;
     std::optional<Output> m_watched;
-    bool m_timedOut = false;
+    ServerWait m_wait{kSilenceTimeout};
+    SoundFailure m_failure = SoundFailure::None; ///< of the last call that failed
+    QString m_error;
 };
 
 SoundServer::SoundServer(std::shared_ptr<SoundCancellation> cancellation)
@@ -212,24 +223,29 @@ bool SoundServer::isConnected() const
     return m_connection->isConnected();
 }
 
-QString SoundServer::lastError() const
+SoundFailure SoundServer::failure() const
 {
-    return m_connection->lastError();
+    return m_connection->failure();
 }
 
-std::optional<SoundServer::DefaultDevices> SoundServer::defaultDevices()
+QString SoundServer::errorString() const
 {
-    return isConnected() ? m_connection->defaultDevices() : std::nullopt;
+    return m_connection->errorString();
 }
 
 bool SoundServer::subscribe(ChangeHandler handler)
 {
-    return isConnected() && m_connection->subscribe(std::move(handler));
+    return m_connection->subscribe(std::move(handler));
 }
 
 bool SoundServer::watchDefaultOutput()
 {
-    return isConnected() && m_connection->watchDefaultOutput();
+    return m_connection->watchDefaultOutput();
+}
+
+QByteArray SoundServer::watchedOutput() const
+{
+    return m_connection->watchedOutput();
 }
 
 } // namespace platform

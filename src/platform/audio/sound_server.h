@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/audio/sound_failure.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 namespace platform {
 
@@ -15,18 +16,12 @@ class SoundCancellation;
 enum class OutputChange { Replaced = 0, ServerShutdown = 1, FormatChanged = 2 };
 
 /// A connection to the desktop's sound server (PulseAudio, or PipeWire in its place).
-/// Use it from one thread, never the GUI thread: a call can wait for the server for a few seconds, and
-/// none longer. A cancellation ends the wait at once.
+/// Use it from one thread, never the GUI thread: a call waits for the server as long as it answers each step
+/// within a few seconds. A cancellation ends the wait at once.
 class SoundServer {
 public:
     /// Called on the connection's own thread, and not after the destructor has returned.
     using ChangeHandler = std::function<void(OutputChange)>;
-
-    /// The same names as `QAudioDevice::id`.
-    struct DefaultDevices {
-        QByteArray output;
-        QByteArray input;
-    };
 
     explicit SoundServer(std::shared_ptr<SoundCancellation> cancellation = nullptr);
     ~SoundServer();
@@ -34,14 +29,16 @@ public:
     /// Never starts a server.
     bool connect();
     bool isConnected() const;
-    QString lastError() const;
-
-    std::optional<DefaultDevices> defaultDevices();
+    /// Why the last call that failed did.
+    SoundFailure failure() const;
+    QString errorString() const;
 
     /// Reports changes from now on, relative to the output that `watchDefaultOutput` last found.
     bool subscribe(ChangeHandler handler);
-    /// False when there is no output. Its arrival is then reported as a change.
+    /// False when there is no output (`SoundFailure::NoDevice`). Its arrival is then reported as a change.
     bool watchDefaultOutput();
+    /// The server's name for the output watched now; empty for none.
+    QByteArray watchedOutput() const;
 
 private:
     class Connection;

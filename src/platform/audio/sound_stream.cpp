@@ -1,9 +1,9 @@
 #include "platform/audio/sound_stream.h"
 
 #include "platform/audio/loop_lock.h"
+#include "platform/audio/server_wait.h"
 #include "platform/audio/sound_cancellation.h"
 
-#include <QDeadlineTimer>
 #include <QIODevice>
 
 #include <pulse/pulseaudio.h>
@@ -20,7 +20,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::chrono::milliseconds kReplyTimeout = 3s;
+// The longest that the server may stay silent while it is waited for. A slow server answers each step of a
+// connection in time, however many steps there are; one that is stopped or hangs does not.
+constexpr std::chrono::microseconds kSilenceTimeout = 3s;
 constexpr pa_usec_t kLongestCapturedHold = 1'000'000; // recorded sound beyond this is the server's to drop
 constexpr qsizetype kMostCapturedPerMove = 64 * 1024; // the rest follows on the next turn of the event loop
 constexpr char kStreamName[] = "Tarnix";
@@ -112,40 +114,36 @@ public:
         if (!connectToServer())
             return false;
         const LoopLock lock(m_loop);
-        const QDeadlineTimer deadline(kReplyTimeout);
-        waitUntil(deadline, [this] {
+        const bool answered = waitUntil([this] {
             const pa_context_state_t state = pa_context_get_state(m_context);
             return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
         });
+        if (!answered)
+            return failWaiting();
         if (pa_context_get_state(m_context) != PA_CONTEXT_READY)
-            return fail(serverError());
-        if (!findDevice(deviceName, deadline)) {
-            return fail(deviceName.isEmpty() ? QStringLiteral("no default device")
-                                             : "no device " + QString::fromUtf8(deviceName));
-        }
-        return true;
+            return fail(SoundFailure::NoServer, serverError());
+        return findDevice(deviceName);
     }
 
     bool start(const QAudioFormat& format, qsizetype bufferBytes)
     {
         if (!m_device)
-            return fail(QStringLiteral("not open"));
+            return fail(SoundFailure::Refused, QStringLiteral("not open"));
         const pa_sample_spec spec = specOf(format);
         if (!m_device->supports(format) || !pa_sample_spec_valid(&spec))
-            return fail(QStringLiteral("format not supported"));
+            return fail(SoundFailure::Refused, QStringLiteral("format not supported"));
 
         const LoopLock lock(m_loop);
         m_stream = pa_stream_new(m_context, kStreamName, &spec, nullptr);
         if (!m_stream)
-            return fail(serverError());
+            return failOnServer();
         pa_stream_set_state_callback(m_stream, onStreamState, this);
         if (!connectStream(spec, bufferBytes))
-            return fail(serverError());
-
-        const QDeadlineTimer deadline(kReplyTimeout);
-        waitUntil(deadline, [this] { return pa_stream_get_state(m_stream) != PA_STREAM_CREATING; });
+            return failOnServer();
+        if (!waitUntil([this] { return pa_stream_get_state(m_stream) != PA_STREAM_CREATING; }))
+            return failWaiting();
         if (pa_stream_get_state(m_stream) != PA_STREAM_READY)
-            return fail(serverError());
+            return failOnServer();
         m_started = true;
         return true;
     }
@@ -233,11 +231,12 @@ public:
     }
 
     /// Why the stream did not open or start, or why it stopped.
-    QString errorString() const { return m_error; }
+    QString errorString() const { return describe(m_failure, m_error); }
+    SoundFailure failure() const { return m_failure; }
 
     void takeLoss()
     {
-        m_error = QStringLiteral("the sound server or the device went away");
+        fail(SoundFailure::Lost, {});
         close();
     }
 
@@ -247,21 +246,22 @@ private:
     bool connectToServer()
     {
         if (isCancelled())
-            return fail(QStringLiteral("given up"));
+            return fail(SoundFailure::GivenUp, {});
         m_loop = pa_threaded_mainloop_new();
         if (m_loop && m_cancellation)
             m_cancellation->add(m_loop);
         m_context = m_loop ? pa_context_new(pa_threaded_mainloop_get_api(m_loop), kStreamName) : nullptr;
         if (!m_context)
-            return fail(pa_strerror(PA_ERR_INTERNAL));
+            return fail(SoundFailure::Refused, pa_strerror(PA_ERR_INTERNAL));
         pa_context_set_state_callback(m_context, onContextState, this);
         if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
             || pa_threaded_mainloop_start(m_loop) < 0)
-            return fail(serverError());
+            return fail(SoundFailure::NoServer, serverError());
         return true;
     }
 
-    bool findDevice(const QByteArray& name, const QDeadlineTimer& deadline)
+    /// With the loop's lock held.
+    bool findDevice(const QByteArray& name)
     {
         const bool playback = m_direction == Direction::Playback;
         const QByteArray wanted
@@ -271,15 +271,21 @@ private:
                                        : pa_context_get_source_info_by_name(m_context, wanted.constData(),
                                                                             onDevice<pa_source_info>, this);
         if (!query)
-            return false;
-        const auto wake = [](pa_operation*, void* loop) {
-            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-        };
-        pa_operation_set_state_callback(query, wake, m_loop);
-        waitUntil(deadline, [query] { return pa_operation_get_state(query) != PA_OPERATION_RUNNING; });
+            return failOnServer();
+        const auto wake = [](pa_operation*, void* data) { static_cast<Connection*>(data)->heard(); };
+        pa_operation_set_state_callback(query, wake, this);
+        const bool answered
+            = waitUntil([query] { return pa_operation_get_state(query) != PA_OPERATION_RUNNING; });
         pa_operation_cancel(query);
         pa_operation_unref(query);
-        return m_device.has_value();
+        if (m_device)
+            return true;
+        if (!answered)
+            return failWaiting();
+        if (pa_context_get_state(m_context) != PA_CONTEXT_READY)
+            return fail(SoundFailure::NoServer, serverError());
+        return fail(SoundFailure::NoDevice, name.isEmpty() ? QStringLiteral("no default audio device")
+                                                           : "no audio device " + QString::fromUtf8(name));
     }
 
     bool connectStream(const pa_sample_spec& spec, qsizetype bufferBytes)
@@ -312,7 +318,7 @@ private:
         auto* self = static_cast<Connection*>(data);
         if (end == 0 && info)
             self->m_device = deviceOf(*info);
-        pa_threaded_mainloop_signal(self->m_loop, 0);
+        self->heard();
     }
 
     static void onContextState(pa_context* context, void* data)
@@ -320,7 +326,7 @@ private:
         auto* self = static_cast<Connection*>(data);
         if (isOver(pa_context_get_state(context)))
             self->postLoss();
-        pa_threaded_mainloop_signal(self->m_loop, 0);
+        self->heard();
     }
 
     static void onStreamState(pa_stream* stream, void* data)
@@ -328,7 +334,7 @@ private:
         auto* self = static_cast<Connection*>(data);
         if (isOver(pa_stream_get_state(stream)))
             self->postLoss();
-        pa_threaded_mainloop_signal(self->m_loop, 0);
+        self->heard();
     }
 
     static void onMoreWanted(pa_stream*, size_t, void* data) { static_cast<Connection*>(data)->postMove(); }
@@ -347,36 +353,36 @@ private:
                 m_owner, [owner = m_owner] { owner->onLost(); }, Qt::QueuedConnection);
     }
 
-    /// With the loop's lock held. False when the deadline passed first.
-    bool waitUntil(const QDeadlineTimer& deadline, const std::function<bool()>& condition)
+    /// False when the server stayed silent for too long first, or the wait was given up.
+    bool waitUntil(const std::function<bool()>& condition)
     {
-        m_timedOut = false;
-        const auto expire = [](pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
-            auto* self = static_cast<Connection*>(data);
-            self->m_timedOut = true;
-            pa_threaded_mainloop_signal(self->m_loop, 0);
-        };
-        const auto remaining = pa_usec_t(std::max<qint64>(deadline.remainingTime(), 0)) * PA_USEC_PER_MSEC;
-        pa_time_event* timer = pa_context_rttime_new(m_context, pa_rtclock_now() + remaining, expire, this);
-        while (timer && !condition() && !m_timedOut && !isCancelled())
-            pa_threaded_mainloop_wait(m_loop);
-        if (timer)
-            pa_threaded_mainloop_get_api(m_loop)->time_free(timer);
-        return condition();
+        return m_wait.until(m_loop, m_context, m_cancellation.get(), condition);
     }
+
+    void heard() { m_wait.heard(m_loop); }
 
     bool isCancelled() const { return m_cancellation && m_cancellation->isCancelled(); }
 
     QString serverError() const
     {
-        const int code = m_context ? pa_context_errno(m_context) : PA_ERR_INTERNAL;
-        return pa_strerror(code == PA_OK ? PA_ERR_TIMEOUT : code);
+        return pa_strerror(m_context ? pa_context_errno(m_context) : PA_ERR_INTERNAL);
     }
 
-    bool fail(const QString& reason)
+    bool fail(SoundFailure failure, const QString& detail)
     {
-        m_error = reason;
+        m_failure = failure;
+        m_error = detail;
         return false;
+    }
+
+    /// For a wait that ended without its answer.
+    bool failWaiting() { return fail(isCancelled() ? SoundFailure::GivenUp : SoundFailure::NoAnswer, {}); }
+
+    /// For a request that the server refused, or could not take as it went.
+    bool failOnServer()
+    {
+        const bool gone = pa_context_get_state(m_context) != PA_CONTEXT_READY;
+        return fail(gone ? SoundFailure::NoServer : SoundFailure::Refused, serverError());
     }
 
     const Direction m_direction;
@@ -386,11 +392,12 @@ private:
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
     std::optional<SoundDevice> m_device;
+    ServerWait m_wait{kSilenceTimeout};
     bool m_started = false; ///< READY once; a later end is a loss
-    bool m_timedOut = false;
     std::atomic_bool m_movePosted = false;
     std::atomic_bool m_lossPosted = false;
-    QString m_error; // owner's thread
+    SoundFailure m_failure = SoundFailure::None; // owner's thread
+    QString m_error;                             // owner's thread
 };
 
 SoundStream::SoundStream(Direction direction, std::shared_ptr<SoundCancellation> cancellation,
@@ -446,6 +453,11 @@ bool SoundStream::isRunning() const
 QString SoundStream::errorString() const
 {
     return m_connection->errorString();
+}
+
+SoundFailure SoundStream::failure() const
+{
+    return m_connection->failure();
 }
 
 void SoundStream::move()

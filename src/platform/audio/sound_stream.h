@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/audio/sound_failure.h"
+
 #include <QAudioFormat>
 #include <QByteArray>
 #include <QList>
@@ -31,8 +33,8 @@ struct SoundDevice {
 
 /// One stream of sound to or from the desktop's sound server, over a connection of its own, so that a new
 /// stream reaches the server however long it was away. Lives on the thread that creates it; the sound moves
-/// on that thread, which needs an event loop, and must not be the GUI thread: no call waits for the server
-/// longer than three seconds, and a cancellation ends the wait at once.
+/// on that thread, which needs an event loop, and must not be the GUI thread: a call waits for the server
+/// as long as it answers each step within three seconds, and a cancellation ends the wait at once.
 /// A stream is opened and started once; open another one after `stop` or `lost`.
 class SoundStream : public QObject {
     Q_OBJECT
@@ -59,7 +61,9 @@ public:
 
     /// From a successful `start` until `stop` or `lost`.
     bool isRunning() const;
+    /// Why `open` or `start` failed, or why the stream was lost.
     QString errorString() const;
+    SoundFailure failure() const;
 
 signals:
     /// The server or the device went away; the stream has stopped. Emitted once.

@@ -7,7 +7,10 @@
 #include "ui/device_window/os_form.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QLineEdit>
+
+#include <optional>
 
 namespace {
 
@@ -106,6 +109,48 @@ TEST(SessionOnDesktop, TheMicrophoneIsLentOnlyWhileItsSwitchIsOn)
     EXPECT_TRUE(waitUntil([] {
         return run("pactl", {"list", "short", "source-outputs"}).output.count("protocol-native") == 0;
     }));
+}
+
+// However the sound server fails, the microphone's switch stays where the user left it: switched in quick
+// succession while the server is away, the microphone is lent once the server is back exactly when the
+// switch was left on.
+TEST(SessionOnDesktop, TheMicrophonesSwitchStandsWhileTheSoundServerIsAway)
+{
+    constexpr int kTone = 660;
+    std::optional<RoomTone> room(kTone);
+    const RunningSession session({{"microphone", true}},
+                                 [](ConfigManager& config) { config.setRecordState(true); });
+    const auto heard = [&](const char* what) { return session.stick.control("microphone")[what].toDouble(); };
+    const auto hearsTheRoom = [&] { return std::abs(heard("frequency") - kTone) < 30; };
+    const auto lent = [] {
+        return run("pactl", {"list", "short", "source-outputs"}).output.count("protocol-native") > 0;
+    };
+    ASSERT_TRUE(waitUntil(hearsTheRoom));
+
+    const QList<QList<bool>> sequences = {
+        {false, true}, {true}, {true, false}, {false, true, false, true}, {true, false}, {true, false, true}};
+    for (const QList<bool>& switches : sequences) {
+        SCOPED_TRACE(testing::PrintToString(switches));
+        {
+            SoundServerOutage outage;
+            room.reset(); // it ends with its server
+            for (const bool on : switches) {
+                session.config()->setRecordState(on);
+                // Within a second in all, and each switch read by the stick's status poller.
+                const QDeadlineTimer read(300ms);
+                ASSERT_TRUE(waitUntil([&] { return read.hasExpired(); }, 1s));
+            }
+        }
+        room.emplace(kTone);
+        const bool on = switches.last();
+        EXPECT_EQ(session.config()->getRecordState(), on);
+        if (on) {
+            const double before = heard("packets");
+            EXPECT_TRUE(waitUntil([&] { return heard("packets") > before + 20 && hearsTheRoom(); }));
+        } else {
+            EXPECT_FALSE(waitUntil(lent, 3s)) << "past the longest interval between two tries";
+        }
+    }
 }
 
 // Typing a password for one stick while another one comes up with its screen.

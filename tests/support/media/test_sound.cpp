@@ -21,6 +21,15 @@ QString soundServerPidFile()
     return qEnvironmentVariable("TARNIX_SANDBOX") + "/sound-server.pid";
 }
 
+QByteArray soundServerPid()
+{
+    QFile pidFile(soundServerPidFile());
+    const QByteArray pid = pidFile.open(QIODevice::ReadOnly) ? pidFile.readAll().trimmed() : QByteArray();
+    if (pid.isEmpty() || !QFile::exists("/proc/" + pid))
+        qFatal("the sandbox has no sound server");
+    return pid;
+}
+
 bool soundServerAnswers()
 {
     return run("pactl", {"info"}).succeeded();
@@ -93,10 +102,9 @@ bool SinkListener::hears(double frequency)
 
 SoundServerOutage::SoundServerOutage()
 {
-    QFile pidFile(soundServerPidFile());
-    const QByteArray pid = pidFile.open(QIODevice::ReadOnly) ? pidFile.readAll().trimmed() : QByteArray();
+    const QByteArray pid = soundServerPid();
     QFile commandLine("/proc/" + pid + "/cmdline");
-    if (pid.isEmpty() || !commandLine.open(QIODevice::ReadOnly))
+    if (!commandLine.open(QIODevice::ReadOnly))
         qFatal("the sandbox has no sound server");
     for (const QByteArray& word : commandLine.readAll().split('\0'))
         m_command.append(QString::fromLocal8Bit(word));
@@ -136,6 +144,24 @@ void SoundServerOutage::end()
     };
     if (!waitUntil(restored))
         qFatal("the sound server did not come back");
+}
+
+SoundServerFreeze::SoundServerFreeze()
+    : m_pid(soundServerPid())
+{
+    if (!run("kill", {"-STOP", m_pid}).succeeded())
+        qFatal("cannot stop the sound server");
+}
+
+SoundServerFreeze::~SoundServerFreeze()
+{
+    thaw();
+}
+
+void SoundServerFreeze::thaw()
+{
+    if (!m_pid.isEmpty() && !run("kill", {"-CONT", std::exchange(m_pid, {})}).succeeded())
+        qFatal("cannot thaw the sound server");
 }
 
 RoomTone::RoomTone(int frequency)
@@ -189,6 +215,54 @@ SilentSoundServer::SilentSoundServer()
 SilentSoundServer::~SilentSoundServer()
 {
     qputenv("PULSE_SERVER", m_previous);
+}
+
+SlowSoundServer::SlowSoundServer(std::chrono::milliseconds oneWay)
+    : m_oneWay(oneWay)
+    , m_previous(qgetenv("PULSE_SERVER"))
+{
+    const QString path = qEnvironmentVariable("TARNIX_SANDBOX") + "/slow-sound-server";
+    QLocalServer::removeServer(path);
+    if (!m_server.listen(path))
+        qFatal("cannot listen at %s", qPrintable(path));
+    QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] {
+        while (QLocalSocket* program = m_server.nextPendingConnection()) {
+            auto* server = new QLocalSocket(program);
+            server->connectToServer(sandboxSoundServer().mid(QStringLiteral("unix:").size()));
+            QObject::connect(program, &QLocalSocket::readyRead, program,
+                             [=, this] { carry(program, server); });
+            QObject::connect(server, &QLocalSocket::readyRead, program,
+                             [=, this] { carry(server, program); });
+            QObject::connect(program, &QLocalSocket::disconnected, program, &QObject::deleteLater);
+            QObject::connect(server, &QLocalSocket::disconnected, program,
+                             &QLocalSocket::disconnectFromServer);
+        }
+    });
+    m_delivery.setInterval(10);
+    m_delivery.callOnTimeout([this] { deliver(); });
+    m_delivery.start();
+    qputenv("PULSE_SERVER", "unix:" + path.toLocal8Bit());
+}
+
+SlowSoundServer::~SlowSoundServer()
+{
+    qputenv("PULSE_SERVER", m_previous);
+}
+
+void SlowSoundServer::carry(QLocalSocket* from, QLocalSocket* to)
+{
+    Piece piece{{}, to, from->readAll()};
+    piece.sent.start();
+    m_pieces.append(std::move(piece));
+}
+
+void SlowSoundServer::deliver()
+{
+    while (!m_pieces.isEmpty() && m_pieces.first().sent.hasExpired(m_oneWay.count())) {
+        const Piece piece = m_pieces.takeFirst();
+        if (piece.to)
+            piece.to->write(piece.data);
+    }
 }
 
 LoopPauses::LoopPauses()

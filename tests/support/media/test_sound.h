@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 
@@ -52,6 +54,21 @@ private:
     QStringList m_command;
 };
 
+/// Stops the sandbox's sound server in its tracks while it lives, as a debugger or a stalled machine would:
+/// it keeps its connections and answers nothing.
+class SoundServerFreeze {
+public:
+    SoundServerFreeze();
+    /// Thaws the server if `thaw` did not.
+    ~SoundServerFreeze();
+    Q_DISABLE_COPY_MOVE(SoundServerFreeze)
+
+    void thaw();
+
+private:
+    QByteArray m_pid;
+};
+
 /// Sounds a tone in the room that the sandbox's microphone hears, while it lives.
 class RoomTone {
 public:
@@ -79,6 +96,32 @@ public:
 
 private:
     QLocalServer m_server;
+    QByteArray m_previous;
+};
+
+/// A way to the sandbox's sound server that takes `oneWay` to carry each piece of data, as a server that
+/// answers slowly, for the program's new connections while it lives. Lives on the thread that makes it, which
+/// has to run its event loop.
+class SlowSoundServer {
+public:
+    explicit SlowSoundServer(std::chrono::milliseconds oneWay);
+    ~SlowSoundServer();
+    Q_DISABLE_COPY_MOVE(SlowSoundServer)
+
+private:
+    struct Piece {
+        QElapsedTimer sent;
+        QPointer<QLocalSocket> to;
+        QByteArray data;
+    };
+
+    void carry(QLocalSocket* from, QLocalSocket* to);
+    void deliver();
+
+    const std::chrono::milliseconds m_oneWay;
+    QLocalServer m_server;
+    QList<Piece> m_pieces; ///< in the order in which they came
+    QTimer m_delivery;
     QByteArray m_previous;
 };
 
