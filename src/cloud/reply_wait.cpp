@@ -37,6 +37,38 @@ bool waitForReply(QNetworkReply& reply, std::optional<std::chrono::milliseconds>
     return false;
 }
 
+ReplyBody readReply(QNetworkReply& reply, qsizetype maxBytes, std::optional<std::chrono::milliseconds> limit)
+{
+    ReplyBody body;
+    // Qt would otherwise hold whatever the server sends until it is read.
+    reply.setReadBufferSize(maxBytes + 1);
+    const auto take = [&] {
+        if (body.end == ReplyBody::TooLarge)
+            return;
+        body.bytes += reply.read(maxBytes + 1 - body.bytes.size());
+        if (body.bytes.size() > maxBytes) {
+            body.end = ReplyBody::TooLarge;
+            reply.abort();
+        }
+    };
+    QObject reading;
+    QObject::connect(&reply, &QNetworkReply::metaDataChanged, &reading, [&] {
+        if (reply.header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxBytes) {
+            body.end = ReplyBody::TooLarge;
+            reply.abort();
+        }
+    });
+    QObject::connect(&reply, &QNetworkReply::readyRead, &reading, take);
+
+    if (!waitForReply(reply, limit) && body.end != ReplyBody::TooLarge)
+        return {};
+    take();
+    if (body.end == ReplyBody::TooLarge)
+        return {.end = ReplyBody::TooLarge};
+    body.end = ReplyBody::Whole;
+    return body;
+}
+
 int httpStatus(const QNetworkReply& reply)
 {
     return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -101,7 +101,7 @@ UpdateFlow::Answer UpdateFlow::askServer(const QString& language)
     bool ok = false;
     const QJsonObject reply
         = NetRequestManager().get(NetRequestManager::OtaDeviceUpgrade, query, &ok, kCheckTimeout);
-    if (!ok || reply["code"].toInt() != 0)
+    if (!ok)
         return {.tip = tr("检查更新失败，请稍后重试")};
     if (reply["data"].toObject().isEmpty())
         return {.tip = tr("当前已是最新版本")};
