@@ -10,6 +10,7 @@
 #include "support/widgets/widget_checks.h"
 #include "ui/common/confirm_dialog.h"
 
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -128,6 +129,55 @@ TEST_F(Update, ACheckWithoutAnOfferSaysWhyUnlessItIsSilent)
     QFile::remove(ProductSettings::filePath());
     flow.checkVersionUpdate(false);
     EXPECT_TRUE(tips.value(0).contains("product.ini"));
+}
+
+TEST_F(Update, OffersOnlyANewerVersionThatComesWithItsPackage)
+{
+    setInterfaceLanguage("en_US");
+    const QString url = cloud.packageUrl().toString();
+    const QString latest = "Latest version installed";
+    const QString failed = "The update check failed. Try again later";
+    const std::tuple<QJsonValue, QJsonValue, QString> cases[] = {
+        {"9.0.0", url, "Latest Version v9.0.0"},
+        {"2.0.10", url, "Latest Version v2.0.10"},
+        {"2.0.1", url, latest},
+        {"2.0.1.0", url, latest},
+        {"1.99.99", url, latest},
+        {QJsonValue::Undefined, url, failed},
+        {"", url, failed},
+        {9, url, failed},
+        {"v9.0.0", url, failed},
+        {"9.0.0\n[2026-01-01 00:00:00.000] [INFO] forged", url, failed},
+        {"9.0.0", QJsonValue::Undefined, failed},
+        {"9.0.0", "", failed},
+        {"9.0.0", "file:///etc/passwd", failed},
+        {"9.0.0", "no address", failed},
+    };
+    QString title;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, &user, [&title] {
+        if (auto* dialog = qobject_cast<UpdateDialog*>(QApplication::activeModalWidget())) {
+            title = child<QLabel>(*dialog, "titleLabel")->text();
+            dialog->reject();
+        }
+    });
+    user.start(5ms);
+    for (const auto& [version, packageUrl, shown] : cases) {
+        QJsonObject data{{"description", "<p>Notes</p>"}};
+        if (!version.isUndefined())
+            data["versionTag"] = version;
+        if (!packageUrl.isUndefined())
+            data["completePackage"] = QJsonObject{{"url", packageUrl}};
+        const QJsonObject answer{{"code", 0}, {"data", data}};
+        cloud.spoil("check", "answer 200\n" + QJsonDocument(answer).toJson(QJsonDocument::Compact));
+
+        const LogCapture log;
+        flow.checkVersionUpdate(false);
+        EXPECT_EQ(std::exchange(title, {}) + std::exchange(tips, {}).join(' '), shown)
+            << qPrintable(QJsonDocument(data).toJson(QJsonDocument::Compact));
+        for (const QString& line : log.lines())
+            EXPECT_FALSE(line.contains('\n'));
+    }
 }
 
 TEST_F(Update, AWaitingCheckIgnoresASecondOneAndEndsSilentlyAtExit)
