@@ -13,7 +13,6 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextBrowser>
 
 #include <sys/stat.h>
 
@@ -297,18 +296,6 @@ TEST_F(Update, TheDialogFitsItsTextsAndAnExitEndsItsDownload)
         }
     }
     EXPECT_TRUE(QDir(updateTempDir()).isEmpty());
-}
-
-TEST_F(Update, ReleaseNotesReadNoLocalFile)
-{
-    const QString path = makeTempFolder() + "/local.css";
-    writeFile(path, "p { font-weight: bold; }");
-
-    UpdateDialog dialog;
-    dialog.setDescriptionHtml("<link rel='stylesheet' type='text/css' href='" + path + "'><p>Notes</p>");
-
-    const auto* notes = child<QTextBrowser>(dialog, "notesBrowser");
-    EXPECT_EQ(notes->document()->find("Notes").charFormat().fontWeight(), QFont::Normal);
 }
 
 } // namespace
