@@ -29,7 +29,7 @@ bool isVerified(const QDir& folder)
         UpdatePackageVerifier(folder).verify();
         return true;
     } catch (const std::exception& error) {
-        qCritical() << "verify signature failed:" << error.what();
+        qCritical() << "verify signature failed:" << logText(error.what());
         return false;
     }
 }

@@ -1,5 +1,7 @@
 #include "services/peripherals/camera_formats.h"
 
+#include "core/log_text.h"
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -80,7 +82,7 @@ QJsonObject describeRates(const CameraFormat& format)
 
 std::optional<QJsonObject> describeCamera(const CameraInfo& camera, qsizetype id, const QString& defaultName)
 {
-    qWarning() << camera.description << ":" << QString::fromLocal8Bit(camera.id);
+    qWarning() << logText(camera.description) << ":" << logText(QString::fromLocal8Bit(camera.id));
     QJsonArray sizes;
     QJsonArray rates;
     for (const CameraFormat& format : camera.formats) {
@@ -94,7 +96,7 @@ std::optional<QJsonObject> describeCamera(const CameraInfo& camera, qsizetype id
 
     const QString name = camera.description.toLower();
     if (sizes.isEmpty()) {
-        qWarning() << name << " no matching resolution available";
+        qWarning() << logText(name) << " no matching resolution available";
         return std::nullopt;
     }
     return QJsonObject{
@@ -148,6 +150,6 @@ QByteArray describeCameras(const QList<CameraInfo>& cameras)
             list.append(*description);
     }
     const QByteArray text = QJsonDocument(list).toJson(QJsonDocument::Compact);
-    qWarning().noquote() << "result :" << text;
+    qWarning().noquote() << "result :" << logText(text);
     return text;
 }
