@@ -62,7 +62,7 @@ public:
 
     ReleaseNotes read()
     {
-        while (m_at < m_html.size()) {
+        while (m_at < m_html.size() && !m_notes.cut) {
             if (m_html[m_at] == u'<' && m_at + 1 < m_html.size())
                 readMarkup();
             else
@@ -249,6 +249,7 @@ private:
         if (lastCharacter() != u' ')
             return;
         m_block.runs.last().text.chop(1);
+        --m_blockLength;
         if (m_block.runs.last().text.isEmpty())
             m_block.runs.removeLast();
     }
@@ -257,11 +258,25 @@ private:
 
     void append(QChar character)
     {
+        if (m_notes.cut)
+            return;
+        if (m_blockLength == ReleaseNotes::kMaxBlockLength) {
+            const BlockKind kind = m_block.kind;
+            endBlock();
+            m_block.kind = kind;
+            m_block.continued = true;
+        }
+        ++m_blockLength;
         const bool bold = m_bold > 0;
         const bool italic = m_italic > 0;
         if (m_block.runs.isEmpty() || m_block.runs.last().bold != bold || m_block.runs.last().italic != italic
-            || m_block.runs.last().link != m_link)
+            || m_block.runs.last().link != m_link) {
+            if (++m_runs > ReleaseNotes::kMaxRuns) {
+                m_notes.cut = true;
+                return;
+            }
             m_block.runs.append({.bold = bold, .italic = italic, .link = m_link});
+        }
         m_block.runs.last().text += character;
     }
 
@@ -275,9 +290,15 @@ private:
     void endBlock()
     {
         dropTrailingSpace();
-        if (!m_block.runs.isEmpty() || m_block.kind != BlockKind::Paragraph)
+        if (m_block.runs.isEmpty() && m_block.kind == BlockKind::Paragraph) {
+            // nothing to show
+        } else if (m_notes.blocks.size() == ReleaseNotes::kMaxBlocks) {
+            m_notes.cut = true;
+        } else {
             m_notes.blocks.append(std::move(m_block));
+        }
         m_block = {};
+        m_blockLength = 0;
     }
 
     static QString decodeEntities(QStringView text);
@@ -290,6 +311,8 @@ private:
     int m_italic = 0;
     int m_listDepth = 0;
     BlockKind m_listKind = BlockKind::Bullet;
+    qsizetype m_blockLength = 0;
+    qsizetype m_runs = 0;
     QUrl m_link;
 };
 
@@ -337,11 +360,14 @@ QString NotesReader::decodeEntities(QStringView text)
 }
 
 /// Items carry their marks as text, hanging left of the item's lines: a document's own lists number
-/// their items anew for every item that is added, so that many items take minutes.
-void insertBlock(QTextCursor& cursor, bool first, BlockKind kind)
+/// their items anew for every item that is added, so that many items take minutes. A block that another
+/// continues has no space below it.
+void insertBlock(QTextCursor& cursor, bool first, BlockKind kind, bool continuedBelow)
 {
     QTextBlockFormat format;
-    format.setBottomMargin(kind == BlockKind::Paragraph ? kParagraphSpacing : kItemSpacing);
+    format.setBottomMargin(continuedBelow                 ? 0
+                           : kind == BlockKind::Paragraph ? kParagraphSpacing
+                                                          : kItemSpacing);
     if (kind != BlockKind::Paragraph) {
         format.setLeftMargin(kItemIndent);
         format.setTextIndent(-kItemIndent);
@@ -375,7 +401,7 @@ ReleaseNotes ReleaseNotes::parse(QStringView html)
     if (length < html.size() && html[length - 1].isHighSurrogate())
         --length;
     ReleaseNotes notes = NotesReader(html.first(length)).read();
-    notes.cut = length < html.size();
+    notes.cut = notes.cut || length < html.size();
     return notes;
 }
 
@@ -387,9 +413,15 @@ void ReleaseNotes::layOut(QTextDocument& document) const
     int number = 0;
     for (qsizetype index = 0; index < blocks.size(); ++index) {
         const Block& block = blocks[index];
-        insertBlock(cursor, index == 0, block.kind);
-        number = block.kind == BlockKind::Numbered ? number + 1 : 0;
-        if (block.kind == BlockKind::Bullet)
+        const bool continuedBelow = index + 1 < blocks.size() && blocks[index + 1].continued;
+        insertBlock(cursor, index == 0, block.kind, continuedBelow);
+        if (block.kind != BlockKind::Numbered)
+            number = 0;
+        else if (!block.continued)
+            ++number;
+        if (block.continued && block.kind != BlockKind::Paragraph)
+            cursor.insertText(u"\t"_s, QTextCharFormat());
+        else if (block.kind == BlockKind::Bullet)
             cursor.insertText(u"•\t"_s, QTextCharFormat());
         else if (block.kind == BlockKind::Numbered)
             cursor.insertText(QString::number(number) + u".\t"_s, QTextCharFormat());

@@ -11,6 +11,12 @@ class QTextDocument;
 struct ReleaseNotes {
     /// Characters of HTML; what lies beyond is left out.
     static constexpr qsizetype kMaxLength = 64 * 1024;
+    /// What a layout costs grows with the blocks, the length of each and the changes of format, far beyond
+    /// what the notes' small box can show anyway; so a longer block goes on in the next, and beyond the last
+    /// block or run the notes end.
+    static constexpr qsizetype kMaxBlocks = 1000;
+    static constexpr qsizetype kMaxBlockLength = 1000;
+    static constexpr qsizetype kMaxRuns = 2000;
 
     struct Run {
         QString text; ///< U+2028 breaks the line
@@ -22,10 +28,11 @@ struct ReleaseNotes {
     struct Block {
         BlockKind kind = BlockKind::Paragraph;
         QList<Run> runs;
+        bool continued = false; ///< goes on from the block before, which reached `kMaxBlockLength`
     };
 
     QList<Block> blocks;
-    bool cut = false; ///< the HTML was longer than `kMaxLength`
+    bool cut = false; ///< the notes went beyond one of the bounds
 
     static ReleaseNotes parse(QStringView html);
     /// Replaces what the document holds.

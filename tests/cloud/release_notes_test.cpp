@@ -65,19 +65,37 @@ TEST(ReleaseNotes, KeepOnlyFlatTextWithItsFewTags)
         {"a < b > c <3 </ d", "a < b > c <3 </ d"},
         {"<p title='a > b'>quoted</p><unknown attr>tag</unknown>", "quoted\ntag"},
         {repeated("<table><tr><td>", 3000) + "deep", "deep"},
-        {repeated("<ul><li>", 5000) + "x", repeated("• \n", 4999) + "• x"},
+        {repeated("<ul><li>", 500) + "x", repeated("• \n", 499) + "• x"},
     };
     for (const auto& [html, shown] : cases)
         EXPECT_EQ(spelled(ReleaseNotes::parse(html)), shown) << qPrintable(html.left(80));
 }
 
-TEST(ReleaseNotes, ReadNoMoreThanTheirBound)
+TEST(ReleaseNotes, EndAtTheirBoundsAndSayThatTheyDo)
 {
-    const ReleaseNotes whole = ReleaseNotes::parse(QString(ReleaseNotes::kMaxLength, 'a'));
+    const auto text = [](const ReleaseNotes& notes) {
+        QString whole;
+        for (const ReleaseNotes::Block& block : notes.blocks) {
+            for (const ReleaseNotes::Run& run : block.runs)
+                whole += run.text;
+        }
+        return whole;
+    };
+    const QString longest(ReleaseNotes::kMaxLength, 'a');
+    const ReleaseNotes whole = ReleaseNotes::parse(longest);
     EXPECT_FALSE(whole.cut);
-    const ReleaseNotes cut = ReleaseNotes::parse(QString(ReleaseNotes::kMaxLength - 1, 'a') + "😀 beyond");
-    EXPECT_TRUE(cut.cut);
-    EXPECT_EQ(spelled(cut), QString(ReleaseNotes::kMaxLength - 1, 'a'));
+    EXPECT_EQ(text(whole), longest);
+    EXPECT_TRUE(std::ranges::all_of(whole.blocks.sliced(1), &ReleaseNotes::Block::continued));
+
+    const ReleaseNotes beyond = ReleaseNotes::parse(longest.chopped(1) + "😀 beyond");
+    EXPECT_TRUE(beyond.cut);
+    EXPECT_EQ(text(beyond), longest.chopped(1));
+
+    for (const auto& [piece, count] : {std::pair{"<p>x</p>", ReleaseNotes::kMaxBlocks},
+                                       std::pair{"<b>x</b>y", ReleaseNotes::kMaxRuns / 2}}) {
+        EXPECT_FALSE(ReleaseNotes::parse(repeated(piece, int(count))).cut) << piece;
+        EXPECT_TRUE(ReleaseNotes::parse(repeated(piece, int(count) + 1)).cut) << piece;
+    }
 }
 
 /// Notes that once froze the dialog, or brought the program down.
@@ -106,7 +124,8 @@ TEST(ReleaseNotes, ShowHostileNotesInTheDialogAtOnce)
         dialog.grab();
         EXPECT_FALSE(frozen.hasExpired()) << name;
         const QTextDocument* shown = child<QTextBrowser>(dialog, "notesBrowser")->document();
-        EXPECT_LE(shown->characterCount(), ReleaseNotes::kMaxLength + 2) << name;
+        // With a block separator and an item mark for each block.
+        EXPECT_LE(shown->characterCount(), ReleaseNotes::kMaxLength + 3 * ReleaseNotes::kMaxBlocks) << name;
     }
 }
 

@@ -46,8 +46,8 @@ int runBench()
         {"notes_breaks_ms", filled("<br>")},
         {"notes_paragraphs_ms", filled("<p>x</p>")},
         {"notes_items_ms", filled("<li>")},
-        {"notes_formats_ms", filled("<b>x</b><i>y</i>")},
-        {"notes_links_ms", filled("<a href='https://example.com/'>x</a>")},
+        {"notes_formats_ms", filled("<b>x</b>y")},
+        {"notes_links_ms", filled("<a href='https://example.com/'>x</a>y")},
         {"notes_nested_ms", filled("<table><tr><td><ul><li>")},
     };
     const double ordinary
