@@ -35,7 +35,7 @@ QString packagePath()
 
 UpdateDialog::UpdateDialog(QWidget* parent, std::chrono::milliseconds idleTimeout)
     : FramelessDialog(parent)
-    , m_titleLabel(makeLabel(this, "titleLabel", "boldTitle", {32, 32, 300, 25}))
+    , m_titleLabel(makeLabel(this, "titleLabel", "boldTitle", {32, 32, 380, 25}))
     , m_notesBrowser(new QTextBrowser(this))
     , m_cancelButton(makeButton(this, "cancelButton", "cancel", {244, 249, 100, 32}))
     , m_confirmButton(makeButton(this, "confirmButton", "confirm", {356, 249, 100, 32}))

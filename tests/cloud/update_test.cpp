@@ -277,8 +277,10 @@ TEST_F(Update, TheDialogFitsItsTextsAndAnExitEndsItsDownload)
         for (const bool stalls : {false, true}) {
             cloud.spoil("download", stalls ? "stall" : "");
             UpdateDialog dialog;
-            dialog.setVersionTag("9.0.0");
-            dialog.setDescriptionHtml("<p>1. Faster start</p><p>2. 修复已知问题</p>");
+            dialog.setVersionTag("99999.99999.99999.99999"); // the longest that reads as a version
+            dialog.setDescriptionHtml(
+                "<p><b>Faster start</b>, and <i>fewer</i> dropped frames</p><ul><li>修复已知问题</li>"
+                "<li>See <a href='https://example.com/notes'>the notes</a></li></ul>");
             dialog.setDownloadUrl(cloud.packageUrl());
             dialog.show();
             EXPECT_EQ(clippedTexts(dialog), QStringList());

@@ -7,10 +7,10 @@ namespace {
 TEST(Version, ReadsOnlyNumbersJoinedByDots)
 {
     for (const QString& text :
-         QStringList{applicationVersion(), "2", "2.0.1", "0.0.0.0", "10.20.30.40", "999999999.0"})
+         QStringList{applicationVersion(), "2", "2.0.1", "0.0.0.0", "10.20.30.40", "99999.99999.99999.99999"})
         EXPECT_TRUE(Version::parse(text)) << qPrintable(text);
     for (const QString text : {"", ".", "2.", ".2", "2..0", "v2.0.1", "2.0.1-beta", " 2.0.1", "2.0.1\n",
-                               "2.0.1.0.0", "1000000000", "-1", "+1", "２.0", "2,0"})
+                               "2.0.1.0.0", "100000", "-1", "+1", "２.0", "2,0"})
         EXPECT_FALSE(Version::parse(text)) << qPrintable(text);
 }
 
