@@ -9,7 +9,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
-/// The client of the maker's API server. It signs each request and waits for the reply as `waitForReply`
+/// The client of the maker's API server. It signs each request and waits for the reply as `readReply`
 /// does, on the thread that made it. `*ok` is written only when a reply has come, and is true only when
 /// that is a JSON object whose "code" is 0.
 class NetRequestManager : public QObject {

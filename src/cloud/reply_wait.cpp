@@ -12,8 +12,7 @@ namespace {
 // A request for interruption has no signal.
 constexpr std::chrono::milliseconds kInterruptionPollInterval{50};
 
-} // namespace
-
+/// False when the wait ended before the reply.
 bool waitForReply(QNetworkReply& reply, std::optional<std::chrono::milliseconds> limit)
 {
     QEventLoop loop;
@@ -36,6 +35,8 @@ bool waitForReply(QNetworkReply& reply, std::optional<std::chrono::milliseconds>
     reply.abort();
     return false;
 }
+
+} // namespace
 
 ReplyBody readReply(QNetworkReply& reply, qsizetype maxBytes, std::optional<std::chrono::milliseconds> limit)
 {
