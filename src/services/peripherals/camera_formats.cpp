@@ -31,6 +31,7 @@ constexpr int kImageFormatYuv420 = 35;
 constexpr int kSensorOrientation = 90;
 constexpr int kAssumedMinRate = 5;
 constexpr int kAssumedMaxRate = 30;
+constexpr qsizetype kMaxLoggedCameraList = 8192; // characters
 
 bool isSelectable(const CameraFormat& format)
 {
@@ -150,6 +151,8 @@ QByteArray describeCameras(const QList<CameraInfo>& cameras)
             list.append(*description);
     }
     const QByteArray text = QJsonDocument(list).toJson(QJsonDocument::Compact);
-    qWarning().noquote() << "result :" << logText(text);
+    // The cameras' names are the computer's, but any USB camera may give one. The list is our own JSON, and
+    // long.
+    qWarning() << "result :" << logText(text, kMaxLoggedCameraList);
     return text;
 }
