@@ -9,6 +9,7 @@
 #include "agent/gateway_session.h"
 #include "agent/web_socket_client.h"
 #include "agent/webview_session_adapter.h"
+#include "core/log_text.h"
 #include "platform/web_view/web_view.h"
 
 #include <QCloseEvent>
@@ -255,9 +256,9 @@ void TarnVaneChatWidget::onTextMessageReceived(const QString& text)
 
     const GatewayEvent& event = message.event;
     if (message.kind == GatewayMessageKind::RequestError)
-        qWarning() << "TarnVane request error:" << message.requestError.message;
+        qWarning() << "TarnVane request error:" << logText(message.requestError.message);
     else if (message.kind != GatewayMessageKind::Event)
-        qWarning() << "unsupported TarnVane websocket message:" << message.errorText;
+        qWarning() << "unsupported TarnVane websocket message:" << logText(message.errorText);
     else if (event.module == GatewayModule::Gateway && event.name == "status")
         onGatewayStatus(event.value.toLower());
     else if (event.module == GatewayModule::User)

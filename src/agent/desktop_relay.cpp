@@ -2,6 +2,7 @@
 
 #include "agent/file_slice_reader.h"
 #include "agent/web_socket_controller.h"
+#include "core/log_text.h"
 #include "core/uuid.h"
 
 #include <QDebug>
@@ -26,7 +27,7 @@ DesktopRelay::DesktopRelay(QWidget* window, WebSocketController& socket)
 bool DesktopRelay::handleDesktopRelayEvent(const GatewayMessage& message)
 {
     if (message.kind == GatewayMessageKind::InvalidDesktopEvent) {
-        qWarning() << "invalid desktop relay event:" << message.errorText;
+        qWarning() << "invalid desktop relay event:" << logText(message.errorText);
         return true;
     }
     if (message.kind != GatewayMessageKind::DesktopEvent)
@@ -40,7 +41,7 @@ bool DesktopRelay::handleDesktopRelayEvent(const GatewayMessage& message)
         handleDesktopFileReadEvent(message.desktopEvent);
         break;
     case DesktopRelayKind::Unknown:
-        qWarning() << "unsupported desktop relay event:" << message.desktopEvent.action;
+        qWarning() << "unsupported desktop relay event:" << logText(message.desktopEvent.action);
         break;
     }
     return true;

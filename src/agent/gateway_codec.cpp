@@ -1,5 +1,6 @@
 #include "agent/gateway_codec.h"
 
+#include "core/log_text.h"
 #include "core/uuid.h"
 
 #include <QDebug>
@@ -37,7 +38,7 @@ std::optional<QJsonObject> parseRootOrWarn(const QString& text)
     if (problem == kRootIsNoObject)
         qWarning() << kRootIsNoObject;
     else if (!root)
-        qWarning() << "json parsing failed:" << problem;
+        qWarning() << "json parsing failed:" << logText(problem);
     return root;
 }
 
@@ -73,7 +74,7 @@ std::optional<QString> readEventDataString(const QJsonObject& object, const QStr
     if (const QString text = member.toString().trimmed(); !text.isEmpty())
         return text;
     qWarning() << (member.isString() ? "event data field is empty:" : "event data field is not a string:")
-               << key;
+               << logText(key);
     return std::nullopt;
 }
 
@@ -191,12 +192,12 @@ bool parseGatewayEventObject(const QJsonObject& object, GatewayEvent& event)
     const QString moduleName = eventName.section(':', 0, 0).trimmed();
     const QString name = eventName.section(':', 1).trimmed();
     if (moduleName.isEmpty() || name.isEmpty()) {
-        qInfo() << "the eventName parsing result is empty:" << eventName;
+        qInfo() << "the eventName parsing result is empty:" << logText(eventName);
         return false;
     }
     const GatewayModule module = gatewayModuleFromName(moduleName);
     if (module == GatewayModule::Unknown) {
-        qWarning() << "unsupported event module:" << moduleName;
+        qWarning() << "unsupported event module:" << logText(moduleName);
         return false;
     }
     const auto value = readEventValue(object, module, name);

@@ -1,6 +1,7 @@
 #include "binder/binder_proxy.h"
 
 #include "binder/vbinder.h"
+#include "core/log_text.h"
 
 #include <QDebug>
 
@@ -40,7 +41,7 @@ bool BinderProxy::hasWireType(const QCborArray& pair, QLatin1String expected)
     if (actual == expected)
         return true;
 
-    qInfo() << "expected type:" << expected << "actual type:" << actual;
+    qInfo() << "expected type:" << expected << "actual type:" << logText(actual);
     logFailure("returns type does not match");
     return false;
 }

@@ -1,6 +1,7 @@
 #include "binder/interface_table.h"
 
 #include "binder/vbinder.h"
+#include "core/log_text.h"
 
 #include <QDebug>
 
@@ -18,7 +19,8 @@ bool BinderFunctionEntry::checkArgs(const QCborArray& arguments) const
         const QCborValue argument = arguments[position++];
         const QString name = argument.toArray().at(0).toString();
         if (!argument.isNull() && name != expected.wireName && name != expected.hostName) {
-            qWarning() << "argstypes different, from Name:" << name << "true Name:" << expected.hostName;
+            qWarning() << "argstypes different, from Name:" << logText(name)
+                       << "true Name:" << expected.hostName;
             return false;
         }
     }

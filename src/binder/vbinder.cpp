@@ -1,6 +1,7 @@
 #include "binder/vbinder.h"
 
 #include "binder/binder_host_object.h"
+#include "core/log_text.h"
 #include "device/link/vbinder_cmd_handler.h"
 
 #include <QDebug>
@@ -176,7 +177,7 @@ void VBinder::receiveResponse(ByteView response)
     } catch (const std::exception& error) {
         // The bytes themselves may be keys or the contents of files.
         qWarning() << "error message:" << response.size() << "bytes";
-        qWarning() << "Recevice Device Message Error:" << error.what();
+        qWarning() << "Recevice Device Message Error:" << logText(error.what());
     }
 }
 
@@ -213,7 +214,7 @@ void VBinder::receivePacket(ByteView packet)
         else
             queueRequest(pack, std::ssize(packet));
     } catch (const std::exception& error) {
-        qCritical() << "RecevingRunnabel error >>" << error.what();
+        qCritical() << "RecevingRunnabel error >>" << logText(error.what());
     }
 }
 
@@ -260,7 +261,7 @@ void VBinder::handleRequest(const BinderResponsePack& request, const QWeakPointe
     } catch (const AllowanceExceeded&) {
         context.ok = false; // logged when the allowance ran out
     } catch (const std::exception& error) {
-        qCritical() << "Device call host request failed:" << error.what();
+        qCritical() << "Device call host request failed:" << logText(error.what());
         context.ok = false;
     }
     if (request.flag == BinderResponsePack::Flag::Call)
@@ -271,7 +272,7 @@ void VBinder::handleRequest(const BinderResponsePack& request, const QWeakPointe
     try {
         context.afterReply();
     } catch (const std::exception& error) {
-        qCritical() << "The step after the reply to a device call failed:" << error.what();
+        qCritical() << "The step after the reply to a device call failed:" << logText(error.what());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "core/application_info.h"
 #include "core/config_manager.h"
 #include "core/language_manager.h"
+#include "core/log_text.h"
 #include "core/paths.h"
 #include "device/session/tarnix_device_manage.h"
 #include "ui/common/nm_dialog.h"
@@ -226,12 +227,12 @@ void frmFeedback::showOutcome(bool requestState, const QByteArray& buf)
 {
     m_inputPage->setEnabled(true);
     if (requestState) {
-        qInfo() << "feedback success:" << QString::fromUtf8(buf);
+        qInfo() << "feedback success:" << logText(buf);
         accept();
         return;
     }
 
-    qWarning() << "feedback failed:" << buf;
+    qWarning() << "feedback failed:" << logText(buf);
     const ScopedDialog<FeedbackDialog> prompt(false, this);
     prompt->exec();
     if (prompt)

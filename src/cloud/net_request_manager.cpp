@@ -1,6 +1,7 @@
 #include "cloud/net_request_manager.h"
 
 #include "core/bytes.h"
+#include "core/log_text.h"
 #include "core/product_settings.h"
 #include "core/uuid.h"
 #include "device/security/streams/binary_ostream.h"
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr int kGetTransferTimeoutMs = 10000;
+// An answer holds a few texts; the longest, the release notes, fits several times even escaped.
+constexpr qsizetype kMaxAnswerBytes = 1024 * 1024;
 
 constexpr char kApiUrl[] = "cloud/apiUrl";
 constexpr char kSigningKey[] = "cloud/signingKey";
@@ -93,24 +96,35 @@ QJsonObject NetRequestManager::get(RequestType type, QUrlQuery query, bool* ok,
     request.setTransferTimeout(kGetTransferTimeoutMs);
 
     const std::unique_ptr<QNetworkReply> reply(m_networkManager->get(request));
-    if (!waitForReply(*reply, timeout))
+    const ReplyBody body = readReply(*reply, kMaxAnswerBytes, timeout);
+    if (body.end == ReplyBody::Abandoned)
         return {};
-    const std::optional<QJsonObject> result = onGetReplyFinished(*reply);
-    *ok = result.has_value();
-    return result.value_or(QJsonObject());
+    const std::optional<QJsonObject> answer = successfulAnswer(*reply, body);
+    *ok = answer.has_value();
+    return answer.value_or(QJsonObject());
 }
 
-std::optional<QJsonObject> NetRequestManager::onGetReplyFinished(QNetworkReply& reply)
+std::optional<QJsonObject> NetRequestManager::successfulAnswer(QNetworkReply& reply, const ReplyBody& body)
 {
+    if (body.end == ReplyBody::TooLarge) {
+        qWarning("The server's answer is longer than %lld bytes", static_cast<long long>(kMaxAnswerBytes));
+        return std::nullopt;
+    }
     if (reply.error() != QNetworkReply::NoError) {
-        qWarning() << "get failed";
+        qWarning() << "request failed:" << logText(reply.errorString());
         qInfo() << "HTTP attribute:" << httpStatus(reply);
         return std::nullopt;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(reply.readAll());
-    if (document.isNull()) {
-        qWarning() << "read json failed";
+    const QJsonDocument document = QJsonDocument::fromJson(body.bytes);
+    if (!document.isObject()) {
+        qWarning() << "read json failed:" << logText(body.bytes);
         qCritical() << "HTTP attribute:" << httpStatus(reply);
+        return std::nullopt;
+    }
+    // Only a number says success; a missing code says nothing.
+    const QJsonValue code = document.object()["code"];
+    if (!code.isDouble() || code.toDouble() != 0) {
+        qWarning() << "the server refused the request:" << logText(body.bytes);
         return std::nullopt;
     }
     return document.object();
@@ -130,13 +144,15 @@ QByteArray NetRequestManager::post(RequestType type, const QJsonObject& body, bo
     request.setRawHeader("RequestTime", QByteArray::number(requestTime));
 
     const std::unique_ptr<QNetworkReply> reply(m_networkManager->post(request, content));
-    if (!waitForReply(*reply, timeout))
+    const ReplyBody answer = readReply(*reply, kMaxAnswerBytes, timeout);
+    if (answer.end == ReplyBody::Abandoned)
         return {};
-    *ok = reply->error() == QNetworkReply::NoError;
-    if (*ok)
-        return reply->readAll();
-    qInfo() << "HTTP attribute:" << httpStatus(*reply);
-    return reply->errorString().toUtf8();
+    *ok = successfulAnswer(*reply, answer).has_value();
+    if (answer.end == ReplyBody::TooLarge)
+        return "the answer is too large";
+    if (reply->error() != QNetworkReply::NoError)
+        return reply->errorString().toUtf8();
+    return answer.bytes;
 }
 
 QString NetRequestManager::uploadLogArchive(const StsCredentials& credentials, const QString& filePath)

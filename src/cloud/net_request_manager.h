@@ -9,8 +9,9 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
-/// The client of the maker's API server. It signs each request and waits for the reply as `waitForReply`
-/// does, on the thread that made it. `*ok` is written only when a reply has come.
+/// The client of the maker's API server. It signs each request and waits for the reply as `readReply`
+/// does, on the thread that made it. `*ok` is written only when a reply has come, and is true only when
+/// that is a JSON object whose "code" is 0.
 class NetRequestManager : public QObject {
     Q_OBJECT
 
@@ -27,6 +28,7 @@ public:
     QByteArray signQuery(const QUrlQuery& query, RequestType type) const;
     QByteArray signBody(const QByteArray& body, qint64 requestTime) const;
 
+    /// The answer; empty unless it says success.
     QJsonObject get(RequestType type, QUrlQuery query, bool* ok, std::chrono::milliseconds timeout);
     /// The reply's body, or the text of its error.
     QByteArray post(RequestType type, const QJsonObject& body, bool* ok, std::chrono::milliseconds timeout);
@@ -34,7 +36,8 @@ public:
     QString uploadLogArchive(const StsCredentials& credentials, const QString& filePath);
 
 private:
-    static std::optional<QJsonObject> onGetReplyFinished(QNetworkReply& reply);
+    /// Logs why the answer is not one.
+    static std::optional<QJsonObject> successfulAnswer(QNetworkReply& reply, const ReplyBody& body);
 
     const QString m_baseUrl;
     const QByteArray m_signingKey;

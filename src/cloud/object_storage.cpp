@@ -1,5 +1,7 @@
 #include "cloud/object_storage.h"
 
+#include "core/log_text.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QHostAddress>
@@ -14,6 +16,8 @@ namespace {
 constexpr char kAlgorithm[] = "OSS4-HMAC-SHA256";
 constexpr char kUnsignedPayload[] = "UNSIGNED-PAYLOAD";
 constexpr int kHttpOk = 200;
+// The store answers with a short XML text.
+constexpr qsizetype kMaxAnswerBytes = 64 * 1024;
 
 using SortedHeaders = QMap<QByteArray, QByteArray>;
 
@@ -63,14 +67,16 @@ QByteArray authorization(const StsCredentials& credentials, const QByteArray& da
 
 void logFailure(const QString& code, const QString& message, const QString& requestId = {})
 {
-    qWarning().noquote()
-        << QString("PutObject fail,code:%1,message:%2,requestId:%3").arg(code, message, requestId);
+    qWarning().nospace() << "PutObject fail,code:" << logText(code) << ",message:" << logText(message)
+                         << ",requestId:" << logText(requestId);
 }
 
-void logRefusal(QNetworkReply& reply)
+void logRefusal(QNetworkReply& reply, const ReplyBody& body)
 {
+    if (body.end == ReplyBody::TooLarge)
+        return logFailure(QString::number(httpStatus(reply)), "the answer is too large");
     QMap<QString, QString> error;
-    QXmlStreamReader xml(reply.isReadable() ? reply.readAll() : QByteArray());
+    QXmlStreamReader xml(body.bytes);
     xml.readNextStartElement();
     while (xml.readNextStartElement()) {
         const QString name = xml.name().toString();
@@ -116,8 +122,9 @@ bool putObject(const StsCredentials& credentials, const QString& key, const QStr
     network.setTransferTimeout(static_cast<int>(idleTimeout.count()));
     const std::unique_ptr<QNetworkReply> reply(
         network.put(signedPutRequest(credentials, key, QDateTime::currentDateTimeUtc()), &file));
-    if (waitForReply(*reply) && httpStatus(*reply) == kHttpOk)
+    const ReplyBody answer = readReply(*reply, kMaxAnswerBytes);
+    if (answer.end == ReplyBody::Whole && httpStatus(*reply) == kHttpOk)
         return true;
-    logRefusal(*reply);
+    logRefusal(*reply, answer);
     return false;
 }

@@ -21,6 +21,6 @@ struct StsCredentials {
 QNetworkRequest signedPutRequest(const StsCredentials& credentials, const QString& key,
                                  const QDateTime& time);
 
-/// Streams a file to the object store, waiting as `waitForReply` does. Logs why it failed.
+/// Streams a file to the object store, waiting as `readReply` does. Logs why it failed.
 bool putObject(const StsCredentials& credentials, const QString& key, const QString& filePath,
                std::chrono::milliseconds idleTimeout = kTransferIdleTimeout);

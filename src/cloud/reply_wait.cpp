@@ -12,8 +12,7 @@ namespace {
 // A request for interruption has no signal.
 constexpr std::chrono::milliseconds kInterruptionPollInterval{50};
 
-} // namespace
-
+/// False when the wait ended before the reply.
 bool waitForReply(QNetworkReply& reply, std::optional<std::chrono::milliseconds> limit)
 {
     QEventLoop loop;
@@ -35,6 +34,40 @@ bool waitForReply(QNetworkReply& reply, std::optional<std::chrono::milliseconds>
         return true;
     reply.abort();
     return false;
+}
+
+} // namespace
+
+ReplyBody readReply(QNetworkReply& reply, qsizetype maxBytes, std::optional<std::chrono::milliseconds> limit)
+{
+    ReplyBody body;
+    // Qt would otherwise hold whatever the server sends until it is read.
+    reply.setReadBufferSize(maxBytes + 1);
+    const auto take = [&] {
+        if (body.end == ReplyBody::TooLarge)
+            return;
+        body.bytes += reply.read(maxBytes + 1 - body.bytes.size());
+        if (body.bytes.size() > maxBytes) {
+            body.end = ReplyBody::TooLarge;
+            reply.abort();
+        }
+    };
+    QObject reading;
+    QObject::connect(&reply, &QNetworkReply::metaDataChanged, &reading, [&] {
+        if (reply.header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxBytes) {
+            body.end = ReplyBody::TooLarge;
+            reply.abort();
+        }
+    });
+    QObject::connect(&reply, &QNetworkReply::readyRead, &reading, take);
+
+    if (!waitForReply(reply, limit) && body.end != ReplyBody::TooLarge)
+        return {};
+    take();
+    if (body.end == ReplyBody::TooLarge)
+        return {.end = ReplyBody::TooLarge};
+    body.end = ReplyBody::Whole;
+    return body;
 }
 
 int httpStatus(const QNetworkReply& reply)

@@ -1,9 +1,11 @@
 #include "cloud/update_dialog.h"
 
 #include "cloud/package_download.h"
+#include "cloud/release_notes.h"
 #include "cloud/update_package.h"
 #include "core/app_signals.h"
 #include "core/application_info.h"
+#include "core/log_text.h"
 #include "ui/common/confirm_dialog.h"
 #include "ui/common/styling.h"
 #include "ui/common/web_links.h"
@@ -29,28 +31,12 @@ QString packagePath()
     return updateTempDir() + "/update_package.zip";
 }
 
-/// The notes are not signed, so they may not make us read a local file: "/dev/zero" has no end.
-class NotesBrowser : public QTextBrowser {
-public:
-    using QTextBrowser::QTextBrowser;
-
-    QVariant loadResource(int, const QUrl& name) override
-    {
-        // Given no answer, the document loads the resource itself.
-        if (name.scheme() == "data")
-            return {};
-        QImage blank(1, 1, QImage::Format_ARGB32);
-        blank.fill(Qt::transparent);
-        return blank;
-    }
-};
-
 } // namespace
 
 UpdateDialog::UpdateDialog(QWidget* parent, std::chrono::milliseconds idleTimeout)
     : FramelessDialog(parent)
-    , m_titleLabel(makeLabel(this, "titleLabel", "boldTitle", {32, 32, 300, 25}))
-    , m_notesBrowser(new NotesBrowser(this))
+    , m_titleLabel(makeLabel(this, "titleLabel", "boldTitle", {32, 32, 380, 25}))
+    , m_notesBrowser(new QTextBrowser(this))
     , m_cancelButton(makeButton(this, "cancelButton", "cancel", {244, 249, 100, 32}))
     , m_confirmButton(makeButton(this, "confirmButton", "confirm", {356, 249, 100, 32}))
     , m_closeButton(makeButton(this, "closeButton", {}, {kDialogSize.width() - 50, 20, 30, 30}))
@@ -91,12 +77,11 @@ void UpdateDialog::buildNotes()
     m_notesBrowser->setFocusPolicy(Qt::NoFocus);
     m_notesBrowser->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    // Left to itself, the browser would show any local file that the notes link to.
+    // The notes link only to web pages, which the browser would try to show itself.
     m_notesBrowser->setOpenLinks(false);
     connect(m_notesBrowser, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
         // The dialog has no room for a tip; the log says why a link did not open.
-        if (link.scheme() == "https" || link.scheme() == "http")
-            openInBrowser(link, this, [](const QString&) {});
+        openInBrowser(link, this, [](const QString&) {});
     });
 }
 
@@ -113,7 +98,7 @@ void UpdateDialog::buildProgress()
 
 void UpdateDialog::setDescriptionHtml(const QString& html)
 {
-    m_notesBrowser->setHtml(html);
+    ReleaseNotes::parse(html).layOut(*m_notesBrowser->document());
 }
 
 void UpdateDialog::setVersionTag(const QString& version)
@@ -182,7 +167,7 @@ bool UpdateDialog::extractPackage()
     try {
         ::extractPackage(packagePath(), updateTempDir());
     } catch (const std::runtime_error& error) {
-        qWarning() << "extract ZIP failed:" << error.what();
+        qWarning() << "extract ZIP failed:" << logText(error.what());
         return false;
     }
     QFile::remove(packagePath());

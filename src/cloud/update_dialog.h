@@ -23,6 +23,7 @@ public:
                           std::chrono::milliseconds idleTimeout = kTransferIdleTimeout);
     ~UpdateDialog() override;
 
+    /// Shows as much of the HTML as `ReleaseNotes` reads.
     void setDescriptionHtml(const QString& html);
     void setVersionTag(const QString& version);
     void setDownloadUrl(const QUrl& url) { m_downloadUrl = url; }

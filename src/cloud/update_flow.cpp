@@ -7,6 +7,8 @@
 #include "core/app_signals.h"
 #include "core/application_info.h"
 #include "core/language_manager.h"
+#include "core/log_text.h"
+#include "core/version.h"
 #include "platform/process.h"
 #include "ui/common/confirm_dialog.h"
 
@@ -27,7 +29,7 @@ bool isVerified(const QDir& folder)
         UpdatePackageVerifier(folder).verify();
         return true;
     } catch (const std::exception& error) {
-        qCritical() << "verify signature failed:" << error.what();
+        qCritical() << "verify signature failed:" << logText(error.what());
         return false;
     }
 }
@@ -55,9 +57,16 @@ bool startUpdater(const QString& path, const QString& record)
 
 } // namespace
 
+/// A newer version, where to download it, and what it brings.
+struct UpdateFlow::Offer {
+    QString version;
+    QUrl packageUrl;
+    QString notes;
+};
+
 /// Either an offer, or the text that says why there is none.
 struct UpdateFlow::Answer {
-    QJsonObject offer;
+    std::optional<Offer> offer;
     QString tip;
 };
 
@@ -75,7 +84,7 @@ void UpdateFlow::checkVersionUpdate(bool silent)
 
     const QString language = LanguageManager::instance()->currentLanguage().code.replace('_', '-');
     const Answer answer = askServer(language);
-    if (!m_exiting && !answer.offer.isEmpty() && offerUpdate(answer.offer, language))
+    if (!m_exiting && answer.offer && offerUpdate(*answer.offer, language))
         return;
 
     removeUpdateTempDir();
@@ -101,21 +110,38 @@ UpdateFlow::Answer UpdateFlow::askServer(const QString& language)
     bool ok = false;
     const QJsonObject reply
         = NetRequestManager().get(NetRequestManager::OtaDeviceUpgrade, query, &ok, kCheckTimeout);
-    if (!ok || reply["code"].toInt() != 0)
+    if (!ok)
         return {.tip = tr("检查更新失败，请稍后重试")};
-    if (reply["data"].toObject().isEmpty())
+    const QJsonObject data = reply["data"].toObject();
+    if (data.isEmpty())
         return {.tip = tr("当前已是最新版本")};
-    return {.offer = reply["data"].toObject()};
+    return readOffer(data);
 }
 
-bool UpdateFlow::offerUpdate(const QJsonObject& offer, const QString& language)
+UpdateFlow::Answer UpdateFlow::readOffer(const QJsonObject& data)
 {
-    const QString version = offer["versionTag"].toString();
+    const QString version = data["versionTag"].toString();
+    const QUrl url(data["completePackage"]["url"].toString(), QUrl::TolerantMode);
+    const std::optional<Version> offered = Version::parse(version);
+    if (!offered || !url.isValid() || (url.scheme() != "https" && url.scheme() != "http")) {
+        qWarning() << "Not offering an update that lacks a version or a package:" << logText(version)
+                   << logText(url.toString());
+        return {.tip = tr("检查更新失败，请稍后重试")};
+    }
+    if (*offered <= Version::parse(applicationVersion()).value()) {
+        qInfo() << "The offered version" << logText(version) << "is not newer than ours";
+        return {.tip = tr("当前已是最新版本")};
+    }
+    return {.offer = Offer{version, url, data["description"].toString()}};
+}
+
+bool UpdateFlow::offerUpdate(const Offer& offer, const QString& language)
+{
     UpdateDialog dialog;
-    dialog.setDescriptionHtml(offer["description"].toString());
-    dialog.setVersionTag(version);
-    dialog.setDownloadUrl(offer["completePackage"]["url"].toString());
-    return dialog.exec() == QDialog::Accepted && installUpdate(updateTempDir(), language, version);
+    dialog.setDescriptionHtml(offer.notes);
+    dialog.setVersionTag(offer.version);
+    dialog.setDownloadUrl(offer.packageUrl);
+    return dialog.exec() == QDialog::Accepted && installUpdate(updateTempDir(), language, offer.version);
 }
 
 bool UpdateFlow::installUpdate(const QDir& folder, const QString& language, const QString& version)

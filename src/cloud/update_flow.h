@@ -23,10 +23,13 @@ signals:
     void updaterStarted();
 
 private:
+    struct Offer;
     struct Answer;
 
     static Answer askServer(const QString& language);
-    bool offerUpdate(const QJsonObject& offer, const QString& language);
+    /// An offer only of a newer version, with a package to download.
+    static Answer readOffer(const QJsonObject& data);
+    bool offerUpdate(const Offer& offer, const QString& language);
     bool installUpdate(const QDir& folder, const QString& language, const QString& version);
 
     bool m_updateInProgress = false;

@@ -1,5 +1,7 @@
 #include "cloud/update_package_verifier.h"
 
+#include "core/log_text.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QJsonDocument>
@@ -104,7 +106,7 @@ bool UpdatePackageVerifier::readFileList(QIODevice& device)
         reason = "file is empty";
     else if (document.isNull())
         reason = "json parse error" + error.errorString();
-    qCritical().noquote() << "get file data failed:" << reason;
+    qCritical().noquote() << "get file data failed:" << logText(reason);
     return false;
 }
 

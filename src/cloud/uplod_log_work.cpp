@@ -4,6 +4,7 @@
 #include "cloud/cancellation.h"
 #include "cloud/net_request_manager.h"
 #include "cloud/zip_writer.h"
+#include "core/log_text.h"
 #include "core/paths.h"
 #include "services/peripherals/persist_log.h"
 
@@ -91,7 +92,7 @@ std::optional<StsCredentials> requestCredentials(NetRequestManager& client)
     };
     bool ok = false;
     const QJsonObject reply = client.get(NetRequestManager::GetLogStsToken, query, &ok, kTokenTimeout);
-    if (!ok || reply.isEmpty() || reply["code"].toInt() != 0) {
+    if (!ok) {
         qInfo() << "request the upload log token failed";
         return std::nullopt;
     }
@@ -207,7 +208,8 @@ void UplodLogWork::collectDeviceLogs(ZipWriter& zip) const
             throw;
         } catch (const std::exception& error) {
             // A stick that fails or is pulled costs only the rest of its own logs.
-            qWarning() << "fetch device logs failed:" << device.serialNumber << error.what();
+            qWarning() << "fetch device logs failed:" << logText(device.serialNumber)
+                       << logText(error.what());
         }
     }
 }

@@ -108,6 +108,18 @@ TEST(ObjectStorage, LogsARefusedStalledOrUnreadableUpload)
     cloud.spoil("upload", "silent");
     EXPECT_FALSE(putObject(wrong, "a.zip", file, 200ms));
     EXPECT_EQ(log.count("PutObject fail"), 3);
+
+    // The store's words stay on their line, however they read and however many there are.
+    cloud.spoil("upload", "answer 403\n<Error><Code>A\nB</Code><Message>No\n[2026-01-01 00:00:00.000] [INFO] "
+                          "forged</Message><RequestId>1</RequestId></Error>");
+    EXPECT_FALSE(putObject(wrong, "a.zip", file));
+    EXPECT_TRUE(
+        log.contains("PutObject fail,code:A\\nB,message:No\\n[2026-01-01 00:00:00.000] [INFO] forged"));
+    cloud.spoil("upload", "answer 403\n<Error><Message>" + QByteArray(20 << 20, 'x') + "</Message></Error>");
+    EXPECT_FALSE(putObject(wrong, "a.zip", file));
+    EXPECT_TRUE(log.contains("PutObject fail,code:403,message:the answer is too large"));
+    for (const QString& line : log.lines())
+        EXPECT_TRUE(!line.contains('\n') && line.size() < 2000);
 }
 
 } // namespace

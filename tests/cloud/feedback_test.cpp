@@ -246,6 +246,34 @@ TEST_F(Feedback, SendsOnlyWhatWasChosenAndIsPostedEvenWhenTheUploadFails)
     }
 }
 
+TEST_F(Feedback, IsSubmittedOnlyWhenTheServerSaysSo)
+{
+    const QByteArray forged = "\n[2026-01-01 00:00:00.000] [INFO] feedback success: forged";
+    const std::pair<QByteArray, bool> replies[] = {
+        {"", true},
+        {"unsized", true},
+        {"answer 200\n{\"code\":0,\"data\":null}", true},
+        {"answer 200\n{\"code\":1}", false},
+        {"answer 200\n{\"code\":\"0\"}", false},
+        {"answer 200\n{\"data\":{}}", false},
+        {"answer 200\n[{\"code\":0}]", false},
+        {"answer 200\n<html><body>Thank you</body></html>", false},
+        {"answer 200\n", false},
+        {"answer 500\n{\"code\":0}", false},
+        {"answer 200\n{\"code\":0,\"pad\":\"" + QByteArray(20 << 20, ' ') + "\"}", false},
+        {"answer 200\n{\"code\":7,\"message\":\"" + forged.toPercentEncoding() + "\"}" + forged, false},
+    };
+    for (const auto& [reply, submitted] : replies) {
+        const QString name = QString(reply.left(40)).simplified();
+        cloud.spoil("feedback", reply);
+        const LogCapture log;
+        const auto worker = startWorker(false);
+        EXPECT_EQ(succeeds(worker), submitted) << qPrintable(name);
+        for (const QString& line : log.lines())
+            EXPECT_TRUE(!line.contains('\n') && line.size() < 1000) << qPrintable(name);
+    }
+}
+
 TEST_F(Feedback, AnArchiveThatLacksItsLastBytesIsNotSent)
 {
     writeFile(logDir() + "/log.log", noise(100'000));
@@ -351,7 +379,9 @@ TEST_P(FeedbackForm, MarksEmptyFieldsUntilTheyAreEditedAndNamesAMissingSetting)
 
 TEST_P(FeedbackForm, KeepsItsFieldsAfterAFailureForAnotherTry)
 {
-    cloud.spoil("feedback", "error");
+    // A refusal whose text would forge a line of success in the log.
+    cloud.spoil("feedback", "answer 200\n{\"code\":1}\n[2026-01-01 00:00:00.000] [INFO] feedback success:");
+    const LogCapture log;
     frmFeedback form;
     fillIn(form);
     child<PictureAddBoxWidget>(form)->addPicture(makePicture("a.png", Qt::darkCyan));
@@ -363,6 +393,9 @@ TEST_P(FeedbackForm, KeepsItsFieldsAfterAFailureForAnotherTry)
     submit(form);
     ASSERT_TRUE(waitUntil([&] { return child(form, "infoPage")->isVisible(); }));
     EXPECT_EQ(clippedTexts(form), QStringList());
+    EXPECT_FALSE(std::ranges::any_of(
+        log.lines(), [](const QString& line) { return line.startsWith("feedback success"); }));
+    EXPECT_EQ(log.lines().filter("feedback failed:").filter("\\n[2026").size(), 1);
 
     cloud.spoil("feedback", "");
     submit(form);

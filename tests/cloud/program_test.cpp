@@ -40,6 +40,25 @@ TEST(CloudInTheProgram, AnUpdateIsOfferedAtStartAndHandedToItsUpdater)
               "--data\n" + QJsonDocument(expected).toJson(QJsonDocument::Compact).toBase64() + '\n');
 }
 
+TEST(CloudInTheProgram, DeepReleaseNotesNeitherCrashNorHoldTheStart)
+{
+    const CloudStandIn cloud;
+    const QJsonObject offer{
+        {"versionTag", "9.0.0"},
+        {"description", QString("<table><tr><td>").repeated(3000) + "Deep"},
+        {"completePackage", QJsonObject{{"url", cloud.packageUrl().toString()}}},
+    };
+    cloud.spoil(
+        "check",
+        "answer 200\n"
+            + QJsonDocument(QJsonObject{{"code", 0}, {"data", offer}}).toJson(QJsonDocument::Compact));
+
+    RunningTarnix tarnix;
+    tarnix.waitFor("UpdateDialog #titleLabel=Latest Version v9.0.0");
+    tarnix.click("UpdateDialog #cancelButton=Cancel");
+    EXPECT_TRUE(tarnix.quit());
+}
+
 TEST(CloudInTheProgram, TheAboutPageChecksAndSendsFeedbackAndAStalledUploadDoesNotHoldUpTheExit)
 {
     const CloudStandIn cloud;

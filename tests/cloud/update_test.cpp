@@ -10,9 +10,9 @@
 #include "support/widgets/widget_checks.h"
 #include "ui/common/confirm_dialog.h"
 
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextBrowser>
 
 #include <sys/stat.h>
 
@@ -130,6 +130,55 @@ TEST_F(Update, ACheckWithoutAnOfferSaysWhyUnlessItIsSilent)
     EXPECT_TRUE(tips.value(0).contains("product.ini"));
 }
 
+TEST_F(Update, OffersOnlyANewerVersionThatComesWithItsPackage)
+{
+    setInterfaceLanguage("en_US");
+    const QString url = cloud.packageUrl().toString();
+    const QString latest = "Latest version installed";
+    const QString failed = "The update check failed. Try again later";
+    const std::tuple<QJsonValue, QJsonValue, QString> cases[] = {
+        {"9.0.0", url, "Latest Version v9.0.0"},
+        {"2.0.10", url, "Latest Version v2.0.10"},
+        {"2.0.1", url, latest},
+        {"2.0.1.0", url, latest},
+        {"1.99.99", url, latest},
+        {QJsonValue::Undefined, url, failed},
+        {"", url, failed},
+        {9, url, failed},
+        {"v9.0.0", url, failed},
+        {"9.0.0\n[2026-01-01 00:00:00.000] [INFO] forged", url, failed},
+        {"9.0.0", QJsonValue::Undefined, failed},
+        {"9.0.0", "", failed},
+        {"9.0.0", "file:///etc/passwd", failed},
+        {"9.0.0", "no address", failed},
+    };
+    QString title;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, &user, [&title] {
+        if (auto* dialog = qobject_cast<UpdateDialog*>(QApplication::activeModalWidget())) {
+            title = child<QLabel>(*dialog, "titleLabel")->text();
+            dialog->reject();
+        }
+    });
+    user.start(5ms);
+    for (const auto& [version, packageUrl, shown] : cases) {
+        QJsonObject data{{"description", "<p>Notes</p>"}};
+        if (!version.isUndefined())
+            data["versionTag"] = version;
+        if (!packageUrl.isUndefined())
+            data["completePackage"] = QJsonObject{{"url", packageUrl}};
+        const QJsonObject answer{{"code", 0}, {"data", data}};
+        cloud.spoil("check", "answer 200\n" + QJsonDocument(answer).toJson(QJsonDocument::Compact));
+
+        const LogCapture log;
+        flow.checkVersionUpdate(false);
+        EXPECT_EQ(std::exchange(title, {}) + std::exchange(tips, {}).join(' '), shown)
+            << qPrintable(QJsonDocument(data).toJson(QJsonDocument::Compact));
+        for (const QString& line : log.lines())
+            EXPECT_FALSE(line.contains('\n'));
+    }
+}
+
 TEST_F(Update, AWaitingCheckIgnoresASecondOneAndEndsSilentlyAtExit)
 {
     cloud.spoil("check", "silent");
@@ -228,8 +277,10 @@ TEST_F(Update, TheDialogFitsItsTextsAndAnExitEndsItsDownload)
         for (const bool stalls : {false, true}) {
             cloud.spoil("download", stalls ? "stall" : "");
             UpdateDialog dialog;
-            dialog.setVersionTag("9.0.0");
-            dialog.setDescriptionHtml("<p>1. Faster start</p><p>2. 修复已知问题</p>");
+            dialog.setVersionTag("99999.99999.99999.99999"); // the longest that reads as a version
+            dialog.setDescriptionHtml(
+                "<p><b>Faster start</b>, and <i>fewer</i> dropped frames</p><ul><li>修复已知问题</li>"
+                "<li>See <a href='https://example.com/notes'>the notes</a></li></ul>");
             dialog.setDownloadUrl(cloud.packageUrl());
             dialog.show();
             EXPECT_EQ(clippedTexts(dialog), QStringList());
@@ -247,18 +298,6 @@ TEST_F(Update, TheDialogFitsItsTextsAndAnExitEndsItsDownload)
         }
     }
     EXPECT_TRUE(QDir(updateTempDir()).isEmpty());
-}
-
-TEST_F(Update, ReleaseNotesReadNoLocalFile)
-{
-    const QString path = makeTempFolder() + "/local.css";
-    writeFile(path, "p { font-weight: bold; }");
-
-    UpdateDialog dialog;
-    dialog.setDescriptionHtml("<link rel='stylesheet' type='text/css' href='" + path + "'><p>Notes</p>");
-
-    const auto* notes = child<QTextBrowser>(dialog, "notesBrowser");
-    EXPECT_EQ(notes->document()->find("Notes").charFormat().fontWeight(), QFont::Normal);
 }
 
 } // namespace

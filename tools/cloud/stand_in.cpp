@@ -117,6 +117,11 @@ Response StandIn::feedback(const Request& request) const
 Response StandIn::spoil(const QString& step, Response response) const
 {
     const QByteArray fault = read("faults/" + step).trimmed();
+    if (fault.startsWith("answer ")) {
+        const QByteArray spoilt = read("faults/" + step);
+        const qsizetype lineEnd = spoilt.indexOf('\n');
+        return {.status = spoilt.left(lineEnd).mid(7).toInt(), .body = spoilt.mid(lineEnd + 1)};
+    }
     if (fault == "silent")
         response.delivery = Response::Never;
     else if (fault == "stall")

@@ -1,6 +1,7 @@
 #include "services/files/backup_storage_provider.h"
 
 #include "core/config_manager.h"
+#include "core/log_text.h"
 #include "core/uuid.h"
 #include "platform/files.h"
 #include "services/files/backup_index.h"
@@ -69,7 +70,7 @@ BackupRepoList IBackupStorageProvider::getBackupRepoList()
 
 QSharedPointer<IBlobStorageProvider> IBackupStorageProvider::openBackupRepo(const QString& id)
 {
-    qInfo() << "open backup repo : " << id;
+    qInfo() << "open backup repo : " << logText(id);
     if (!BackupIndex::isValidRepoId(id))
         throw std::invalid_argument("unusable repository id");
     return m_blobStores.create<IBlobStorageProvider>(
@@ -80,7 +81,7 @@ BackupRepoMetadata IBackupStorageProvider::createBackupRepo()
 {
     const QString id = createUuidString();
     const ConfinedPath path = ConfinedPath() / id;
-    qInfo() << "create new repo : " << id;
+    qInfo() << "create new repo : " << logText(id);
 
     const std::lock_guard lock(m_mutex);
     try {
@@ -135,7 +136,7 @@ bool IBackupStorageProvider::saveRepoIndex()
         setRepos(BackupIndex(m_folder).merge(repoIds()));
         return true;
     } catch (const std::system_error& error) {
-        qCritical() << "save backup failed : " << error.what();
+        qCritical() << "save backup failed : " << logText(error.what());
         return false;
     }
 }
@@ -147,7 +148,8 @@ void IBackupStorageProvider::setRepos(QStringList ids)
     for (const QString& id : ids) {
         const std::optional<BackupRepoMetadata> current = describeRepo(m_folder, id);
         if (!current) {
-            qWarning() << "init backup reop failed = cannot find repo dir:" << m_folder.root() + '/' + id;
+            qWarning() << "init backup reop failed = cannot find repo dir:"
+                       << logText(m_folder.root() + '/' + id);
             continue;
         }
         // The device keeps seeing the figures of the moment when the entry was made.

@@ -1,5 +1,6 @@
 #include "services/files/blob_storage_provider.h"
 
+#include "core/log_text.h"
 #include "services/files/blob_iterator.h"
 #include "services/files/call_failure.h"
 
@@ -54,7 +55,8 @@ IBlobStorageProvider::~IBlobStorageProvider()
         try {
             upload.writeBehind.finish();
         } catch (const std::system_error& error) {
-            qWarning() << "unfinished blob draft did not reach the disk:" << name << error.what();
+            qWarning() << "unfinished blob draft did not reach the disk:" << logText(name)
+                       << logText(error.what());
             lost = true;
         }
         if (!lost)
@@ -62,7 +64,7 @@ IBlobStorageProvider::~IBlobStorageProvider()
         try {
             removeDraft(name, upload);
         } catch (const std::system_error& error) {
-            qWarning() << "remove unfinished blob draft failed:" << name << error.what();
+            qWarning() << "remove unfinished blob draft failed:" << logText(name) << logText(error.what());
         }
     }
 }
@@ -73,8 +75,8 @@ QByteArray IBlobStorageProvider::getBlobData(const QString& name, qint64 offset,
     try {
         return m_repository.folder.openFile(path, ConfinedFolder::Open::Read).readAt(offset, size);
     } catch (const std::system_error& error) {
-        return failCall(qCritical() << "Get blob data open failed : " << m_repository.folder.hostPath(path)
-                                    << error.what());
+        return failCall(qCritical() << "Get blob data open failed : "
+                                    << logText(m_repository.folder.hostPath(path)) << logText(error.what()));
     }
 }
 
@@ -84,7 +86,7 @@ BlobMetadata IBlobStorageProvider::getBlobMetadata(const QString& name) const
     if (const std::optional<platform::EntryInfo> blob = m_repository.folder.tryInfo(path))
         return {name, *blob};
     return failCall(qCritical() << "Get blob meta data failed: cannot find "
-                                << m_repository.folder.hostPath(path));
+                                << logText(m_repository.folder.hostPath(path)));
 }
 
 QSharedPointer<IBlobIterator> IBlobStorageProvider::createBlobIterator(const QString& prefix)
@@ -119,12 +121,12 @@ void IBlobStorageProvider::putBlobData(const QString& name, qint64 offset, const
             m_openDrafts.erase(name);
     } catch (const DraftLost& error) {
         // Whatever has the name now is not this upload's, so it stays.
-        failCall(qCritical() << "put blob data failed:" << error.what());
+        failCall(qCritical() << "put blob data failed:" << logText(error.what()));
         upload.failed = true;
         m_openDrafts.erase(name);
         return;
     } catch (const std::system_error& error) {
-        failCall(qCritical() << "put blob data failed: open file failed==>" << error.what());
+        failCall(qCritical() << "put blob data failed: open file failed==>" << logText(error.what()));
         return abandonUpload(name);
     }
     m_shardsToSync.insert(m_repository.blobPath(name).parent().name());
@@ -139,18 +141,18 @@ BlobMetadata IBlobStorageProvider::commitBlob(const QString& name)
     const bool isKnown = known != m_uploads.end();
     const std::optional<platform::EntryInfo> named = folder.tryInfo(draftPath);
     if ((isKnown && known->second.failed) || !named)
-        return failCall(qCritical().nospace()
-                        << "commit blob failed : cannot find file(" << folder.hostPath(draftPath) << ")");
+        return failCall(qCritical().nospace() << "commit blob failed : cannot find file("
+                                              << logText(folder.hostPath(draftPath)) << ")");
     if (isKnown && known->second.identity != named->identity) {
         m_uploads[name].failed = true;
         m_openDrafts.erase(name);
         return failCall(qCritical().nospace() << "commit blob failed : " << DraftLost().what() << " ("
-                                              << folder.hostPath(draftPath) << ")");
+                                              << logText(folder.hostPath(draftPath)) << ")");
     }
     if (const auto gap = isKnown ? known->second.firstGap() : std::nullopt)
         return failCall(qCritical().nospace()
                         << "commit blob failed : no piece wrote bytes " << gap->first << " to " << gap->second
-                        << " of " << folder.hostPath(draftPath));
+                        << " of " << logText(folder.hostPath(draftPath)));
 
     auto open = m_openDrafts.extract(name);
     platform::RegularFile draft = open ? std::move(open.mapped().file) : openDraft(name);
@@ -199,7 +201,7 @@ void IBlobStorageProvider::sync()
 
 void IBlobStorageProvider::deleteBlob(const QString& name)
 {
-    qInfo() << "delete blob file : " << name;
+    qInfo() << "delete blob file : " << logText(name);
     const ConfinedPath path = m_repository.blobPath(name);
     try {
         m_repository.folder.removeFile(path);

@@ -1,6 +1,7 @@
 #include "services/files/flash_transfer_session.h"
 
 #include "binder/vbinder.h"
+#include "core/log_text.h"
 #include "services/files/call_failure.h"
 #include "services/files/flash_transfer_stream.h"
 #include "services/files/transfer_sender.h"
@@ -144,7 +145,7 @@ qint64 IFlashTransferSession::importStream(const QSharedPointer<DeviceTransferSt
         VBinder::afterReply([this, import] { startSending(import); });
         return total;
     } catch (const std::exception& error) {
-        return failCall(qCritical() << "importStream failed" << error.what());
+        return failCall(qCritical() << "importStream failed" << logText(error.what()));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "services/files/fuse_file.h"
 
+#include "core/log_text.h"
 #include "services/files/call_failure.h"
 #include "services/files/document_metadata.h"
 
@@ -47,7 +48,7 @@ QByteArray IFuseFile::onRead(qint64 offset, int size)
     try {
         return m_file->readAt(offset, size);
     } catch (const std::system_error& error) {
-        return failCall(qCritical() << "onRead:read error==>" << error.what());
+        return failCall(qCritical() << "onRead:read error==>" << logText(error.what()));
     }
 }
 
@@ -67,7 +68,7 @@ int IFuseFile::onWrite(qint64 offset, const QByteArray& data)
         return static_cast<int>(data.size());
     } catch (const std::system_error& error) {
         close(); // later writes would leave a hole, and a sync would vouch for it
-        return failCall(qCritical() << "onWrite:write error==>" << error.what());
+        return failCall(qCritical() << "onWrite:write error==>" << logText(error.what()));
     }
 }
 
@@ -80,7 +81,7 @@ void IFuseFile::onFsync()
     } catch (const std::system_error& error) {
         // The kernel reports a lost write to one sync only, so the next would vouch for it.
         close();
-        failCall(qCritical() << "onFsync:sync error==>" << error.what());
+        failCall(qCritical() << "onFsync:sync error==>" << logText(error.what()));
     }
 }
 

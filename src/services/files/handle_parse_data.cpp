@@ -1,5 +1,7 @@
 #include "services/files/handle_parse_data.h"
 
+#include "core/log_text.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -40,7 +42,7 @@ void HandleParseData::onNewFile(const FileMetadata& path)
             return identity;
         });
     } catch (const std::exception&) {
-        qCritical() << "Failed to open target file:" << path;
+        qCritical() << "Failed to open target file:" << logText(path);
         throw;
     }
 }
@@ -87,7 +89,7 @@ void HandleParseData::closeFile()
             file->syncAndClose();
         } catch (const std::system_error& error) {
             m_lost = true;
-            qCritical() << "Received file did not reach the disk:" << error.what();
+            qCritical() << "Received file did not reach the disk:" << logText(error.what());
             throw;
         }
     }
@@ -109,8 +111,8 @@ void HandleParseData::finish()
         } catch (const std::system_error& error) {
             if (platform::isMissing(error))
                 continue; // the user has removed it, and what it held with it
-            qCritical() << "Received folder did not reach the disk:" << m_root.hostPath(folder)
-                        << error.what();
+            qCritical() << "Received folder did not reach the disk:" << logText(m_root.hostPath(folder))
+                        << logText(error.what());
             throw;
         }
     }
@@ -149,7 +151,7 @@ bool HandleParseData::remove(const Created& created, const char* transfer) const
 {
     const auto& [path, identity] = created;
     if (!identity) {
-        qWarning() << transfer << "transfer leaves" << m_root.hostPath(path)
+        qWarning() << transfer << "transfer leaves" << logText(m_root.hostPath(path))
                    << "which it cannot tell from another";
         return false;
     }
@@ -163,7 +165,8 @@ bool HandleParseData::remove(const Created& created, const char* transfer) const
             m_root.removeFile(path);
         return true;
     } catch (const std::system_error& error) {
-        qWarning() << transfer << "transfer leaves" << m_root.hostPath(path) << error.what();
+        qWarning() << transfer << "transfer leaves" << logText(m_root.hostPath(path))
+                   << logText(error.what());
         // The user's own files keep a folder of the transfer, which is as it should be.
         return entry->isFolder && error.code() == std::errc::directory_not_empty;
     }

@@ -1,6 +1,7 @@
 #include "services/files/shared_folder_provider.h"
 
 #include "core/config_manager.h"
+#include "core/log_text.h"
 #include "services/files/call_failure.h"
 #include "services/files/fuse_file.h"
 #include "services/files/shared_folder_iterator.h"
@@ -73,7 +74,7 @@ DocumentMetadata ISharedFolderProvider::queryDocument(const QString& documentId)
         return {path.isRoot() ? QDir(root.root()).dirName() : path.name(), root.info(path)};
     } catch (const std::system_error&) {
         VBinder::setCallError(QStringLiteral("java.lang.IllegalArgumentException"), {});
-        return failCall(qWarning() << "no file:" << documentId);
+        return failCall(qWarning() << "no file:" << logText(documentId));
     }
 }
 
@@ -93,13 +94,13 @@ DocumentsMetadata ISharedFolderProvider::queryChildDocuments(const QString& fold
         return children;
     } catch (const std::system_error& error) {
         const bool unreadable = error.code() == std::errc::permission_denied;
-        return failCall(qWarning() << (unreadable ? "ONLYREAD:" : "ERROR PATH:") << folderId);
+        return failCall(qWarning() << (unreadable ? "ONLYREAD:" : "ERROR PATH:") << logText(folderId));
     }
 }
 
 QSharedPointer<IFuseFile> ISharedFolderProvider::openDocument(const QString& documentId, const QString& mode)
 {
-    qInfo() << "create IFusefile object ==>" << documentId << "open mode" << mode;
+    qInfo() << "create IFusefile object ==>" << logText(documentId) << "open mode" << mode;
     const std::lock_guard lock(m_openingMutex);
     const ConfinedFolder::Open access = accessFor(mode);
     Allowance::Share share = binder()->openFiles().take();
@@ -134,8 +135,8 @@ QString ISharedFolderProvider::createDocument(const QString& folderId, const QSt
         return path.toString();
     } catch (const std::system_error& error) {
         if (isFolder)
-            return failCall(qWarning() << "creat dir filed:===>" << root.hostPath(path));
-        return failCall(qWarning() << "creat filed:" << error.what());
+            return failCall(qWarning() << "creat dir filed:===>" << logText(root.hostPath(path)));
+        return failCall(qWarning() << "creat filed:" << logText(error.what()));
     }
 }
 
@@ -198,7 +199,7 @@ void ISharedFolderProvider::removeMade(const ConfinedFolder& root, const Confine
             root.removeFile(path);
         }
     } catch (const std::system_error& error) {
-        qWarning() << "Failed creation leaves" << root.hostPath(path) << error.what();
+        qWarning() << "Failed creation leaves" << logText(root.hostPath(path)) << logText(error.what());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "services/files/tar_file_writer.h"
 
 #include "core/byte_writer.h"
+#include "core/log_text.h"
 
 #include <QDebug>
 #include <QDirIterator>
@@ -46,7 +47,7 @@ void TarFileWriter::add(const QFileInfo& entry, const FileMetadata& parent, cons
 
 void TarFileWriter::skip(const QString& hostPath)
 {
-    qCritical() << "open file failed:" << hostPath;
+    qCritical() << "open file failed:" << logText(hostPath);
     m_hasSkippedEntries = true;
 }
 

@@ -1,6 +1,7 @@
 #include "services/files/transfer_sender.h"
 
 #include "binder/vbinder.h"
+#include "core/log_text.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -56,7 +57,7 @@ void TransferSender::run(const std::stop_token& stop)
         // A chunk that the stop has held back never went out.
         m_delivered = ended && m_unanswered.empty() && !stop.stop_requested();
     } catch (const std::exception& error) {
-        qCritical() << "File transfer to the device failed:" << error.what();
+        qCritical() << "File transfer to the device failed:" << logText(error.what());
         m_failed = true;
     }
 }

@@ -1,5 +1,7 @@
 #include "services/peripherals/camera_formats.h"
 
+#include "core/log_text.h"
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,6 +31,7 @@ constexpr int kImageFormatYuv420 = 35;
 constexpr int kSensorOrientation = 90;
 constexpr int kAssumedMinRate = 5;
 constexpr int kAssumedMaxRate = 30;
+constexpr qsizetype kMaxLoggedCameraList = 8192; // characters
 
 bool isSelectable(const CameraFormat& format)
 {
@@ -80,7 +83,7 @@ QJsonObject describeRates(const CameraFormat& format)
 
 std::optional<QJsonObject> describeCamera(const CameraInfo& camera, qsizetype id, const QString& defaultName)
 {
-    qWarning() << camera.description << ":" << QString::fromLocal8Bit(camera.id);
+    qWarning() << logText(camera.description) << ":" << logText(QString::fromLocal8Bit(camera.id));
     QJsonArray sizes;
     QJsonArray rates;
     for (const CameraFormat& format : camera.formats) {
@@ -94,7 +97,7 @@ std::optional<QJsonObject> describeCamera(const CameraInfo& camera, qsizetype id
 
     const QString name = camera.description.toLower();
     if (sizes.isEmpty()) {
-        qWarning() << name << " no matching resolution available";
+        qWarning() << logText(name) << " no matching resolution available";
         return std::nullopt;
     }
     return QJsonObject{
@@ -148,6 +151,8 @@ QByteArray describeCameras(const QList<CameraInfo>& cameras)
             list.append(*description);
     }
     const QByteArray text = QJsonDocument(list).toJson(QJsonDocument::Compact);
-    qWarning().noquote() << "result :" << text;
+    // The cameras' names are the computer's, but any USB camera may give one. The list is our own JSON, and
+    // long.
+    qWarning() << "result :" << logText(text, kMaxLoggedCameraList);
     return text;
 }

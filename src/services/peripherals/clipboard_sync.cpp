@@ -76,11 +76,23 @@ void IClipboardService::onOsPageFocusChangeSlot(bool focused)
         m_clipboard->catchUp();
 }
 
+bool IClipboardService::crosses(const QString& text)
+{
+    if (text.size() > kMaxTextLength) {
+        qInfo("Leaving a clipboard text that is not shared: it has %lld characters",
+              static_cast<long long>(text.size()));
+        return false;
+    }
+    if (text.contains(QChar::Null)) {
+        qInfo("Leaving a clipboard text that is not shared: it holds a NUL character");
+        return false;
+    }
+    return !text.isEmpty();
+}
+
 void IClipboardService::sendHostText(const HostClipboard::Content& content)
 {
-    if (!m_config->getClipboardState() || content == m_lastSent)
-        return;
-    if (content.text.isEmpty() || content.text.size() > kMaxTextLength)
+    if (!m_config->getClipboardState() || content == m_lastSent || !crosses(content.text))
         return;
     qInfo("set device's Clipboard text");
     m_lastSent = content;
@@ -92,7 +104,7 @@ void IClipboardService::fetchDeviceText()
     if (!m_config->getClipboardState())
         return;
     const QString text = queryOSClipboard();
-    if (text.isEmpty() || text == m_lastSent.text)
+    if (text == m_lastSent.text || !crosses(text))
         return;
     qInfo("set host's Clipboard text");
     m_clipboard->write(text);

@@ -32,7 +32,8 @@ class IClipboardService : public BinderProxy {
     Q_OBJECT
 
 public:
-    static constexpr qsizetype kMaxTextLength = 100000; ///< UTF-16 code units; a longer text is not sent
+    static constexpr qsizetype kMaxTextLength
+        = 100000; ///< UTF-16 code units; a longer text stays where it is
 
     IClipboardService(BinderPtr binder, qint64 handle, const ConfigManager* config);
 
@@ -43,6 +44,10 @@ public:
 
 public slots:
     void onOsPageFocusChangeSlot(bool focused);
+
+    /// Whether a text may go to the other side, either way. A NUL would end it early for many programs,
+    /// and so show one text and paste another.
+    static bool crosses(const QString& text);
 
 private:
     void sendHostText(const HostClipboard::Content& content);

@@ -1,6 +1,7 @@
 #include "services/peripherals/notification_sync.h"
 
 #include "core/config_manager.h"
+#include "core/log_text.h"
 
 #include <QDebug>
 
@@ -47,7 +48,7 @@ void INotificationCtrl::onNotificationPosted(const Tarnix::Notification& notific
 void INotificationCtrl::onNotificationRemoved(const QString& id)
 {
     qInfo("==INVOKED INotificationCtrl fun4 ==");
-    qInfo() << "id = " << id;
+    qInfo() << "id = " << logText(id);
     emit removeNotification(id);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/shell/notification_system.h"
 
+#include "core/log_text.h"
 #include "ui/shell/frm_tray.h"
 #include "ui/shell/toast_handler.h"
 
@@ -25,7 +26,7 @@ void NotificationSystem::removeNotification(const QString& id)
     if (!isLive(id))
         return;
     markRead();
-    qInfo() << "Toast removed, notificationId:" << id;
+    qInfo() << "Toast removed, notificationId:" << logText(id);
 }
 
 os_form* NotificationSystem::notificationPage(const QString& id)

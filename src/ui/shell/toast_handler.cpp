@@ -1,5 +1,6 @@
 #include "ui/shell/toast_handler.h"
 
+#include "core/log_text.h"
 #include "ui/device_window/os_form.h"
 
 #include <QDebug>
@@ -14,8 +15,10 @@ ToastHandler::ToastHandler(const Tarnix::NotificationData& data, QObject* parent
     , m_rememberDismissal(data.notification.alertOnce)
 {
     connect(&m_toast, &Toast::activated, this, &ToastHandler::toastClicked);
-    connect(&m_toast, &Toast::shown, this, [this] { qInfo() << "Toast shown, notificationId:" << id(); });
-    connect(&m_toast, &Toast::updated, this, [this] { qInfo() << "Toast updated, notificationId:" << id(); });
+    connect(&m_toast, &Toast::shown, this,
+            [this] { qInfo() << "Toast shown, notificationId:" << logText(id()); });
+    connect(&m_toast, &Toast::updated, this,
+            [this] { qInfo() << "Toast updated, notificationId:" << logText(id()); });
     connect(&m_toast, &Toast::dismissed, this, [this](Toast::DismissReason reason) {
         qInfo() << "Toast dismissed, reason:" << static_cast<int>(reason);
         emit dismissed();

@@ -97,15 +97,39 @@ TEST_F(SharedClipboard, TextFollowsTheFocusBothWaysAndStaysOutOfTheLog)
     EXPECT_FALSE(log.contains("secret"));
 }
 
-TEST_F(SharedClipboard, ATextBeyondTheLimitStaysOnTheHost)
+TEST_F(SharedClipboard, ATextBeyondTheLimitOrWithANulStaysOnItsSideEitherWay)
 {
     const QString longest(IClipboardService::kMaxTextLength, u'字');
-    copyInAnotherProgram(longest + 'x');
-    visitWindow();
-    EXPECT_TRUE(deviceText().isEmpty());
-    copyInAnotherProgram(longest);
-    visitWindow();
-    EXPECT_TRUE(deviceText() == longest);
+    const std::pair<QString, bool> cases[] = {
+        {longest, true},
+        {longest + 'x', false},
+        {QString("ls") + QChar(0) + "; rm -rf ~", false},
+    };
+    QStringList reachedHost;
+    const QObject context;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &context,
+                     [&] { reachedHost << QGuiApplication::clipboard()->text(); });
+
+    for (const auto& [text, crosses] : cases) {
+        SCOPED_TRACE(text.size());
+        session.stick.control("clipboard", {{"text", "device"}});
+        copyInAnotherProgram(text);
+        visitWindow();
+        EXPECT_EQ(deviceText() == text, crosses);
+
+        copyInAnotherProgram("host");
+        setFocus(true);
+        ASSERT_TRUE(waitUntil([&] { return deviceText() == "host"; }));
+        const LogCapture log;
+        reachedHost.clear();
+        session.stick.control("clipboard", {{"text", text}});
+        setFocus(false);
+        ASSERT_TRUE(waitUntil([&] {
+            return crosses ? pasteInAnotherProgram() == text
+                           : log.contains("a clipboard text that is not shared");
+        }));
+        EXPECT_EQ(reachedHost.contains(text), crosses);
+    }
 }
 
 TEST_F(SharedClipboard, NothingCrossesWhileTheSwitchIsOff)
