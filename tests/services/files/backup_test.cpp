@@ -563,6 +563,9 @@ TEST_F(Blobs, AListingFindsEveryMatchPastEmptyShards)
         ASSERT_TRUE(put(name, 0, "x") && commit(name));
     QDir().mkpath(root + "/repo/ac");
     put("zz", 0, "draft");
+    // The host's own files are nobody's blobs.
+    writeFile(root + "/repo/ab/.tarnix-part-0123456789abcdef", "unfinished");
+    writeFile(root + "/repo/.tarnix-losses/abq", "a mark");
 
     const std::pair<QString, QStringList> cases[] = {
         {"", {".dot", ".zz", "Ax", "abc", "abd", "ad", "z"}},
