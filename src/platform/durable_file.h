@@ -41,7 +41,6 @@ public:
     /// Until it is published. A write to it that fails marks it lost, and it can then no longer be published.
     RegularFile& file();
     const FileIdentity& identity() const { return m_identity; }
-    const ConfinedPath& temporaryPath() const { return m_temporary; }
 
     /// Puts the file under `target`, on the same file system, by publishFile().
     void publish(const ConfinedPath& target, ConfinedFolder::IfExists ifExists, FolderSync folderSync);

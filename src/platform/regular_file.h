@@ -45,8 +45,6 @@ public:
     EntryInfo info() const { return EntryInfo::of(m_descriptor); }
     const FileIdentity& identity() const { return m_identity; }
     qint64 size() const;
-    /// Throws std::system_error with EIO while a loss of the file is known.
-    void requireKept() const;
 
     /// Fewer than `maxSize` bytes only at the end of the file. Allocates no more than the file holds.
     QByteArray readAt(qint64 offset, qint64 maxSize) const;
@@ -77,6 +75,8 @@ public:
     void syncAndClose();
 
 private:
+    /// Throws std::system_error with EIO while a loss of the file is known.
+    void requireKept() const;
     /// Runs a call that changes the file, and marks the file lost when it fails.
     auto changing(auto call);
     void closeRecordingLoss() noexcept;
