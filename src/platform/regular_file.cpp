@@ -226,12 +226,20 @@ std::future<void> RegularFile::syncInBackground(std::function<void(const FileIde
             return std::async(std::launch::async, [own = std::move(own), identity = m_identity,
                                                    onLoss = std::move(onLoss)]() mutable {
                 const Ended ended;
-                const FileDescriptor descriptor = std::move(own);
+                FileDescriptor descriptor = std::move(own);
                 int result = 0;
                 do
                     result = ::fdatasync(descriptor.get());
                 while (result != 0 && errno == EINTR);
-                const int error = errno;
+                int error = errno;
+                // Its close, too, may be the first to hear of a lost write.
+                try {
+                    descriptor.close();
+                } catch (const std::system_error& closing) {
+                    if (result == 0)
+                        error = closing.code().value();
+                    result = -1;
+                }
                 losses::endSync(identity, result != 0);
                 if (result == 0)
                     return;
