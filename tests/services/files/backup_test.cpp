@@ -4,6 +4,8 @@
 
 #include <QDataStream>
 
+#include <sys/file.h>
+
 #include <functional>
 #include <future>
 
@@ -68,6 +70,22 @@ TEST_F(BackupRepos, ANewRepositoryIsOnDiskBeforeTheStickHearsOfIt)
 
     EXPECT_EQ(repo.keys(), (QList<QCborValue>{2, 3, 4}));
     EXPECT_EQ(readFile(root + "/Tarnix-Backup.repo").size(), 80);
+}
+
+TEST_F(BackupRepos, WhatAKilledWriterLeftGoesAtTheNextStartButNotWhatALivingOneWrites)
+{
+    const QString id = createRepo(host);
+    const QString killed = root + "/.tarnix-part-0123456789abcdef";
+    const QString living = root + "/.tarnix-part-fedcba9876543210";
+    writeFile(killed, "half an index");
+    writeFile(living, "being written");
+    QFile held(living);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly) && ::flock(held.handle(), LOCK_EX) == 0);
+
+    const LentFolders next(root);
+    EXPECT_FALSE(QFile::exists(killed));
+    EXPECT_EQ(readFile(living), "being written");
+    EXPECT_EQ(listRepos(next), QStringList{id});
 }
 
 TEST_F(BackupRepos, TwoSticksInOneFolderKeepEachOthersRepositories)
