@@ -1,5 +1,6 @@
 #include "platform/confined_folder.h"
 
+#include "platform/durable_file.h"
 #include "platform/system_error.h"
 
 #include <QDir>
@@ -61,9 +62,27 @@ int renameUnlessTaken(int fromFolder, const char* from, int toFolder, const char
 
 void syncOpenFolder(const FileDescriptor& folder)
 {
+    const FileIdentity identity = EntryInfo::of(folder).identity;
     // EINVAL comes from file systems that have no such thing as syncing a folder.
-    if (::fsync(folder.get()) != 0 && errno != EINVAL)
-        throwSystemError(errno);
+    if (::fsync(folder.get()) != 0 && errno != EINVAL) {
+        const int error = errno;
+        losses::markLost(identity);
+        throwSystemError(error);
+    }
+    losses::giveUp(identity);
+}
+
+FileDescriptor openHostFolder(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    return FileDescriptor(checked([&] { return ::open(native, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+}
+
+void syncHostFolderIfLost(const QString& path)
+{
+    const FileDescriptor folder = openHostFolder(path);
+    if (losses::isLost(EntryInfo::of(folder).identity))
+        syncOpenFolder(folder);
 }
 
 /// Creates whatever is missing of a folder of the host from the top down, each only once the folder that
@@ -71,27 +90,21 @@ void syncOpenFolder(const FileDescriptor& folder)
 void ensureHostFolder(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat status = {};
-    if (::stat(native, &status) == 0 && S_ISDIR(status.st_mode))
-        return;
-
     const QString parent = QFileInfo(path).path();
+    struct stat status = {};
+    if (::stat(native, &status) == 0 && S_ISDIR(status.st_mode)) {
+        // A name that missed the disk may yet be lost with the folder that holds it.
+        if (parent != path)
+            syncHostFolderIfLost(parent);
+        return;
+    }
+
     if (parent != path)
         ensureHostFolder(parent);
     // Another program may have made it meanwhile, and its name may not have reached the disk either.
-    const bool made = ::mkdir(native, kFolderMode) == 0;
-    if (!made && errno != EEXIST)
+    if (::mkdir(native, kFolderMode) != 0 && errno != EEXIST)
         throwSystemError(errno);
-    const QByteArray nativeParent = QFile::encodeName(parent);
-    try {
-        syncOpenFolder(FileDescriptor(
-            checked([&] { return ::open(nativeParent, O_RDONLY | O_DIRECTORY | O_CLOEXEC); })));
-    } catch (const std::system_error&) {
-        // A retry that found it would take it as on the disk, so it goes unless something is in it already.
-        if (made)
-            ::rmdir(native);
-        throw;
-    }
+    syncOpenFolder(openHostFolder(parent));
 }
 
 } // namespace
@@ -107,8 +120,9 @@ struct FolderListing::Stream {
     DIR* const folder;
 };
 
-FolderListing::FolderListing(std::unique_ptr<Stream> stream)
+FolderListing::FolderListing(std::unique_ptr<Stream> stream, bool withTemporaries)
     : m_stream(std::move(stream))
+    , m_withTemporaries(withTemporaries)
 {
 }
 
@@ -126,7 +140,8 @@ std::optional<QString> FolderListing::next()
                 throwSystemError(errno);
             return std::nullopt;
         }
-        if (QString name = QFile::decodeName(entry->d_name); ConfinedPath::isValidName(name))
+        QString name = QFile::decodeName(entry->d_name);
+        if (ConfinedPath::isValidName(name) && (m_withTemporaries || !DurableFile::isTemporaryName(name)))
             return name;
     }
 }
@@ -150,29 +165,29 @@ std::optional<EntryInfo> ConfinedFolder::tryInfo(const ConfinedPath& path) const
     }
 }
 
-QStringList ConfinedFolder::list(const ConfinedPath& folder) const
+QStringList ConfinedFolder::list(const ConfinedPath& folder, Names names) const
 {
-    FolderListing listing = openListing(folder);
-    QStringList names;
+    FolderListing listing = openListing(folder, names);
+    QStringList found;
     while (std::optional<QString> name = listing.next())
-        names.append(*std::move(name));
-    return names;
+        found.append(*std::move(name));
+    return found;
 }
 
-FolderListing ConfinedFolder::openListing(const ConfinedPath& folder) const
+FolderListing ConfinedFolder::openListing(const ConfinedPath& folder, Names names) const
 {
     FileDescriptor descriptor = open(folder, O_RDONLY | O_DIRECTORY);
     DIR* stream = ::fdopendir(descriptor.get());
     if (!stream)
         throwSystemError(errno);
     descriptor.release();
-    return FolderListing(std::make_unique<FolderListing::Stream>(stream));
+    return FolderListing(std::make_unique<FolderListing::Stream>(stream), names == Names::All);
 }
 
-QStringList ConfinedFolder::listIfPresent(const ConfinedPath& folder) const
+QStringList ConfinedFolder::listIfPresent(const ConfinedPath& folder, Names names) const
 {
     try {
-        return list(folder);
+        return list(folder, names);
     } catch (const std::system_error& error) {
         if (!isMissing(error))
             throw;
@@ -200,37 +215,34 @@ void ConfinedFolder::ensureFolder(const ConfinedPath& path) const
         ensureHostFolder(QDir::cleanPath(m_root));
         return;
     }
-    if (const std::optional<EntryInfo> existing = tryInfo(path); existing && existing->isFolder)
+    if (const std::optional<EntryInfo> existing = tryInfo(path); existing && existing->isFolder) {
+        // Its name may not have reached the disk: then it is there now, but would not be after a power cut.
+        for (ConfinedPath holder = path.parent();; holder = holder.parent()) {
+            syncFolderIfLost(holder);
+            if (holder.isRoot())
+                break;
+        }
         return;
+    }
 
     ensureFolder(path.parent());
-    bool made = true;
     try {
         createFolder(path);
     } catch (const std::system_error& error) {
         if (error.code() != std::errc::file_exists || !info(path).isFolder)
             throw;
-        made = false;
     }
-    try {
-        syncFolder(path.parent());
-    } catch (const std::system_error&) {
-        // A retry that found it would take it as on the disk, so it goes unless something is in it already.
-        if (made) {
-            try {
-                removeEmptyFolder(path);
-            } catch (const std::system_error&) {
-            }
-        }
-        throw;
-    }
+    syncFolder(path.parent());
 }
 
 void ConfinedFolder::removeFile(const ConfinedPath& path) const
 {
     const FileDescriptor parent = openParent(path);
     const QByteArray name = nativeName(path);
+    const std::optional<EntryInfo> removed = tryInfo(path);
     checked([&] { return ::unlinkat(parent.get(), name, 0); });
+    if (removed)
+        losses::giveUp(removed->identity);
 }
 
 void ConfinedFolder::removeEmptyFolder(const ConfinedPath& path) const
@@ -253,6 +265,13 @@ void ConfinedFolder::rename(const ConfinedPath& from, const ConfinedPath& to, If
 void ConfinedFolder::syncFolder(const ConfinedPath& path) const
 {
     syncOpenFolder(open(path, O_RDONLY | O_DIRECTORY));
+}
+
+void ConfinedFolder::syncFolderIfLost(const ConfinedPath& path) const
+{
+    const FileDescriptor folder = open(path, O_RDONLY | O_DIRECTORY);
+    if (losses::isLost(EntryInfo::of(folder).identity))
+        syncOpenFolder(folder);
 }
 
 FileDescriptor ConfinedFolder::open(const ConfinedPath& path, int flags) const

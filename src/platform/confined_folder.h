@@ -24,9 +24,10 @@ private:
     friend class ConfinedFolder;
     struct Stream;
 
-    explicit FolderListing(std::unique_ptr<Stream> stream);
+    FolderListing(std::unique_ptr<Stream> stream, bool withTemporaries);
 
     std::unique_ptr<Stream> m_stream;
+    bool m_withTemporaries = false;
 };
 
 /// A folder that is lent to somebody who must not get out of it.
@@ -45,6 +46,8 @@ public:
         CreateNew, ///< For writing; fails when anything has that name.
     };
     enum class IfExists { Fail, Replace };
+    /// Temporary names (durable_file.h) are nobody's files, and listings leave them out.
+    enum class Names { Visible, All };
 
     explicit ConfinedFolder(QString root = {});
 
@@ -56,22 +59,27 @@ public:
     /// Nothing in place of an exception.
     std::optional<EntryInfo> tryInfo(const ConfinedPath& path) const;
     /// The names in a folder, hidden ones too, in the order of the file system.
-    QStringList list(const ConfinedPath& folder) const;
-    FolderListing openListing(const ConfinedPath& folder) const;
+    QStringList list(const ConfinedPath& folder, Names names = Names::Visible) const;
+    FolderListing openListing(const ConfinedPath& folder, Names names = Names::Visible) const;
     /// The same, but a folder that does not exist is empty.
-    QStringList listIfPresent(const ConfinedPath& folder) const;
+    QStringList listIfPresent(const ConfinedPath& folder, Names names = Names::Visible) const;
     RegularFile openFile(const ConfinedPath& path, Open how) const;
 
     /// Fails when anything has that name.
     void createFolder(const ConfinedPath& path) const;
-    /// Durably creates whatever is missing of the root and the path. A folder that it made and could not
-    /// bring to the disk is removed again, so that the next call makes it anew rather than take it as there.
+    /// Durably creates whatever is missing of the root and the path, and syncs again each folder on the way
+    /// whose names have missed the disk, so that it fails for as long as the disk does.
     void ensureFolder(const ConfinedPath& path) const;
+    /// A file that it removes takes its loss with it.
     void removeFile(const ConfinedPath& path) const;
     void removeEmptyFolder(const ConfinedPath& path) const;
     void rename(const ConfinedPath& from, const ConfinedPath& to, IfExists ifExists) const;
-    /// Returns when the changes to the folder's list of names have reached the disk.
+    /// Returns when the changes to the folder's list of names have reached the disk. A failure marks the
+    /// folder lost (file_losses.h), and a sync that succeeds gives that up.
     void syncFolder(const ConfinedPath& path) const;
+    /// Syncs the folder if an earlier sync of its names failed, so that what lies in it is vouched for
+    /// only once one has succeeded.
+    void syncFolderIfLost(const ConfinedPath& path) const;
 
 private:
     FileDescriptor open(const ConfinedPath& path, int flags) const;

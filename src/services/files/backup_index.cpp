@@ -2,6 +2,7 @@
 
 #include "core/byte_reader.h"
 #include "core/uuid.h"
+#include "platform/durable_file.h"
 
 #include <QDataStream>
 #include <QDebug>
@@ -109,13 +110,9 @@ void BackupIndex::write(const QStringList& ids) const
     QDataStream stream(&content, QIODevice::WriteOnly);
     stream << ids;
 
-    const ConfinedPath draftPath = indexPath(QStringLiteral(".new"));
-    platform::RegularFile draft = m_folder.openFile(draftPath, ConfinedFolder::Open::WriteOrCreate);
-    draft.resize(0);
-    draft.writeAt(0, content);
-    draft.sync();
-    m_folder.rename(draftPath, indexPath(), ConfinedFolder::IfExists::Replace);
-    m_folder.syncFolder({});
+    platform::DurableFile draft(m_folder, {});
+    draft.file().writeAt(0, content);
+    draft.publish(indexPath(), ConfinedFolder::IfExists::Replace, platform::FolderSync::Now);
 }
 
 bool BackupIndex::hasGone(const QString& id) const

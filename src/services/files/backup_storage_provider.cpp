@@ -3,6 +3,7 @@
 #include "core/config_manager.h"
 #include "core/log_text.h"
 #include "core/uuid.h"
+#include "platform/durable_file.h"
 #include "platform/files.h"
 #include "services/files/backup_index.h"
 #include "services/files/blob_storage_provider.h"
@@ -125,6 +126,11 @@ void IBackupStorageProvider::reInitRepo()
 void IBackupStorageProvider::loadRepoIndex()
 {
     m_folder = ConfinedFolder(m_config->getBackupPath());
+    try {
+        platform::DurableFile::removeAbandoned(m_folder, {});
+    } catch (const std::system_error& error) {
+        qWarning() << "Left-over files of the backup index stay:" << logText(error.what());
+    }
     m_repos.items.clear();
     setRepos(BackupIndex(m_folder).load());
 }

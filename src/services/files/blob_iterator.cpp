@@ -80,7 +80,7 @@ std::optional<QString> IBlobIterator::nextShardName() const
     try {
         platform::FolderListing shards = m_repository.folder.openListing(m_repository.path);
         while (const std::optional<QString> name = shards.next()) {
-            const bool isCandidate = name->startsWith(m_prefix)
+            const bool isCandidate = name->startsWith(m_prefix) && *name != BlobRepository::kLossMarkFolder
                                      && (!m_shardName || comesBefore(*m_shardName, *name))
                                      && (!next || comesBefore(*name, *next));
             if (isCandidate && m_repository.folder.tryInfo(m_repository.path / *name))

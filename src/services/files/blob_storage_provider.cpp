@@ -1,6 +1,7 @@
 #include "services/files/blob_storage_provider.h"
 
 #include "core/log_text.h"
+#include "platform/durable_file.h"
 #include "services/files/blob_iterator.h"
 #include "services/files/call_failure.h"
 
@@ -20,6 +21,18 @@ public:
     {
     }
 };
+
+void markLostBeside(const BlobRepository& repository, const QString& name,
+                    const platform::FileIdentity& draft)
+{
+    try {
+        repository.markDraftLost(name, draft);
+    } catch (const std::system_error& error) {
+        // This process still knows of it.
+        qCritical() << "The loss of a blob draft cannot be marked beside it:" << logText(name)
+                    << logText(error.what());
+    }
+}
 
 } // namespace
 
@@ -42,24 +55,21 @@ IBlobStorageProvider::IBlobStorageProvider(QSharedPointer<VBinder> binder, BlobR
     , m_repository(std::move(repository))
     , m_iterators(binder)
 {
+    try {
+        platform::DurableFile::removeAbandoned(m_repository.folder,
+                                               m_repository.path / BlobRepository::kLossMarkFolder);
+    } catch (const std::system_error& error) {
+        qWarning() << "Left-over files of lost blob drafts stay:" << logText(error.what());
+    }
 }
 
 IBlobStorageProvider::~IBlobStorageProvider()
 {
     qInfo() << "Blob provider release";
     for (auto& [name, upload] : m_uploads) {
-        // Another store would take a draft with a gap for a whole attempt and commit the gap as zeros, and
-        // one whose sync on the way failed as well: the loss was reported to that sync only. So would it
-        // take one that a failed upload could not remove at the time.
-        bool lost = upload.failed || upload.firstGap().has_value();
-        try {
-            upload.writeBehind.finish();
-        } catch (const std::system_error& error) {
-            qWarning() << "unfinished blob draft did not reach the disk:" << logText(name)
-                       << logText(error.what());
-            lost = true;
-        }
-        if (!lost)
+        closeDraft(name);
+        // Another store would take a draft with a gap for a whole attempt, and commit the gap as zeros.
+        if (upload.failed || !upload.firstGap())
             continue;
         try {
             removeDraft(name, upload);
@@ -98,16 +108,18 @@ QSharedPointer<IBlobIterator> IBlobStorageProvider::createBlobIterator(const QSt
 void IBlobStorageProvider::putBlobData(const QString& name, qint64 offset, const QByteArray& data)
 {
     auto known = m_uploads.find(name);
-    if (known == m_uploads.end() || (offset == 0 && known->second.failed)) {
-        // A draft that a failed upload could not remove holds what it lost, and a new upload that took it
-        // over would commit that as written: it goes first, or this piece fails too.
-        if (known != m_uploads.end())
-            removeDraft(name, known->second);
-        known = m_uploads.insert_or_assign(name, uploadOfDraft(name)).first;
+    if (known == m_uploads.end())
+        known = m_uploads.emplace(name, uploadOfDraft(name)).first;
+    if (offset == 0 && known->second.failed) {
+        // A draft that lost a write, here or in another store or run, would be committed with the loss: a new
+        // upload from the start gives it up, and it goes first, or this piece fails too.
+        closeDraft(name);
+        removeDraft(name, known->second);
+        known->second = uploadOfDraft(name);
     }
     Upload& upload = known->second;
     if (upload.failed)
-        throw std::runtime_error("an earlier piece of the blob was not written");
+        throw std::runtime_error("an earlier piece of the blob was not written, or the disk lost it");
 
     try {
         OpenDraft& draft = draftOf(name, upload);
@@ -117,8 +129,10 @@ void IBlobStorageProvider::putBlobData(const QString& name, qint64 offset, const
             upload.size = std::max<qint64>(upload.size, offset + data.size());
         }
         upload.writeBehind.wrote(draft.file, upload.size);
-        if (!draft.share)
-            m_openDrafts.erase(name);
+        if (!draft.share && !closeDraft(name)) {
+            failCall(qCritical() << "put blob data failed: the draft did not close");
+            return;
+        }
     } catch (const DraftLost& error) {
         // Whatever has the name now is not this upload's, so it stays.
         failCall(qCritical() << "put blob data failed:" << logText(error.what()));
@@ -144,10 +158,17 @@ BlobMetadata IBlobStorageProvider::commitBlob(const QString& name)
         return failCall(qCritical().nospace() << "commit blob failed : cannot find file("
                                               << logText(folder.hostPath(draftPath)) << ")");
     if (isKnown && known->second.identity != named->identity) {
-        m_uploads[name].failed = true;
-        m_openDrafts.erase(name);
+        known->second.failed = true;
+        closeDraft(name);
         return failCall(qCritical().nospace() << "commit blob failed : " << DraftLost().what() << " ("
                                               << logText(folder.hostPath(draftPath)) << ")");
+    }
+    // A store or a run that wrote the draft may have heard of a loss that this one would not hear again.
+    if (m_repository.isDraftLost(name, named->identity)) {
+        if (isKnown)
+            known->second.failed = true;
+        return failCall(qCritical().nospace()
+                        << "commit blob failed : the disk lost a write to " << folder.hostPath(draftPath));
     }
     if (const auto gap = isKnown ? known->second.firstGap() : std::nullopt)
         return failCall(qCritical().nospace()
@@ -155,24 +176,30 @@ BlobMetadata IBlobStorageProvider::commitBlob(const QString& name)
                         << " of " << logText(folder.hostPath(draftPath)));
 
     auto open = m_openDrafts.extract(name);
-    platform::RegularFile draft = open ? std::move(open.mapped().file) : openDraft(name);
+    std::optional<platform::RegularFile> draft;
     try {
+        draft = open ? std::move(open.mapped().file) : openDraft(name);
         if (isKnown) {
             known->second.writeBehind.finish();
-            draft.resize(known->second.size);
+            draft->resize(known->second.size);
         }
-        draft.sync();
+        platform::publishFile(draft, named->identity, folder, draftPath, blobPath,
+                              ConfinedFolder::IfExists::Replace, platform::FolderSync::Later);
     } catch (const std::system_error&) {
-        abandonUpload(name); // a second sync would succeed although the data is lost
+        // A second sync would succeed although the data is lost.
+        if (platform::losses::isLost(named->identity)) {
+            if (!isKnown)
+                m_uploads.emplace(name, uploadOfDraft(name));
+            abandonUpload(name);
+        }
         throw;
     }
+    m_uploads.erase(name);
     // Until the folder has been synced, here or by a later sync().
     m_shardsToSync.insert(blobPath.parent().name());
-    folder.rename(draftPath, blobPath, ConfinedFolder::IfExists::Replace);
-    m_uploads.erase(name);
     folder.syncFolder(blobPath.parent());
     m_shardsToSync.remove(blobPath.parent().name());
-    return {name, draft.info()};
+    return {name, folder.info(blobPath)};
 }
 
 void IBlobStorageProvider::sync()
@@ -231,7 +258,7 @@ IBlobStorageProvider::OpenDraft& IBlobStorageProvider::draftOf(const QString& na
     }
 
     std::optional<platform::RegularFile> file;
-    if (upload.identity == 0) {
+    if (upload.identity.isNone()) {
         folder.ensureFolder(path.parent());
         file = folder.openFile(path, ConfinedFolder::Open::WriteOrCreate);
         upload.identity = file->info().identity;
@@ -255,7 +282,9 @@ std::optional<Allowance::Share> IBlobStorageProvider::shareForDraft()
     if (m_openDrafts.size() >= kMaxOpenDrafts) {
         const auto oldest = std::ranges::min_element(m_openDrafts, {},
                                                      [](const auto& entry) { return entry.second.lastUse; });
-        m_openDrafts.erase(oldest);
+        // A close that fails fails that draft's upload, which its next piece or its commit tells.
+        const QString name = oldest->first;
+        closeDraft(name);
     }
     // Only from the first half of the session's open files, so that the device's own opens seldom
     // find the rest held by drafts, which can as well be opened for each piece.
@@ -267,22 +296,55 @@ std::optional<Allowance::Share> IBlobStorageProvider::shareForDraft()
 
 IBlobStorageProvider::Upload IBlobStorageProvider::uploadOfDraft(const QString& name) const
 {
-    Upload upload;
+    // As soon as a sync on the way fails, should the program end before anybody asks.
+    const auto markLoss = [repository = m_repository, name](const platform::FileIdentity& draft) {
+        markLostBeside(repository, name, draft);
+    };
+    Upload upload{WriteBehind(markLoss)};
     if (const std::optional<platform::EntryInfo> draft
         = m_repository.folder.tryInfo(m_repository.draftPath(name))) {
         upload.addWritten(0, draft->size);
         upload.identity = draft->identity;
+        upload.failed = m_repository.isDraftLost(name, draft->identity);
     }
     return upload;
+}
+
+bool IBlobStorageProvider::closeDraft(const QString& name)
+{
+    auto open = m_openDrafts.extract(name);
+    if (!open)
+        return true;
+    const platform::FileIdentity identity = open.mapped().file.identity();
+    try {
+        open.mapped().file.close();
+        return true;
+    } catch (const std::system_error& error) {
+        qCritical() << "blob draft did not close, and has lost a write:" << logText(name)
+                    << logText(error.what());
+        if (const auto upload = m_uploads.find(name); upload != m_uploads.end())
+            upload->second.failed = true;
+        markLost(name, identity);
+        return false;
+    }
 }
 
 void IBlobStorageProvider::abandonUpload(const QString& name)
 {
     // The draft goes too, so that no other store or session can commit it with a piece missing.
-    Upload& upload = m_uploads[name];
+    const auto known = m_uploads.find(name);
+    if (known == m_uploads.end())
+        return;
+    Upload& upload = known->second;
     upload.failed = true;
-    m_openDrafts.erase(name);
-    removeDraft(name, upload);
+    closeDraft(name);
+    try {
+        removeDraft(name, upload);
+    } catch (const std::system_error&) {
+        if (!upload.identity.isNone() && platform::losses::isLost(upload.identity))
+            markLost(name, upload.identity);
+        throw;
+    }
 }
 
 void IBlobStorageProvider::removeDraft(const QString& name, const Upload& upload) const
@@ -290,8 +352,15 @@ void IBlobStorageProvider::removeDraft(const QString& name, const Upload& upload
     // A draft that has another identity is not this upload's: another store or session made it since.
     const ConfinedPath path = m_repository.draftPath(name);
     const std::optional<platform::EntryInfo> draft = m_repository.folder.tryInfo(path);
-    if (draft && upload.identity != 0 && draft->identity == upload.identity)
+    if (draft && !upload.identity.isNone() && draft->identity == upload.identity) {
         m_repository.folder.removeFile(path);
+        m_repository.forgetDraftLoss(name);
+    }
+}
+
+void IBlobStorageProvider::markLost(const QString& name, const platform::FileIdentity& draft) const
+{
+    markLostBeside(m_repository, name, draft);
 }
 
 void IBlobStorageProvider::Upload::addWritten(qint64 start, qint64 end)

@@ -26,15 +26,22 @@ public:
 private:
     /// What this store knows of a blob's draft, so that a commit publishes only bytes that were sent.
     struct Upload {
+        explicit Upload(WriteBehind writeBehind)
+            : writeBehind(std::move(writeBehind))
+        {
+        }
+
         /// The byte ranges written, disjoint and apart, from start to end. The draft's content when
         /// this store first wrote to it counts as written: it is a resumed attempt.
         std::map<qint64, qint64> written;
         qint64 size = 0; ///< Whatever the draft holds beyond this is left from an earlier attempt.
+        /// A piece was not written, or the disk lost some of the draft: only a new upload from the start,
+        /// which removes the draft first, can go on.
         bool failed = false;
         WriteBehind writeBehind;
         /// The file that the pieces went into, so that one which has taken the draft's name since is
-        /// told from it. 0 until a piece or an earlier attempt has made the draft.
-        quint64 identity = 0;
+        /// told from it. None until a piece or an earlier attempt has made the draft.
+        platform::FileIdentity identity;
 
         void addWritten(qint64 start, qint64 end);
         /// The first range below the size that no piece wrote.
@@ -67,10 +74,17 @@ private:
     OpenDraft& draftOf(const QString& name, Upload& upload);
     /// A share of the session's open files for one more draft, closing the oldest at this store's bound.
     std::optional<Allowance::Share> shareForDraft();
+    /// What the draft on the disk holds, as this store starts an upload of it.
     Upload uploadOfDraft(const QString& name) const;
+    /// Closes a draft that is kept open, with the result checked. False when the close failed: the draft has
+    /// lost a write, which fails its upload.
+    bool closeDraft(const QString& name);
+    /// Fails the upload, and removes its draft; where that fails, the loss stays marked beside it.
     void abandonUpload(const QString& name);
-    /// Removes the upload's draft, unless another file has taken its name.
+    /// Removes the upload's draft, unless another file has taken its name, and the mark of its loss.
     void removeDraft(const QString& name, const Upload& upload) const;
+    /// Remembers a loss of the draft across a restart, as far as the disk allows.
+    void markLost(const QString& name, const platform::FileIdentity& draft) const;
 
     const BlobRepository m_repository;
     ChildObjects m_iterators;

@@ -60,9 +60,11 @@ bool IFlashTransferSession::end(Sending sending)
         = (m_streams.isEmpty() || m_streams.last()->finish() == IFlashTransferStream::Ending::Whole)
           && !m_lostEarlierStream && streamCame;
     const bool sent = !m_sender || (sending == Sending::Finish ? m_sender->finish() : m_sender->stop());
-    m_streams.clear();
     m_sender.reset();
     m_outcome = received && sent;
+    // What a transfer that failed has made stays known, so that a cancel can still remove it.
+    if (*m_outcome)
+        m_streams.clear();
     return *m_outcome;
 }
 

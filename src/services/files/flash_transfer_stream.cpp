@@ -23,8 +23,8 @@ IFlashTransferStream::Ending IFlashTransferStream::finish()
 
     const std::lock_guard lock(m_mutex);
     const bool whole = std::exchange(m_state, State::Closed) == State::Receiving && m_parser.isTerminated();
-    if (!whole && !m_handler.removeUnfinished())
-        return Ending::Lost;
+    if (!whole)
+        m_handler.dropUnfinished();
     try {
         m_handler.finish();
     } catch (const std::exception&) {

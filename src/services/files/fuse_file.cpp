@@ -19,9 +19,12 @@ const InterfaceTable IFuseFile::kTable{
     },
 };
 
-IFuseFile::IFuseFile(QSharedPointer<VBinder> binder, platform::RegularFile file, bool writable,
+IFuseFile::IFuseFile(QSharedPointer<VBinder> binder, platform::ConfinedFolder root,
+                     platform::ConfinedPath path, platform::RegularFile file, bool writable,
                      Allowance::Share share)
     : BinderHostObject(std::move(binder), kTable)
+    , m_root(std::move(root))
+    , m_path(std::move(path))
     , m_writable(writable)
     , m_file(std::move(file))
     , m_share(std::move(share))
@@ -67,7 +70,7 @@ int IFuseFile::onWrite(qint64 offset, const QByteArray& data)
         m_file->writeAt(offset, data);
         return static_cast<int>(data.size());
     } catch (const std::system_error& error) {
-        close(); // later writes would leave a hole, and a sync would vouch for it
+        close(); // the file has lost the write, and stays lost for its other openings
         return failCall(qCritical() << "onWrite:write error==>" << logText(error.what()));
     }
 }
@@ -78,9 +81,8 @@ void IFuseFile::onFsync()
     qInfo() << "File save to disk";
     try {
         openFile().sync();
+        syncFolderIfLost();
     } catch (const std::system_error& error) {
-        // The kernel reports a lost write to one sync only, so the next would vouch for it.
-        close();
         failCall(qCritical() << "onFsync:sync error==>" << logText(error.what()));
     }
 }
@@ -89,6 +91,12 @@ void IFuseFile::onRelease()
 {
     const std::lock_guard lock(m_mutex);
     qInfo() << "File Object close file";
+    try {
+        if (m_file)
+            m_file->close();
+    } catch (const std::system_error& error) {
+        failCall(qCritical() << "onRelease:close error==>" << logText(error.what()));
+    }
     close();
 }
 
@@ -96,8 +104,23 @@ int IFuseFile::onTruncate(int size)
 {
     const std::lock_guard lock(m_mutex);
     qInfo() << "File Truncate";
-    openFile().resize(size);
+    platform::RegularFile& file = openFile();
+    file.resize(size);
+    // What was lost is gone with the content, and what the device writes from now on is all there is.
+    if (size == 0)
+        platform::losses::giveUp(file.identity());
     return size;
+}
+
+void IFuseFile::syncFolderIfLost() const
+{
+    try {
+        m_root.syncFolderIfLost(m_path.parent());
+    } catch (const std::system_error& error) {
+        // A file moved since it was opened is vouched for by the change that moved it.
+        if (!platform::isMissing(error))
+            throw;
+    }
 }
 
 void IFuseFile::close()

@@ -2,21 +2,23 @@
 
 #include "binder/allowance.h"
 #include "binder/binder_host_object.h"
-#include "platform/regular_file.h"
+#include "platform/confined_folder.h"
 
 #include <mutex>
 
 /// One open file of the shared folder. It is closed when the device says so or releases the object,
-/// and when a write or a sync fails, so that no later sync vouches for what was lost.
+/// and when a write fails. A write, sync or close that fails leaves the file lost, through this opening and
+/// every other, and its syncs fail until the device empties it, writes it again and syncs, or removes it; so
+/// do they while the folder that holds its name has missed the disk.
 class IFuseFile : public BinderHostObject {
     Q_OBJECT
 
 public:
-    /// `share` is its place among the session's open files.
-    IFuseFile(QSharedPointer<VBinder> binder, platform::RegularFile file, bool writable,
-              Allowance::Share share);
+    /// `share` is its place among the session's open files; `path` is where the file was opened in `root`.
+    IFuseFile(QSharedPointer<VBinder> binder, platform::ConfinedFolder root, platform::ConfinedPath path,
+              platform::RegularFile file, bool writable, Allowance::Share share);
 
-    /// Closes the file; every other call fails from then on.
+    /// Closes the file; every other call fails from then on. Fails when the close reports a lost write.
     void onRelease();
 
 private:
@@ -29,8 +31,13 @@ private:
     int onTruncate(int size);
 
     platform::RegularFile& openFile();
+    /// Where the folder that holds the file's name has missed the disk, syncs it again, and throws while
+    /// that fails.
+    void syncFolderIfLost() const;
     void close();
 
+    const platform::ConfinedFolder m_root;
+    const platform::ConfinedPath m_path;
     const bool m_writable;
     std::mutex m_mutex; ///< Guards the two below.
     std::optional<platform::RegularFile> m_file;

@@ -25,6 +25,11 @@ QString numberedName(const QString& name, EntryType type, int number)
 HandleParseData::HandleParseData(ConfinedFolder root)
     : m_root(std::move(root))
 {
+    try {
+        platform::DurableFile::removeAbandoned(m_root, {});
+    } catch (const std::system_error& error) {
+        qWarning() << "Files that an earlier transfer left unfinished stay:" << logText(error.what());
+    }
 }
 
 void HandleParseData::onNewFile(const FileMetadata& path)
@@ -34,13 +39,11 @@ void HandleParseData::onNewFile(const FileMetadata& path)
     m_fileEnded = false;
     m_writeBehind = {};
     try {
-        create(ConfinedPath::parse(path), EntryType::File, [this](const ConfinedPath& target) {
-            // From the descriptor, as the name may already be another's.
-            platform::RegularFile file = m_root.openFile(target, ConfinedFolder::Open::CreateNew);
-            const quint64 identity = file.info().identity;
-            m_file = std::move(file);
-            return identity;
-        });
+        m_filePath = ConfinedPath::parse(path);
+        if (!m_filePath.parent().isRoot())
+            nestedTarget(m_filePath); // a file outside this stream's folders fails before its data comes
+        // Beside the files of the chosen folder, where a stream after a kill finds it.
+        m_file.emplace(m_root, ConfinedPath());
     } catch (const std::exception&) {
         qCritical() << "Failed to open target file:" << logText(path);
         throw;
@@ -53,11 +56,12 @@ void HandleParseData::onNewDirectory(const FileMetadata& path)
     try {
         const auto source = ConfinedPath::parse(path);
         const ConfinedPath target
-            = create(source, EntryType::Directory, [this](const ConfinedPath& at) -> std::optional<quint64> {
-                  m_root.createFolder(at);
-                  const std::optional<platform::EntryInfo> made = m_root.tryInfo(at);
-                  return made ? std::optional(made->identity) : std::nullopt;
-              });
+            = create(source, EntryType::Directory,
+                     [this](const ConfinedPath& at) -> std::optional<platform::FileIdentity> {
+                         m_root.createFolder(at);
+                         const std::optional<platform::EntryInfo> made = m_root.tryInfo(at);
+                         return made ? std::optional(made->identity) : std::nullopt;
+                     });
         if (source.parent().isRoot())
             m_topLevelFolders.insert(source.name(), target.name());
     } catch (const std::exception&) {
@@ -71,8 +75,8 @@ void HandleParseData::onData(QByteArrayView data)
     if (!m_file)
         throw std::runtime_error("target file is not open");
     try {
-        m_file->writeAt(m_offset, data);
-        m_writeBehind.wrote(*m_file, m_offset + data.size());
+        m_file->file().writeAt(m_offset, data);
+        m_writeBehind.wrote(m_file->file(), m_offset + data.size());
     } catch (const std::system_error&) {
         m_lost = true;
         qCritical() << "write length error";
@@ -83,15 +87,20 @@ void HandleParseData::onData(QByteArrayView data)
 
 void HandleParseData::closeFile()
 {
-    if (std::optional<platform::RegularFile> file = std::exchange(m_file, std::nullopt)) {
-        try {
-            m_writeBehind.finish();
-            file->syncAndClose();
-        } catch (const std::system_error& error) {
-            m_lost = true;
-            qCritical() << "Received file did not reach the disk:" << logText(error.what());
-            throw;
-        }
+    if (!m_file)
+        return;
+    // Whatever fails on the way, the temporary file goes with it.
+    platform::DurableFile file = *std::exchange(m_file, std::nullopt);
+    try {
+        m_writeBehind.finish();
+        create(m_filePath, EntryType::File, [&](const ConfinedPath& target) {
+            file.publish(target, ConfinedFolder::IfExists::Fail, platform::FolderSync::Later);
+            return std::optional(file.identity());
+        });
+    } catch (const std::system_error& error) {
+        m_lost = true;
+        qCritical() << "Received file did not reach the disk:" << logText(error.what());
+        throw;
     }
 }
 
@@ -118,21 +127,15 @@ void HandleParseData::finish()
     }
 }
 
-bool HandleParseData::removeUnfinished()
+void HandleParseData::dropUnfinished()
 {
-    if (!m_file || m_fileEnded)
-        return true;
-    m_file.reset();
-    // The file being written is the last entry made. One that stays is tried again by removeCreated().
-    if (!remove(m_created.back(), "Broken-off"))
-        return false;
-    m_created.pop_back();
-    return true;
+    if (m_file && !m_fileEnded)
+        m_file.reset(); // the next stream removes a temporary file that cannot be removed now
 }
 
 bool HandleParseData::removeCreated()
 {
-    m_file.reset(); // nothing of it is kept, so it need not reach the disk
+    m_file.reset(); // it never had its name
     // What stays is kept, so that another try can remove it, and so is a folder that holds some of it.
     std::vector<Created> staying;
     for (; !m_created.empty(); m_created.pop_back()) {

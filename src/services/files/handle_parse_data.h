@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/confined_folder.h"
+#include "platform/durable_file.h"
 #include "services/files/tar_file_parser.h"
 #include "services/files/write_behind.h"
 
@@ -12,7 +12,10 @@
 /// Turns the entries of one stream into folders and files under the folder that the user chose.
 ///
 /// It only ever creates: a top-level entry whose name is taken gets another, and a deeper entry
-/// must lie in a folder of the same stream. It throws for whatever it cannot store. It writes on
+/// must lie in a folder of the same stream. A file is written under a temporary name in the chosen
+/// folder, and takes its own name only once it is whole and on the disk (platform::DurableFile), so
+/// that a kill or a broken stream never leaves a part of it under its name; a stream removes the
+/// temporary files that a killed one left. It throws for whatever it cannot store. It writes on
 /// the caller's thread, which is what holds the sender back when the disk is slow.
 class HandleParseData : public TarFileParser::Listener {
 public:
@@ -24,7 +27,7 @@ public:
     void onFileEnd() override { m_fileEnded = true; }
     void onTerminated() override { closeFile(); }
 
-    /// Syncs and closes the file being written, if there is one. Throws when that fails.
+    /// Syncs the file being written, if there is one, and gives it its name. Throws when that fails.
     void closeFile();
     /// Returns when all that it created has reached the disk, names included. Throws when some
     /// of it may not have.
@@ -32,20 +35,20 @@ public:
     /// Removes what it created, but no folder that somebody has put other things into. False
     /// when something that it created stays for another reason; another call tries that again.
     bool removeCreated();
-    /// Removes the file being written, unless all of its data has come: where a stream fails or breaks
-    /// off, what it began must not stand under the file's name. False when that file stays.
-    bool removeUnfinished();
+    /// Drops the file being written, unless all of its data has come: where a stream fails or breaks
+    /// off, what it began must not take the file's name.
+    void dropUnfinished();
 
 private:
     struct Created {
         platform::ConfinedPath path;
         /// Tells the entry from another that has taken its name since. None when it could not be learnt:
         /// the entry then stays, as it might be another's.
-        std::optional<quint64> identity;
+        std::optional<platform::FileIdentity> identity;
     };
     /// Makes the entry, throwing std::system_error with file_exists when the name is taken, and gives
     /// its identity.
-    using Creator = std::function<std::optional<quint64>(const platform::ConfinedPath&)>;
+    using Creator = std::function<std::optional<platform::FileIdentity>(const platform::ConfinedPath&)>;
 
     platform::ConfinedPath create(const platform::ConfinedPath& source, EntryType type,
                                   const Creator& creator);
@@ -58,7 +61,8 @@ private:
     const platform::ConfinedFolder m_root;
     QHash<QString, QString> m_topLevelFolders; ///< From the name in the stream to the name on disk.
     std::vector<Created> m_created;
-    std::optional<platform::RegularFile> m_file;
+    std::optional<platform::DurableFile> m_file;
+    platform::ConfinedPath m_filePath; ///< Where the file being written goes, as the stream names it.
     qint64 m_offset = 0;
     bool m_fileEnded = false; ///< the empty record that ends the data of the file being written has come
     bool m_lost = false;      ///< A write or a sync has failed, so some of what arrived is not on the disk.

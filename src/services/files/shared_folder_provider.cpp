@@ -105,7 +105,9 @@ QSharedPointer<IFuseFile> ISharedFolderProvider::openDocument(const QString& doc
     const ConfinedFolder::Open access = accessFor(mode);
     Allowance::Share share = binder()->openFiles().take();
     try {
-        return m_children.create<IFuseFile>(sharedFolder().openFile(ConfinedPath::parse(documentId), access),
+        const ConfinedFolder root = sharedFolder();
+        const ConfinedPath path = ConfinedPath::parse(documentId);
+        return m_children.create<IFuseFile>(root, path, root.openFile(path, access),
                                             access != ConfinedFolder::Open::Read, std::move(share));
     } catch (const std::system_error& error) {
         return failCall(qWarning() << "CreateFileW failed, err:" << error.code().value());
@@ -119,7 +121,7 @@ QString ISharedFolderProvider::createDocument(const QString& folderId, const QSt
     const ConfinedPath path = ConfinedPath::parse(folderId) / displayName;
     const bool isFolder = mimeType == QLatin1String(kFolderMimeType);
     try {
-        std::optional<quint64> file;
+        std::optional<platform::FileIdentity> file;
         if (isFolder)
             root.createFolder(path);
         else
@@ -127,8 +129,7 @@ QString ISharedFolderProvider::createDocument(const QString& folderId, const QSt
         try {
             root.syncFolder(path.parent());
         } catch (const std::system_error&) {
-            // What the device is told was not made must not stay, to be filled and synced under a
-            // name that may never reach the disk.
+            // What the device is told was not made must not stay, so that it can make it again.
             removeMade(root, path, file);
             throw;
         }
@@ -189,7 +190,7 @@ ConfinedFolder ISharedFolderProvider::sharedFolder() const
 }
 
 void ISharedFolderProvider::removeMade(const ConfinedFolder& root, const ConfinedPath& path,
-                                       std::optional<quint64> file)
+                                       std::optional<platform::FileIdentity> file)
 {
     try {
         if (!file) {

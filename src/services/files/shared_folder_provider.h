@@ -45,7 +45,7 @@ private:
     QString relocate(const platform::ConfinedPath& from, const platform::ConfinedPath& to) const;
     /// Removes what a creation made, a folder if empty, else the file of that identity if still empty.
     static void removeMade(const platform::ConfinedFolder& root, const platform::ConfinedPath& path,
-                           std::optional<quint64> file);
+                           std::optional<platform::FileIdentity> file);
 
     const ConfigManager* const m_config;
     /// Held from reading the settings until a child is kept, so that none survives the closing.

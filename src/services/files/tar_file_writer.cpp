@@ -5,7 +5,6 @@
 
 #include <QDebug>
 #include <QDirIterator>
-#include <QFile>
 
 TarFileWriter::TarFileWriter(BufferedTransferStream::ChunkSink sink)
     : m_chunker(std::move(sink))
@@ -27,8 +26,13 @@ void TarFileWriter::add(const QFileInfo& entry, const FileMetadata& parent, cons
 {
     const FileMetadata path = parent + '/' + entry.fileName();
     if (entry.isFile()) {
-        m_entries.push_back({entry.filePath(), path, EntryType::File});
-        m_total += entry.size();
+        try {
+            const platform::EntryInfo listed = platform::EntryInfo::ofPath(entry.filePath());
+            m_entries.push_back({entry.filePath(), path, EntryType::File, listed});
+            m_total += listed.size;
+        } catch (const std::system_error&) {
+            skip(entry.filePath());
+        }
         return;
     }
     if (!entry.isDir() || !entry.isReadable())
@@ -37,7 +41,7 @@ void TarFileWriter::add(const QFileInfo& entry, const FileMetadata& parent, cons
     const QString realPath = entry.canonicalFilePath();
     if (ancestors.contains(realPath))
         return;
-    m_entries.push_back({entry.filePath(), path, EntryType::Directory});
+    m_entries.push_back({entry.filePath(), path, EntryType::Directory, {}});
 
     const QStringList lineage = ancestors + QStringList{realPath};
     QDirIterator children(entry.filePath(), QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -53,15 +57,15 @@ void TarFileWriter::skip(const QString& hostPath)
 
 bool TarFileWriter::startReading(const std::stop_token& stop)
 {
-    for (const auto& [hostPath, path, type] : m_entries) {
+    for (const Entry& entry : m_entries) {
         if (stop.stop_requested())
             return false;
-        writeRecord(RecordKey::Path, path.toUtf8());
-        writeRecord(RecordKey::Type, QByteArray(1, static_cast<char>(type)));
-        if (type == EntryType::Directory)
+        writeRecord(RecordKey::Path, entry.path.toUtf8());
+        writeRecord(RecordKey::Type, QByteArray(1, static_cast<char>(entry.type)));
+        if (entry.type == EntryType::Directory)
             writeRecord(RecordKey::Data);
         else
-            sendContent(hostPath, stop);
+            sendContent(entry, stop);
     }
     if (stop.stop_requested())
         return false;
@@ -71,22 +75,43 @@ bool TarFileWriter::startReading(const std::stop_token& stop)
     return true;
 }
 
-void TarFileWriter::sendContent(const QString& hostPath, const std::stop_token& stop)
+void TarFileWriter::sendContent(const Entry& entry, const std::stop_token& stop)
 {
+    const auto fail = [&](const char* why) {
+        throw std::runtime_error(QStringLiteral("cannot read %1: %2").arg(entry.hostPath, why).toStdString());
+    };
     // Without a data record the receiver creates nothing for the entry.
-    QFile file(hostPath);
-    if (!QFileInfo(hostPath).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return skip(hostPath);
+    std::optional<platform::RegularFile> file;
+    try {
+        file = platform::RegularFile::openForReading(entry.hostPath);
+    } catch (const std::system_error&) {
+        return skip(entry.hostPath);
+    }
+    const auto isAsListed = [&] {
+        const platform::EntryInfo now = file->info();
+        return now.identity == entry.listed.identity && now.size == entry.listed.size
+               && now.modifiedTime == entry.listed.modifiedTime;
+    };
+    if (!isAsListed())
+        fail("it has changed since it was chosen");
 
-    QByteArray piece(kChunkSize, Qt::Uninitialized);
-    qint64 count = 0;
-    do {
-        count = file.read(piece.data(), piece.size());
-        if (count < 0)
-            throw std::runtime_error(
-                QStringLiteral("cannot read %1: %2").arg(hostPath, file.errorString()).toStdString());
-        writeRecord(RecordKey::Data, QByteArrayView(piece).first(count));
-    } while (count > 0 && !stop.stop_requested());
+    try {
+        for (qint64 offset = 0; offset < entry.listed.size;) {
+            if (stop.stop_requested())
+                return;
+            const QByteArray piece = file->readAt(offset, std::min(kChunkSize, entry.listed.size - offset));
+            if (piece.isEmpty())
+                fail("it has become shorter while it was read");
+            writeRecord(RecordKey::Data, piece);
+            offset += piece.size();
+        }
+    } catch (const std::system_error& error) {
+        fail(error.what());
+    }
+    // Before the record that tells the receiver the file is whole.
+    if (!isAsListed())
+        fail("it has changed while it was read");
+    writeRecord(RecordKey::Data);
 }
 
 void TarFileWriter::writeRecord(RecordKey key, QByteArrayView value)

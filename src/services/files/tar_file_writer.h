@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/regular_file.h"
 #include "services/files/buffered_transfer_stream.h"
 #include "services/files/record_stream.h"
 
@@ -23,7 +24,8 @@ public:
 
     /// Sends the stream, and says whether the end record has gone to the sink. When it is stopped,
     /// or a read or the sink throws, the stream gets no end record, so that the receiver cannot
-    /// take it for complete.
+    /// take it for complete. A file that fails to read, or whose size, identity or modification time
+    /// is not what was listed, throws: what the stream says of it would not be what it holds.
     bool startReading(const std::stop_token& stop);
     /// Whether every entry has been sent, so that only the end record may be missing. Any thread.
     bool hasSentAllEntries() const { return m_hasSentAllEntries; }
@@ -35,12 +37,13 @@ private:
         QString hostPath;
         FileMetadata path;
         EntryType type;
+        platform::EntryInfo listed; ///< Of a file, as it was when the choice was walked.
     };
 
     void add(const QFileInfo& entry, const FileMetadata& parent, const QStringList& ancestors,
              const std::stop_token& stop);
     void skip(const QString& hostPath);
-    void sendContent(const QString& hostPath, const std::stop_token& stop);
+    void sendContent(const Entry& entry, const std::stop_token& stop);
     void writeRecord(RecordKey key, QByteArrayView value = {});
 
     BufferedTransferStream m_chunker;

@@ -18,6 +18,11 @@ PendingCall DeviceTransferStream::write(int sequence, const QByteArray& chunk) c
     return binder()->startCall(objectId(), 1, packArgs(sequence, chunk), VBinder::Sending::FromCaller);
 }
 
+void DeviceTransferStream::breakOff() const
+{
+    postRemote(2);
+}
+
 TransferSender::TransferSender(QSharedPointer<DeviceTransferStream> stream, const QStringList& paths,
                                const std::stop_token& stop)
     : m_stream(std::move(stream))
@@ -59,6 +64,8 @@ void TransferSender::run(const std::stop_token& stop)
     } catch (const std::exception& error) {
         qCritical() << "File transfer to the device failed:" << logText(error.what());
         m_failed = true;
+        // At once, rather than leave the device to wait for the rest until its time-out.
+        m_stream->breakOff();
     }
 }
 

@@ -17,6 +17,8 @@ public:
 
     using BinderProxy::BinderProxy;
     PendingCall write(int sequence, const QByteArray& chunk) const;
+    /// Tells the device that the stream ends before its end record, which will never come.
+    void breakOff() const;
 };
 
 /// Sends one choice of files to the device on a thread of its own, once started, no faster than the

@@ -14,6 +14,14 @@ public:
     /// About what the disk takes in a few hundredths of a second.
     static constexpr qint64 kStepBytes = 8 << 20;
 
+    WriteBehind() = default;
+    /// `onLoss` runs on the sync's thread as soon as a sync on the way fails, for what must hear of a loss
+    /// before anybody asks.
+    explicit WriteBehind(std::function<void(const platform::FileIdentity&)> onLoss)
+        : m_onLoss(std::move(onLoss))
+    {
+    }
+
     /// After a write to `file` that reached `end`. Throws std::system_error as a write would, also for
     /// a sync on the way that has failed.
     void wrote(platform::RegularFile& file, qint64 end)
@@ -25,7 +33,7 @@ public:
         m_started = end;
         if (!m_sync.valid() || isDone()) {
             takeSync();
-            m_sync = file.syncInBackground();
+            m_sync = file.syncInBackground(m_onLoss);
         }
     }
 
@@ -41,6 +49,7 @@ private:
             std::exchange(m_sync, {}).get();
     }
 
+    std::function<void(const platform::FileIdentity&)> m_onLoss;
     qint64 m_started = 0; ///< What the disk has been asked for.
     std::future<void> m_sync;
 };

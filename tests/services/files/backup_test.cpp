@@ -4,6 +4,8 @@
 
 #include <QDataStream>
 
+#include <sys/file.h>
+
 #include <functional>
 #include <future>
 
@@ -68,6 +70,22 @@ TEST_F(BackupRepos, ANewRepositoryIsOnDiskBeforeTheStickHearsOfIt)
 
     EXPECT_EQ(repo.keys(), (QList<QCborValue>{2, 3, 4}));
     EXPECT_EQ(readFile(root + "/Tarnix-Backup.repo").size(), 80);
+}
+
+TEST_F(BackupRepos, WhatAKilledWriterLeftGoesAtTheNextStartButNotWhatALivingOneWrites)
+{
+    const QString id = createRepo(host);
+    const QString killed = root + "/.tarnix-part-0123456789abcdef";
+    const QString living = root + "/.tarnix-part-fedcba9876543210";
+    writeFile(killed, "half an index");
+    writeFile(living, "being written");
+    QFile held(living);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly) && ::flock(held.handle(), LOCK_EX) == 0);
+
+    const LentFolders next(root);
+    EXPECT_FALSE(QFile::exists(killed));
+    EXPECT_EQ(readFile(living), "being written");
+    EXPECT_EQ(listRepos(next), QStringList{id});
 }
 
 TEST_F(BackupRepos, TwoSticksInOneFolderKeepEachOthersRepositories)
@@ -385,20 +403,67 @@ TEST_F(Blobs, ALossThatTheDiskReportsWhileTheBlobIsWrittenFailsItsCommit)
     }
 }
 
-TEST_F(Blobs, ALossThatASyncOnTheWayHeardIsNotCommittedByTheNextStore)
+// The kernel tells of a lost write to one sync only, so whatever the stick does next, the draft must not
+// become the blob until the stick has written it again from the start.
+TEST_F(Blobs, ADraftThatLostAWriteIsNeverCommittedUntilItIsWrittenAgainFromTheStart)
 {
-    // The stick leaves the blob whole but uncommitted, and the next store, as after a reconnect, takes the
-    // draft for a whole attempt: its own sync would not hear the loss again.
     const QByteArray content = noise(9 << 20);
     const QString draft = root + "/repo/bi/.big";
-    const FailingDisk disk(FailingDisk::Call::DataSync, draft);
-    const StickBinder first = host.backups.open(backup::Open, "repo");
-    for (qsizetype offset = 0; offset < content.size(); offset += 1 << 20)
-        ASSERT_TRUE(first.call(blob::Put, "big", offset, content.sliced(offset, 1 << 20)).ok());
-    first.release();
-    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(draft); }));
-    EXPECT_FALSE(host.backups.open(backup::Open, "repo").call(blob::Commit, "big").ok());
-    EXPECT_FALSE(QFile::exists(root + "/repo/bi/big"));
+    const auto putAll = [&](const StickBinder& store) {
+        for (qsizetype offset = 0; offset < content.size(); offset += 1 << 20)
+            store.call(blob::Put, "big", offset, content.sliced(offset, 1 << 20));
+    };
+    const auto commitIn = [](const StickBinder& store) { return store.call(blob::Commit, "big").ok(); };
+    const auto openStore = [&] { return host.backups.open(backup::Open, "repo"); };
+
+    const std::pair<const char*, std::function<void(const StickBinder&)>> losses[] = {
+        {"a sync on the way",
+         [&](const StickBinder& store) {
+             const FailingDisk disk(FailingDisk::Call::DataSync, draft);
+             putAll(store);
+             EXPECT_TRUE(waitUntil([&] { return QFile::exists(root + "/repo/.tarnix-losses/big"); }));
+         }},
+        {"the close of a draft that others pushed out",
+         [&](const StickBinder& store) {
+             putAll(store);
+             const FailingDisk disk(FailingDisk::Call::Close, draft);
+             for (const char* other : {"o1", "o2", "o3", "o4"})
+                 ASSERT_TRUE(store.call(blob::Put, other, qint64{0}, QByteArray("x")).ok());
+         }},
+        {"the commit's sync, where the draft cannot be removed",
+         [&](const StickBinder& store) {
+             putAll(store);
+             const FailingDisk disk(FailingDisk::Call::Sync, draft);
+             const FailingDisk undeletable(FailingDisk::Call::Remove, draft);
+             EXPECT_FALSE(commitIn(store));
+         }},
+    };
+    const std::pair<const char*, std::function<bool(const StickBinder&)>> nexts[] = {
+        {"a retry", commitIn},
+        {"a second store", [&](const StickBinder&) { return commitIn(openStore()); }},
+        {"a restart",
+         [&](const StickBinder&) {
+             platform::losses::forgetAll();
+             return commitIn(openStore());
+         }},
+    };
+    for (const auto& [loss, lose] : losses) {
+        for (const auto& [next, commitsAfterwards] : nexts) {
+            const StickBinder store = openStore();
+            ASSERT_TRUE(put("big", 0, "old") && commit("big"));
+            lose(store);
+            EXPECT_FALSE(commitsAfterwards(store)) << loss << ", then " << next;
+            EXPECT_EQ(read("big"), "old") << loss << ", then " << next;
+
+            // Told of it, the stick writes the blob again from the start, and then it is whole.
+            const StickBinder again = openStore();
+            putAll(again);
+            EXPECT_TRUE(commitIn(again)) << loss << ", then " << next;
+            EXPECT_EQ(read("big"), content) << loss << ", then " << next;
+            EXPECT_FALSE(QFile::exists(draft)) << loss << ", then " << next;
+            EXPECT_FALSE(QFile::exists(root + "/repo/.tarnix-losses/big")) << loss << ", then " << next;
+        }
+    }
 }
 
 TEST_F(Blobs, AShardWhoseSyncFailedFailsEverySyncUntilItReachesTheDisk)
@@ -496,7 +561,8 @@ TEST_F(Blobs, ADraftThatAFailedUploadCouldNotRemoveIsNotTakenOverByTheNext)
     failed.release();
     ASSERT_TRUE(waitUntil([&] { return log.count("Blob provider release") > releases; }));
     EXPECT_FALSE(commit("abd"));
-    EXPECT_FALSE(QFile::exists(root + "/repo/ab/.abd"));
+    EXPECT_TRUE(put("abd", 0, "new") && commit("abd"));
+    EXPECT_EQ(read("abd"), "new");
 }
 
 TEST_F(Blobs, TheStickWritesALargeBlobWithoutWaitingForEachPiece)
@@ -515,6 +581,9 @@ TEST_F(Blobs, AListingFindsEveryMatchPastEmptyShards)
         ASSERT_TRUE(put(name, 0, "x") && commit(name));
     QDir().mkpath(root + "/repo/ac");
     put("zz", 0, "draft");
+    // The host's own files are nobody's blobs.
+    writeFile(root + "/repo/ab/.tarnix-part-0123456789abcdef", "unfinished");
+    writeFile(root + "/repo/.tarnix-losses/abq", "a mark");
 
     const std::pair<QString, QStringList> cases[] = {
         {"", {".dot", ".zz", "Ax", "abc", "abd", "ad", "z"}},

@@ -128,7 +128,7 @@ TEST_F(Confinement, ATransferRefusesPathsOutsideWhatItCreated)
     const auto [session, stream] = beginExport();
     const QByteArray taken = fileRecords("/file-link", "x") + fileRecords("/dangling", "x")
                              + fileRecords("/fifo", "x") + folderRecords("/link")
-                             + fileRecords("/link/secret", "x");
+                             + fileRecords("/link/secret", "x") + endRecord();
     EXPECT_TRUE(stream.call(transfer::Write, 0, taken).ok());
     EXPECT_EQ(readFile(root + "/link(1)/secret"), "x");
     EXPECT_TRUE(session.call(transfer::Cancel).ok());

@@ -3,23 +3,34 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 
 namespace {
 
 constexpr int kNone = -1;
-std::atomic<int> failingCall = kNone;
-char failingPath[PATH_MAX];
+
+/// A call that fails for the paths that match its pattern, or kills the process.
+struct Failure {
+    std::atomic<int> call = kNone;
+    std::atomic<bool> kills = false;
+    char pattern[PATH_MAX] = {};
+};
+constexpr size_t kMostAtOnce = 4;
+Failure failures[kMostAtOnce];
 
 std::string pathOf(int descriptor)
 {
@@ -32,7 +43,15 @@ std::string pathOf(int descriptor)
 
 bool fails(FailingDisk::Call call, const auto& pathOfEntry)
 {
-    return failingCall.load() == static_cast<int>(call) && pathOfEntry() == failingPath;
+    for (const Failure& failure : failures) {
+        if (failure.call.load() != static_cast<int>(call)
+            || ::fnmatch(failure.pattern, pathOfEntry().c_str(), FNM_NOESCAPE) != 0)
+            continue;
+        if (failure.kills)
+            ::kill(::getpid(), SIGKILL);
+        return true;
+    }
+    return false;
 }
 
 std::mutex stallMutex;
@@ -62,16 +81,22 @@ StalledDisk::~StalledDisk()
     stallEnded.notify_all();
 }
 
-FailingDisk::FailingDisk(Call call, const QString& path)
+FailingDisk::FailingDisk(Call call, const QString& path, Effect effect)
 {
+    const auto free
+        = std::ranges::find(failures, kNone, [](const Failure& failure) { return failure.call.load(); });
+    if (free == std::end(failures))
+        throw std::logic_error("too many failing calls at once");
+    m_slot = free - std::begin(failures);
     const QByteArray native = QFile::encodeName(path);
-    std::strncpy(failingPath, native.constData(), sizeof failingPath - 1);
-    failingCall = static_cast<int>(call);
+    std::strncpy(free->pattern, native.constData(), sizeof free->pattern - 1);
+    free->kills = effect == Effect::Kill;
+    free->call = static_cast<int>(call);
 }
 
 FailingDisk::~FailingDisk()
 {
-    failingCall = kNone;
+    failures[m_slot].call = kNone;
 }
 
 // These stand in for the C library's functions of the same names, for all of the program.
@@ -121,4 +146,46 @@ extern "C" int unlinkat(int folder, const char* name, int flags) noexcept
         return -1;
     }
     return static_cast<int>(::syscall(SYS_unlinkat, folder, name, flags));
+}
+
+extern "C" ssize_t pwrite(int descriptor, const void* buffer, size_t count, off_t offset)
+{
+    if (fails(FailingDisk::Call::Write, [&] { return pathOf(descriptor); })) {
+        errno = EIO;
+        return -1;
+    }
+    return ::syscall(SYS_pwrite64, descriptor, buffer, count, offset);
+}
+
+extern "C" ssize_t pwrite64(int descriptor, const void* buffer, size_t count, off_t offset)
+{
+    return pwrite(descriptor, buffer, count, offset);
+}
+
+extern "C" ssize_t pread(int descriptor, void* buffer, size_t count, off_t offset)
+{
+    if (fails(FailingDisk::Call::Read, [&] { return pathOf(descriptor); })) {
+        errno = EIO;
+        return -1;
+    }
+    return ::syscall(SYS_pread64, descriptor, buffer, count, offset);
+}
+
+extern "C" ssize_t pread64(int descriptor, void* buffer, size_t count, off_t offset)
+{
+    return pread(descriptor, buffer, count, offset);
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
+{
+    if (fails(FailingDisk::Call::Rename, [&] { return pathOf(toFolder) + '/' + to; })) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+}
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    return renameat2(fromFolder, from, toFolder, to, 0);
 }

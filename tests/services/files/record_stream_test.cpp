@@ -1,3 +1,4 @@
+#include "failing_disk.h"
 #include "files_fixture.h"
 
 #include "services/files/handle_parse_data.h"
@@ -5,6 +6,7 @@
 
 #include <QCryptographicHash>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -169,7 +171,10 @@ TEST(RecordStream, AFileMadeWithTheLastDescriptorsIsTheOneThatAFailedStreamRemov
     };
     const Removal removals[] = {
         {"unfinished",
-         [](HandleParseData& handler) { return handler.removeUnfinished(); },
+         [](HandleParseData& handler) {
+             handler.dropUnfinished();
+             return true;
+         },
          {{"/a", "whole"}}},
         {"created", [](HandleParseData& handler) { return handler.removeCreated(); }, {}},
     };
@@ -186,5 +191,62 @@ TEST(RecordStream, AFileMadeWithTheLastDescriptorsIsTheOneThatAFailedStreamRemov
         }
         EXPECT_TRUE(remove(handler)) << name;
         EXPECT_EQ(treeOf(folder), left) << name;
+    }
+}
+
+// After the restart the stick sends the file again: the user must find it whole, and only once.
+TEST(RecordStream, AKillAtAnyStepOfAReceivedFileLeavesNoPartOfItUnderAName)
+{
+    using enum FailingDisk::Call;
+    const QString temporary = "/.tarnix-part-*";
+    const struct {
+        const char* name;
+        FailingDisk::Call call;
+        QString path;
+    } steps[] = {
+        {"a write in the middle", Write, temporary},
+        {"a sync on the way", DataSync, temporary},
+        {"the file's sync", Sync, temporary},
+        {"its close", Close, temporary},
+        {"its rename", Rename, "/b"},
+        {"the folder's sync", Sync, ""},
+    };
+    const QByteArray content = noise(9 << 20);
+    const QByteArray stream = fileRecords("/a", "whole") + fileRecords("/b", content) + endRecord();
+    for (const auto& [name, call, path] : steps) {
+        const QString folder = makeTempFolder();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            HandleParseData handler{platform::ConfinedFolder(folder)};
+            TarFileParser parser(handler);
+            const qsizetype half = stream.size() / 2;
+            parser.feed(stream.first(half));
+            const FailingDisk kill(call, folder + path, FailingDisk::Effect::Kill);
+            parser.feed(stream.sliced(half));
+            handler.finish();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child) << name;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << name << ": the step never came";
+
+        // Either nothing or the whole file, and the next stream into the folder tidies what the kill left.
+        Tree left = treeOf(folder);
+        EXPECT_EQ(left.erase("/a"), 1) << name;
+        left.erase("/b");
+        EXPECT_EQ(std::ranges::count_if(
+                      left, [](const auto& entry) { return entry.first.startsWith("/.tarnix-part-"); }),
+                  left.size())
+            << name;
+        const bool wasWhole = QFile::exists(folder + "/b");
+        if (wasWhole) {
+            EXPECT_EQ(readFile(folder + "/b"), content) << name;
+        }
+
+        unpack(fileRecords("/b", content) + endRecord(), kChunkSize, folder);
+        Tree expected{{"/a", "whole"}, {"/b", content}};
+        if (wasWhole)
+            expected.emplace("/b(1)", content);
+        EXPECT_EQ(treeOf(folder), expected) << name;
     }
 }

@@ -185,32 +185,87 @@ TEST_F(SharedFolder, AFullDiskFailsTheWriteAndTheSync)
     EXPECT_FALSE(open.call(file::Fsync).ok());
 }
 
-// The kernel tells of a lost write once only: a later sync would find nothing wrong.
-TEST_F(SharedFolder, AFailedSyncOrWriteFailsEveryLaterSyncAndWriteOfTheFile)
+// The kernel tells of a lost write once only: a later sync, through any opening, would find nothing wrong.
+TEST_F(SharedFolder, AFileThatLostAWriteFailsItsSyncsUntilItIsWrittenAgainOrRemoved)
 {
-    using Fault = std::function<bool(const StickBinder&)>;
-    const std::pair<const char*, Fault> faults[] = {
-        {"sync",
+    const std::pair<const char*, std::function<bool(const StickBinder&)>> losses[] = {
+        {"a sync",
          [this](const StickBinder& open) {
              const FailingDisk disk(FailingDisk::Call::Sync, root + "/f");
              return open.call(file::Fsync).ok();
          }},
-        {"write",
+        {"a release",
+         [this](const StickBinder& open) {
+             const FailingDisk disk(FailingDisk::Call::Close, root + "/f");
+             return open.call(file::Release).ok();
+         }},
+        {"a write",
          [](const StickBinder& open) {
              const FullDisk full(1000);
              return open.call(file::Write, qint64{0}, noise(2000)).ok();
          }},
     };
-    for (const auto& [name, fail] : faults) {
+    const LentFolders otherSession(root);
+    const auto loseWrite = [&](const auto& lose) {
         writeFile(root + "/f", {});
         const StickBinder open = host.shared.open(folder::Open, "/f", "rw");
-        ASSERT_EQ(open.call(file::Write, qint64{0}, QByteArray("lost")).value(), 4) << name;
-        EXPECT_FALSE(fail(open)) << name;
+        EXPECT_EQ(open.call(file::Write, qint64{0}, QByteArray("lost")).value(), 4);
+        return lose(open);
+    };
+    for (const auto& [name, lose] : losses) {
+        EXPECT_FALSE(loseWrite(lose)) << name;
 
+        const StickBinder reopened = host.shared.open(folder::Open, "/f", "rw");
+        EXPECT_FALSE(reopened.call(file::Fsync).ok()) << name;
+        EXPECT_FALSE(otherSession.shared.open(folder::Open, "/f", "rw").call(file::Fsync).ok()) << name;
+        EXPECT_FALSE(reopened.call(file::Fsync).ok()) << name;
+
+        EXPECT_TRUE(reopened.call(file::Truncate, 0).ok()) << name;
+        EXPECT_TRUE(reopened.call(file::Write, qint64{0}, QByteArray("whole")).ok()) << name;
+        EXPECT_TRUE(reopened.call(file::Fsync).ok()) << name;
+        EXPECT_EQ(readFile(root + "/f"), "whole") << name;
+    }
+
+    EXPECT_FALSE(loseWrite(losses[0].second));
+    EXPECT_TRUE(host.shared.call(folder::Delete, "/f").ok());
+    EXPECT_EQ(host.shared.call(folder::Create, "/", "text/plain", "f").value(), "/f");
+    const StickBinder made = host.shared.open(folder::Open, "/f", "rw");
+    EXPECT_TRUE(made.call(file::Write, qint64{0}, QByteArray("new")).ok());
+    EXPECT_TRUE(made.call(file::Fsync).ok());
+}
+
+// After a power cut a name that missed the disk may be gone, and with it all that was written under it.
+TEST_F(SharedFolder, AFolderWhoseSyncFailedFailsTheSyncsOfItsFilesUntilOneSucceeds)
+{
+    struct Change {
+        const char* name;
+        std::function<bool()> make;
+        const char* file; ///< in the folder, which the stick then writes
+    };
+    const Change changes[] = {
+        {"a rename", [&] { return host.shared.call(folder::Rename, "/dir/a", "b").ok(); }, "/dir/b"},
+        {"a creation that cannot be taken back",
+         [&] {
+             const FailingDisk undeletable(FailingDisk::Call::Remove, root + "/dir/new");
+             return host.shared.call(folder::Create, "/dir", "text/plain", "new").ok();
+         },
+         "/dir/new"},
+    };
+    for (const auto& [name, make, file] : changes) {
+        QDir(root).removeRecursively();
+        writeFile(root + "/dir/a", "a");
+        std::optional<FailingDisk> disk(std::in_place, FailingDisk::Call::Sync, root + "/dir");
+        EXPECT_FALSE(make()) << name;
+        const StickBinder open = host.shared.open(folder::Open, file, "rw");
+        ASSERT_TRUE(open.call(file::Write, qint64{0}, QByteArray("data")).ok()) << name;
         EXPECT_FALSE(open.call(file::Fsync).ok()) << name;
-        EXPECT_FALSE(open.call(file::Write, qint64{4}, QByteArray("more")).ok()) << name;
-        EXPECT_FALSE(open.call(file::Truncate, 0).ok()) << name;
         EXPECT_FALSE(open.call(file::Fsync).ok()) << name;
+
+        disk.reset();
+        EXPECT_TRUE(open.call(file::Fsync).ok()) << name;
+        // On the disk now, the folder is not synced again.
+        disk.emplace(FailingDisk::Call::Sync, root + "/dir");
+        EXPECT_TRUE(open.call(file::Fsync).ok()) << name;
     }
 }
 

@@ -80,8 +80,12 @@ protected:
     Sender()
     {
         QObject::connect(binder.data(), &VBinder::sendToDevice, [this](const QByteArray& packet) {
+            const QCborValue call = QCborValue::fromCbor(packet.mid(9));
             const std::lock_guard lock(mutex);
-            chunks.append(QCborValue::fromCbor(packet.mid(9))[3][1][1].toByteArray());
+            if (call[2] == transfer::CloseStream)
+                ++closes;
+            else
+                chunks.append(call[3][1][1].toByteArray());
         });
     }
 
@@ -116,6 +120,7 @@ protected:
     const QSharedPointer<VBinder> binder = VBinder::create();
     std::mutex mutex;
     QByteArrayList chunks;
+    int closes = 0; ///< Of the stream, by which the host breaks it off.
 };
 
 /// Holds the thread that logs a message that begins with a text, from then until it is released, so
@@ -186,10 +191,12 @@ TEST_F(Transfer, WhatDoesNotReachTheDiskFailsTheClose)
 {
     using enum FailingDisk::Call;
     const QString trip = makeTrip();
-    for (const auto& [call, entry] : {std::pair{Sync, "/Trip/one piece"},
-                                      {Close, "/Trip/照片/two pieces 🙂"},
-                                      {WriteBack, "/Trip/照片/back\\slash"},
-                                      {DataSync, "/Trip/照片/back\\slash"},
+    // A file is written under a temporary name in the chosen folder until it is whole.
+    const char* const received = "/.tarnix-part-*";
+    for (const auto& [call, entry] : {std::pair{Sync, received},
+                                      {Close, received},
+                                      {WriteBack, received},
+                                      {DataSync, received},
                                       {Sync, "/Trip/照片"},
                                       {Sync, ""}}) {
         QDir(root).removeRecursively();
@@ -208,7 +215,7 @@ TEST_F(Transfer, AStreamThatDidNotReachTheDiskFailsTheCloseThoughALaterOneIsWhol
 {
     using Fault = std::function<std::shared_ptr<void>()>;
     const Fault faults[] = {
-        [this] { return std::make_shared<FailingDisk>(FailingDisk::Call::Sync, root + "/a"); },
+        [this] { return std::make_shared<FailingDisk>(FailingDisk::Call::Sync, root + "/.tarnix-part-*"); },
         [] { return std::make_shared<FullDisk>(1000); },
     };
     for (const Fault& fault : faults) {
@@ -225,6 +232,34 @@ TEST_F(Transfer, AStreamThatDidNotReachTheDiskFailsTheCloseThoughALaterOneIsWhol
         EXPECT_TRUE(second.call(transfer::CloseStream).ok());
         EXPECT_FALSE(session.call(transfer::Close).ok());
     }
+}
+
+// Neither the file whose sync failed nor the whole one before it may outlast the transfer that the stick
+// gives up, and the cancel says so.
+TEST_F(Transfer, ACancelAfterAFailedCloseRemovesWhatTheTransferMade)
+{
+    const auto [session, stream] = beginExport();
+    {
+        const FailingDisk disk(FailingDisk::Call::Sync, root + "/.tarnix-part-*");
+        EXPECT_FALSE(stream.call(transfer::Write, 0, fileRecords("/a", "whole") + endRecord()).ok());
+        EXPECT_FALSE(session.call(transfer::Close).ok());
+    }
+    EXPECT_EQ(treeOf(root), Tree());
+
+    const Export next = beginExport();
+    ASSERT_TRUE(
+        next.stream.call(transfer::Write, 0, fileRecords("/a", "whole") + fileRecords("/b", "x")).ok());
+    {
+        const FailingDisk disk(FailingDisk::Call::Sync, root + "/.tarnix-part-*");
+        EXPECT_FALSE(next.session.call(transfer::Close).ok());
+    }
+    EXPECT_EQ(treeOf(root), (Tree{{"/a", "whole"}}));
+    {
+        const FailingDisk undeletable(FailingDisk::Call::Remove, root + "/a");
+        EXPECT_FALSE(next.session.call(transfer::Cancel).ok());
+    }
+    EXPECT_TRUE(next.session.call(transfer::Cancel).ok());
+    EXPECT_EQ(treeOf(root), Tree());
 }
 
 TEST_F(Transfer, EachStreamCountsAmongTheObjectsThatTheDeviceHasTheHostHold)
@@ -251,7 +286,8 @@ TEST_F(Transfer, EachStreamCountsAmongTheObjectsThatTheDeviceHasTheHostHold)
 TEST_F(Transfer, ACancelThatLeavesSomethingBehindFails)
 {
     const auto [session, stream] = beginExport();
-    EXPECT_TRUE(stream.call(transfer::Write, 0, folderRecords("/d") + fileRecords("/d/x", "1")).ok());
+    EXPECT_TRUE(
+        stream.call(transfer::Write, 0, folderRecords("/d") + fileRecords("/d/x", "1") + endRecord()).ok());
     {
         const FailingDisk disk(FailingDisk::Call::Remove, root + "/d/x");
         EXPECT_FALSE(session.call(transfer::Cancel).ok());
@@ -265,7 +301,9 @@ TEST_F(Transfer, WhatACancelLeavesIsTriedAgainByTheNextAndTheCloseFails)
         QDir(root).removeRecursively();
         QDir().mkpath(root);
         const auto [session, stream] = beginExport();
-        ASSERT_TRUE(stream.call(transfer::Write, 0, folderRecords("/d") + fileRecords("/d/x", "1")).ok());
+        ASSERT_TRUE(
+            stream.call(transfer::Write, 0, folderRecords("/d") + fileRecords("/d/x", "1") + endRecord())
+                .ok());
         const Tree created{{"/d", "<folder>"}, {"/d/x", "1"}};
         std::optional<FailingDisk> disk(std::in_place, FailingDisk::Call::Remove, root + "/d/x");
         EXPECT_FALSE(session.call(transfer::Cancel).ok());
@@ -386,7 +424,9 @@ TEST_F(Transfer, ACancelRemovesWhatTheSessionCreatedAndNothingElse)
                fileRecords("/a", "1") + folderRecords("/d") + fileRecords("/d/x", "2")
                    + record(0, "/cut").chopped(1));
     const StickBinder second = session.open(transfer::ExportStream, streamType("tar"));
-    EXPECT_TRUE(second.call(transfer::Write, 0, folderRecords("/e") + fileRecords("/e/y", "3")).ok());
+    EXPECT_TRUE(
+        second.call(transfer::Write, 0, folderRecords("/e") + fileRecords("/e/y", "3") + folderRecords("/f"))
+            .ok());
     EXPECT_EQ(readFile(root + "/e/y"), "3");
     writeFile(root + "/d/the user's", "meanwhile");
 
@@ -504,6 +544,21 @@ TEST_F(Transfer, AFullDiskFailsTheCloseEvenWhenNoWriteIsAnswered)
     EXPECT_FALSE(session.call(transfer::Close).ok());
 }
 
+// The stick would otherwise wait out its own time-out, holding part of the file.
+TEST_F(Transfer, ASourceThatFailsToReadIsToldToTheStickAtOnce)
+{
+    writeFile(base + "/source", noise(3 * kChunkSize));
+    host.userChooses({base + "/source"});
+    const FailingDisk disk(FailingDisk::Call::Read, base + "/source");
+    try {
+        host.run("transfer-import", {{"to", root}});
+        ADD_FAILURE() << "the transfer was taken for whole";
+    } catch (const std::runtime_error& error) {
+        EXPECT_TRUE(QString(error.what()).contains("broke off the stream")) << error.what();
+    }
+    EXPECT_EQ(treeOf(root), Tree());
+}
+
 TEST_F(Transfer, AFileThatCannotBeOpenedIsPassedOverAndFailsTheClose)
 {
     writeFile(base + "/here", "x");
@@ -569,11 +624,56 @@ TEST_F(Sender, IsDoneOnlyWhenTheDeviceHasTakenTheEndRecord)
     EXPECT_TRUE(finishing.get());
 }
 
-TEST_F(Sender, AReadErrorEndsNeitherTheFileNorTheStream)
+// The device is told at once, and gets no record that would end the file or the stream.
+TEST_F(Sender, ASourceThatFailsToReadOrChangesBreaksTheStreamOffAtOnce)
 {
-    // A regular file that opens, and whose first read fails.
-    const auto sender = start({"/proc/self/mem"});
-    EXPECT_TRUE(waitUntil([&] { return log.contains("cannot read"); }));
-    EXPECT_FALSE(sender->stop());
-    EXPECT_TRUE(chunks.isEmpty());
+    struct Fault {
+        const char* name;
+        std::function<std::shared_ptr<void>(const QString& source)> during;
+    };
+    const Fault faults[] = {
+        {"a read error",
+         [](const QString& source) {
+             return std::make_shared<FailingDisk>(FailingDisk::Call::Read, source);
+         }},
+        {"cut short",
+         [](const QString& source) {
+             QFile(source).resize(1000);
+             return nullptr;
+         }},
+        {"replaced",
+         [](const QString& source) {
+             QFile::remove(source);
+             writeFile(source, noise(3 * kChunkSize));
+             return nullptr;
+         }},
+        {"changed in place",
+         [](const QString& source) {
+             QFile file(source);
+             file.open(QIODevice::ReadWrite);
+             file.setFileTime(QDateTime::currentDateTime().addDays(1), QFileDevice::FileModificationTime);
+             return nullptr;
+         }},
+    };
+    for (const auto& [name, during] : faults) {
+        const QString source = folder + "/source";
+        writeFile(source, noise(3 * kChunkSize));
+        auto sender = std::make_unique<TransferSender>(makeBinderObject<DeviceTransferStream>(binder, 7),
+                                                       QStringList{source}, std::stop_token());
+        const std::shared_ptr<void> fault = during(source);
+        {
+            const std::lock_guard lock(mutex);
+            chunks.clear();
+            closes = 0;
+        }
+        sender->start();
+        EXPECT_TRUE(waitUntil([&] {
+            const std::lock_guard lock(mutex);
+            return closes == 1;
+        })) << name;
+        EXPECT_TRUE(log.contains("cannot read")) << name;
+        EXPECT_FALSE(sender->stop()) << name;
+        const std::lock_guard lock(mutex);
+        EXPECT_LT(chunks.join().size(), 3 * kChunkSize + 4 * kRecordHeaderSize) << name;
+    }
 }

@@ -68,14 +68,19 @@ private:
             = m_endpoint.addObject(makeStream(arguments.value("to").toString(), end, opening));
         *opening = session.call(5, reference(kStream, streamId));
         const QCborValue total = co_await *opening;
-        co_await end;
+        const QCborValue ended = co_await end.reply();
         m_endpoint.removeObject(streamId);
+        if (ended[2].toBool())
+            throw std::runtime_error("the host broke off the stream before its end");
+        if (!ended[1].isTrue())
+            throw std::runtime_error("a call to the host failed");
         co_await session.call(3);
         co_return outcome(chosen, total);
     }
 
     /// An IFlashTransferStream that completes `end` at the end record, or fails it at a breach, such as
-    /// a chunk that comes before the answer to the call that `opening` sent with the stream.
+    /// a chunk that comes before the answer to the call that `opening` sent with the stream, or a close
+    /// before the end record, by which the host breaks the stream off.
     Object makeStream(const QString& folder, const Call& end, const std::shared_ptr<Call>& opening)
     {
         const auto sink = std::make_shared<RecordSink>(folder);
@@ -93,7 +98,12 @@ private:
                 end.complete({{1, stored}});
             return unit();
         };
-        return {{1, {{type::kInteger, type::kBytes}, write}}};
+        const auto close = [=](const QCborArray&) {
+            if (!sink->hasEnded())
+                end.complete({{1, false}, {2, true}});
+            return unit();
+        };
+        return {{1, {{type::kInteger, type::kBytes}, write}}, {2, {{}, close}}};
     }
 
     /// Stops the wait of an import for its end record, which a host that has ended its session never sends.
