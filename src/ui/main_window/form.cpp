@@ -32,6 +32,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -133,16 +134,16 @@ void form::buildWindow()
     layout->setSpacing(0);
     layout->addWidget(m_titleBar);
     // The screen may change under the window, so the pages can always scroll.
-    auto* scroller = new QScrollArea(this);
-    scroller->setObjectName("mainPageScroller");
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setWidgetResizable(true);
-    scroller->setWidget(m_pages);
+    m_scroller = new QScrollArea(this);
+    m_scroller->setObjectName("mainPageScroller");
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroller->setWidgetResizable(true);
+    m_scroller->setWidget(m_pages);
     // The window paints the pages' background, as without the scroller.
-    scroller->viewport()->setAutoFillBackground(false);
+    m_scroller->viewport()->setAutoFillBackground(false);
     m_pages->setAutoFillBackground(false);
-    layout->addWidget(scroller);
+    layout->addWidget(m_scroller);
     new WindowOutline(this);
     keepPagesWhole();
     followScreens();
@@ -302,6 +303,9 @@ void form::displayDeviceConfigPage(DevConfigForm* page)
 
 void form::showPage(QWidget* page)
 {
+    // The pages share the scroller, and each opens at its top rather than where the last was left.
+    if (page != m_pages->currentWidget())
+        m_scroller->verticalScrollBar()->setValue(0);
     m_pages->setCurrentWidget(page);
     if (const QPointer<QWidget> borrowed = std::exchange(m_deviceSettingsPage, nullptr)) {
         m_pages->removeWidget(borrowed);

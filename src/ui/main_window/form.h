@@ -12,6 +12,7 @@ class DeviceCard;
 class DevicePrompts;
 class HomePage;
 class HostEvents;
+class QScrollArea;
 class QStackedWidget;
 class TarnixDevice;
 class TarnixDeviceManage;
@@ -77,6 +78,8 @@ private:
     TarnixDeviceManage* m_deviceManage;
     TitleBar* m_titleBar = nullptr;
     QStackedWidget* m_pages = nullptr;
+    /// Holds the pages, which a screen with less room than the window scrolls.
+    QScrollArea* m_scroller = nullptr;
     HomePage* m_homePage = nullptr;
     UpdateFlow* m_updateFlow;
     ConfigPage* m_appSettingsPage = nullptr;

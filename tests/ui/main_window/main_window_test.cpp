@@ -161,6 +161,29 @@ TEST_F(MainWindow, OpensWithItsTitleBarOnTheScreen)
         << qPrintable(QDebug::toString(tipsArea));
 }
 
+TEST_F(MainWindow, EachPageOpensAtItsTopWhereTheWindowIsTooLowForIt)
+{
+    open({"A"});
+    window->setFixedSize(window->width(), 400); // as on a small screen
+    auto* bar = child<QScrollArea>(*window, "mainPageScroller")->verticalScrollBar();
+    const auto scrollToBottom = [&] {
+        QCoreApplication::processEvents();
+        bar->setValue(bar->maximum());
+        return bar->value() > 0;
+    };
+
+    click("configButton");
+    ASSERT_TRUE(scrollToBottom());
+    click("backButton");
+    EXPECT_EQ(bar->value(), 0) << "the home page";
+    click("moreButton");
+    EXPECT_EQ(bar->value(), 0) << "a device's settings";
+    ASSERT_TRUE(scrollToBottom());
+    click("backButton");
+    click("configButton");
+    EXPECT_EQ(bar->value(), 0) << "the settings, opened again";
+}
+
 TEST_F(MainWindow, StaysWhollyOnItsScreenAsScreensChangeAndGo)
 {
     ASSERT_TRUE(makeTwoMonitors(900)); // the window is wider than the left one
