@@ -28,7 +28,7 @@
         <translation>Restore Failed</translation>
     </message>
     <message>
-        <source>恢复出厂设置失败,请检查密码是否正确</source>
+        <source>恢复出厂设置失败，请检查密码是否正确</source>
         <translation>Failed to factory reset
 Please check the product key</translation>
     </message>
