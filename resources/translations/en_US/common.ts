@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>CloseChoice</name>
+    <message>
+        <source>最小化到系统托盘</source>
+        <translation>Minimize to system tray</translation>
+    </message>
+    <message>
+        <source>最小化窗口</source>
+        <translation>Minimize the window</translation>
+    </message>
+</context>
+<context>
     <name>ConfirmDialog</name>
     <message>
         <source>提示</source>

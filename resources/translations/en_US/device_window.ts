@@ -39,10 +39,6 @@ Try again.</translation>
         <translation>Dismiss</translation>
     </message>
     <message>
-        <source>最小化到系统托盘</source>
-        <translation>Minimize to system tray</translation>
-    </message>
-    <message>
         <source>直接关闭</source>
         <translation>Direct Close</translation>
     </message>
@@ -61,10 +57,6 @@ Try again.</translation>
     <message>
         <source>确定</source>
         <translation>Confirm</translation>
-    </message>
-    <message>
-        <source>最小化窗口</source>
-        <translation>Minimize the window</translation>
     </message>
 </context>
 <context>

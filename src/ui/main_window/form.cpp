@@ -356,7 +356,6 @@ void form::onCloseButtonClicked()
 bool form::askHowToClose()
 {
     DismissDialog question(closePolicy::quits(), false);
-    question.setTrayAvailable(frmTray::instance()->isAvailable());
     if (question.exec() != QDialog::Accepted)
         return false;
     AppSettings::setValue(closePolicy::kNoRemindKey, question.isNoRemind());

@@ -50,11 +50,13 @@ frmTray::frmTray()
     connect(qApp, &QCoreApplication::aboutToQuit, this, &frmTray::shutdownTray);
     connect(LanguageManager::instance(), &LanguageManager::languageChanged, this, &frmTray::setActionText);
     connect(this, &frmTray::noticeHide, &AppSignals::instance(), &AppSignals::noticeHide);
+    AppSignals::instance().setTrayAvailability([this] { return isAvailable(); });
     connect(&AppSignals::instance(), &AppSignals::noticeRequested, this, &frmTray::showNotification);
 }
 
 frmTray::~frmTray()
 {
+    AppSignals::instance().setTrayAvailability({});
     // On a StatusNotifier tray the menu gets a platform item for each entry, which Qt deletes as the entry
     // leaves the menu but not with the menu itself.
     m_menu->clear();

@@ -1,4 +1,5 @@
 #include "core/app_settings.h"
+#include "core/app_signals.h"
 #include "core/config_manager.h"
 #include "core/product_settings.h"
 #include "device/session/tarnix_device_manage.h"
@@ -305,10 +306,13 @@ TEST_F(MainWindow, WithoutATrayTheCloseButtonOffersWhatCanHappenAndDoesIt)
     onModal<QDialog>([&](QDialog& question) {
         offered = child<QAbstractButton>(question, "trayRadio")->text();
         EXPECT_TRUE(child<QAbstractButton>(question, "trayRadio")->isChecked());
-        click(question, "confirmButton");
+        // The user confirms with Enter, once the question has the keyboard.
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == QString::number(question.winId()); }));
+        xdotool({"key", "Return"});
     });
     click("closeButton");
-    EXPECT_EQ(offered, QCoreApplication::translate("DismissDialog", "最小化窗口"));
+    EXPECT_EQ(offered, QCoreApplication::translate("CloseChoice", "最小化窗口"));
+    ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); })) << "Enter confirms";
     const auto* tip = window->findChild<TextToolTip*>(QString(), Qt::FindDirectChildrenOnly);
     const auto exposed = [this] { return window->windowHandle() && window->windowHandle()->isExposed(); };
     ASSERT_TRUE(waitUntil([&] { return !exposed() || tip->isShowing(); }));
@@ -318,6 +322,33 @@ TEST_F(MainWindow, WithoutATrayTheCloseButtonOffersWhatCanHappenAndDoesIt)
     } else {
         EXPECT_TRUE(window->isMinimized());
         EXPECT_FALSE(tip->isShowing());
+    }
+}
+
+// The settings pages offer to keep a window running out of sight as the close question does: in the tray
+// where there is one, else minimised.
+TEST_F(MainWindow, EveryCloseChoiceOffersTheTrayOnlyWhereThereIsOne)
+{
+    open({"A"});
+    const auto offered = [this](const char* page) {
+        click(page);
+        const QWidget* shown = window->findChild<QWidget*>("ConfigPage");
+        if (auto* device = window->findChild<QWidget*>("DevConfigForm")) {
+            child<NavBar>(*device)->pressButtonAt(1);
+            shown = device;
+        }
+        const auto* option = child<QAbstractButton>(*shown, "hideToTrayBtn");
+        const QString text = option->isVisible() ? option->text() : QString();
+        click("backButton");
+        return text;
+    };
+    for (const bool tray : {false, true}) {
+        if (tray) // this desktop has none
+            AppSignals::instance().setTrayAvailability([] { return true; });
+        const QString choice
+            = QCoreApplication::translate("CloseChoice", tray ? "最小化到系统托盘" : "最小化窗口");
+        EXPECT_EQ(offered("configButton"), choice) << "the settings, with a tray: " << tray;
+        EXPECT_EQ(offered("moreButton"), choice) << "a device's settings, with a tray: " << tray;
     }
 }
 
