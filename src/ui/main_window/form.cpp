@@ -219,6 +219,7 @@ void form::followDevices()
     connect(m_deviceManage, &Manager::signalConnectTarnixDevice, this, &form::onTarnixDeviceConnect);
     connect(m_deviceManage, &Manager::signalDisconnectTarnixDevice, m_homePage, &HomePage::refresh);
     connect(m_deviceManage, &Manager::signalTarnixDeviceDeleted, this, &form::onTarnixDeviceDeleted);
+    connect(m_deviceManage, &Manager::signalDeviceWindowLost, this, &form::onDeviceWindowLost);
 }
 
 void form::setUpTray()
@@ -270,6 +271,13 @@ void form::onTarnixDeviceDeleted(const QString& serialNumber)
     m_homePage->cardContainer->onDeviceDeleted(serialNumber);
     m_homePage->refresh();
     backMainPage();
+}
+
+void form::onDeviceWindowLost(const QString& deviceName)
+{
+    // The card says so where the window is shown; from the tray, or the task bar, nothing would.
+    if (!isVisible() || isMinimized())
+        frmTray::instance()->showNotification(deviceName, tr("设备已拔出，设备窗口已关闭"));
 }
 
 void form::backMainPage()

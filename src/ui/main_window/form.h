@@ -63,6 +63,8 @@ private:
 
     void onTarnixDeviceConnect(const QSharedPointer<TarnixDevice>& device);
     void onTarnixDeviceDeleted(const QString& serialNumber);
+    /// Tells the user, where the main window is out of sight, that a stick was pulled with its window.
+    void onDeviceWindowLost(const QString& deviceName);
     void showPage(QWidget* page);
     void updateTitle();
     /// Made when first needed, as making it takes a good part of the start and of the memory at rest.

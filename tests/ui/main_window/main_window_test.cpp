@@ -16,6 +16,8 @@
 #include "ui/shell/frm_tray.h"
 
 #include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -350,6 +352,25 @@ TEST_F(MainWindow, EveryCloseChoiceOffersTheTrayOnlyWhereThereIsOne)
         EXPECT_EQ(offered("configButton"), choice) << "the settings, with a tray: " << tray;
         EXPECT_EQ(offered("moreButton"), choice) << "a device's settings, with a tray: " << tray;
     }
+}
+
+// The card tells it where the main window is shown; a toast where it is out of sight.
+TEST_F(MainWindow, AWindowGoneWithItsStickIsToldOfOnlyOutOfSight)
+{
+    open({"A"});
+    const auto toasts
+        = [] { return QJsonDocument::fromJson(run("dunstctl", {"history"}).output)["data"][0].toArray(); };
+    emit manager->signalDeviceWindowLost("Shown");
+    window->hide();
+    emit manager->signalDeviceWindowLost("Pocket");
+    ASSERT_TRUE(waitUntil([] { return run("dunstctl", {"count", "displayed"}).output.trimmed() == "1"; }));
+    ASSERT_TRUE(run("dunstctl", {"close-all"}).succeeded());
+    ASSERT_TRUE(waitUntil([&] { return !toasts().isEmpty(); }));
+    ASSERT_EQ(toasts().size(), 1);
+    const QJsonValue toast = toasts().first();
+    EXPECT_EQ(toast["summary"]["data"].toString(), "Pocket");
+    EXPECT_EQ(toast["body"]["data"].toString(),
+              QCoreApplication::translate("form", "设备已拔出，设备窗口已关闭"));
 }
 
 TEST_F(MainWindow, TheCloseButtonAsksUntilToldNotTo)
