@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 
 #include <functional>
 
@@ -19,6 +20,11 @@ public:
     bool isTrayAvailable() const { return m_trayAvailable && m_trayAvailable(); }
     void setTrayAvailability(std::function<bool()> answer) { m_trayAvailable = std::move(answer); }
 
+    /// Where the main window lies while the user sees it, the screen on which the user works with the
+    /// application; empty while it is hidden or minimised. GUI thread.
+    QRect mainWindowArea() const { return m_mainWindowArea ? m_mainWindowArea() : QRect(); }
+    void setMainWindowArea(std::function<QRect()> answer) { m_mainWindowArea = std::move(answer); }
+
 signals:
     /// Emit it, from any thread, to have the tray show a notice.
     void noticeRequested(const QString& title, const QString& message, NoticeIcon icon, int timeoutMs);
@@ -27,4 +33,5 @@ signals:
 
 private:
     std::function<bool()> m_trayAvailable;
+    std::function<QRect()> m_mainWindowArea;
 };

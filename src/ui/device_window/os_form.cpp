@@ -94,6 +94,11 @@ void os_form::setAuthFlow(AuthFlow* flow)
     m_ui->authPage->setAuthFlow(flow);
 }
 
+void os_form::openOn(QPoint point)
+{
+    m_geometry->openOn(point);
+}
+
 void os_form::showAuthPage()
 {
     m_pages->showAuthPage();

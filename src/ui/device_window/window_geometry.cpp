@@ -70,6 +70,18 @@ void WindowGeometry::fitToHeight(int height)
     resizeTo(model.withinLimits(model.shrunkTo(wanted, availableSize())));
 }
 
+void WindowGeometry::openOn(QPoint point)
+{
+    const QRect area = availableAreaAt(point);
+    m_window->move(area.topLeft()); // whose screen the size is fitted to
+    fitToHeight(sizeModel().naturalHeight());
+    rememberPortraitSize();
+    const QSize outer = m_window->size() + m_frameMargins;
+    const QPoint margin(std::max(0, area.width() - outer.width()) / 2,
+                        std::max(0, area.height() - outer.height()) / 2);
+    m_window->move(area.topLeft() + margin);
+}
+
 void WindowGeometry::fitToPreferredHeight()
 {
     if (!isMaximized())

@@ -57,6 +57,7 @@ frmTray::frmTray()
 frmTray::~frmTray()
 {
     AppSignals::instance().setTrayAvailability({});
+    AppSignals::instance().setMainWindowArea({});
     // On a StatusNotifier tray the menu gets a platform item for each entry, which Qt deletes as the entry
     // leaves the menu but not with the menu itself.
     m_menu->clear();
@@ -65,6 +66,10 @@ frmTray::~frmTray()
 void frmTray::setMainWidget(QWidget* window)
 {
     m_mainWindow = window;
+    AppSignals::instance().setMainWindowArea([this] {
+        const bool seen = m_mainWindow && m_mainWindow->isVisible() && !m_mainWindow->isMinimized();
+        return seen ? m_mainWindow->frameGeometry() : QRect();
+    });
 }
 
 void frmTray::setNotificationSystem(NotificationSystem* backend)
