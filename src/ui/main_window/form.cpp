@@ -5,6 +5,7 @@
 #include "core/language_manager.h"
 #include "device/session/tarnix_device.h"
 #include "device/session/tarnix_device_manage.h"
+#include "platform/desktop/placed_frame.h"
 #include "ui/common/drawing_caches.h"
 #include "ui/common/first_paint.h"
 #include "ui/common/frameless.h"
@@ -52,6 +53,8 @@ constexpr int kWheelUnitsPerPixel = 5;
 constexpr auto kReleaseAfterHiding = std::chrono::seconds(3);
 // How long a window manager may take to minimise the window before the user is told that it did not.
 constexpr auto kMinimisingTime = std::chrono::seconds(1);
+constexpr auto kFrameCheckInterval = std::chrono::milliseconds(100);
+constexpr int kFrameChecks = 30; // then the window manager is taken to have framed and placed the window
 
 QString ownStyleSheet()
 {
@@ -137,7 +140,6 @@ void form::buildWindow()
     m_scroller = new QScrollArea(this);
     m_scroller->setObjectName("mainPageScroller");
     m_scroller->setFrameShape(QFrame::NoFrame);
-    m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroller->setWidgetResizable(true);
     m_scroller->setWidget(m_pages);
     // The window paints the pages' background, as without the scroller.
@@ -147,6 +149,13 @@ void form::buildWindow()
     new WindowOutline(this);
     keepPagesWhole();
     followScreens();
+    // A window manager may frame and place the window a while after it was shown, and not tell Qt of it.
+    m_frameCheck.setInterval(kFrameCheckInterval);
+    connect(&m_frameCheck, &QTimer::timeout, this, [this] {
+        if (++m_frameChecks >= kFrameChecks)
+            m_frameCheck.stop();
+        fitFrameWhereItLies();
+    });
 }
 
 void form::followScreens()
@@ -172,10 +181,27 @@ void form::keepPagesWhole()
     m_pages->setMinimumHeight(lower ? kWindowSize.height() - m_titleBar->sizeHint().height() : 0);
 }
 
+std::optional<form::Placement> form::placement() const
+{
+    // Qt misses both where the window manager tells it neither, as Xwayland's on weston does.
+    const std::optional<platform::PlacedFrame> placed = platform::placedFrame(*this);
+    if (!placed)
+        return Placement{frameGeometry(), frameGeometry().size() - size()};
+    const QRect& frame = placed->frame;
+    const QRect& own = placed->window;
+    const QPoint before = own.topLeft() - frame.topLeft();
+    const QPoint after = frame.bottomRight() - own.bottomRight();
+    if (before != after || before.x() < 0 || before.y() < 0)
+        return std::nullopt; // a frame that the window manager is still making or resizing
+    return Placement{frame, frame.size() - own.size()};
+}
+
 void form::fitToScreen()
 {
     // The window lies whole on the screen that holds it, moved as little as that takes.
-    const QRect frame = frameGeometry();
+    const Placement placed
+        = placement().value_or(Placement{frameGeometry(), frameGeometry().size() - size()});
+    const QRect frame = placed.frame;
     // One at its full size that lies whole on the screens' free room, across two of them perhaps, stays put.
     QRegion room;
     for (const QScreen* each : QGuiApplication::screens())
@@ -188,7 +214,7 @@ void form::fitToScreen()
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    const QSize margins = frame.size() - size();
+    const QSize margins = placed.margins;
     setFixedSize(kWindowSize.boundedTo(area.size() - margins));
     keepPagesWhole();
     const QSize outer = size() + margins;
@@ -196,6 +222,42 @@ void form::fitToScreen()
     const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
     if (QPoint(x, y) != frame.topLeft())
         move(x, y);
+    watchFrame(); // where the window manager does not move it
+}
+
+void form::fitFrameWhereItLies()
+{
+    const std::optional<Placement> placed = placement();
+    if (!placed)
+        return; // the next check looks again
+    const QRect frame = placed->frame;
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    // A window manager may put the window partly past the free area, as weston does below its panel, which Qt
+    // does not count off the free area, and not move it there after; nor can a frame larger than the free
+    // area be wholly seen anywhere. The window then becomes as large as fits from where its frame lies. One
+    // that the user has put past an edge stays. Where it is being placed, it is taken to be where the window
+    // manager leaves it once seen there twice.
+    const bool placedThere = m_frameCheck.isActive() && std::exchange(m_lastSeenFrame, frame) == frame;
+    const bool tooLarge = frame.width() > area.width() || frame.height() > area.height();
+    if (area.isEmpty() || area.contains(frame) || !(placedThere || tooLarge))
+        return;
+    const QPoint corner(std::clamp(frame.left(), area.left(), area.right()),
+                        std::clamp(frame.top(), area.top(), area.bottom()));
+    const QPoint end = area.bottomRight() + QPoint(1, 1) - corner;
+    const QSize room = QSize(end.x(), end.y()) - placed->margins;
+    qInfo() << "the window manager put the main window at" << frame << "beyond" << area << "so it becomes"
+            << kWindowSize.boundedTo(room);
+    setFixedSize(kWindowSize.boundedTo(room));
+    keepPagesWhole();
+    watchFrame(); // till its frame is seen at the new size
+}
+
+void form::watchFrame()
+{
+    m_frameChecks = 0;
+    m_lastSeenFrame = {};
+    m_frameCheck.start();
 }
 
 void form::connectButtons()
@@ -408,6 +470,7 @@ void form::releaseWhileHidden()
 
 void form::showEvent(QShowEvent* event)
 {
+    watchFrame();
     if (std::exchange(m_released, false))
         m_homePage->retranslateUI();
     QWidget::showEvent(event);
@@ -439,6 +502,10 @@ void form::placeOnScreen()
 
 void form::moveEvent(QMoveEvent*)
 {
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        m_frameCheck.stop(); // the user puts it
+    else if (!m_frameCheck.isActive())
+        QTimer::singleShot(0, this, &form::fitFrameWhereItLies);
     if (m_tipWidget->isShowing())
         m_tipWidget->move(tipAnchor() - QPoint(m_tipWidget->width() / 2, 0));
 }

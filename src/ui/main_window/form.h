@@ -2,9 +2,11 @@
 
 #include <QPointer>
 #include <QSharedPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class ConfigPage;
 class DevConfigForm;
@@ -56,6 +58,15 @@ private:
     /// Keeps the window whole on its screen as screens come, go and change.
     void followScreens();
     void fitToScreen();
+    /// Shrinks a window whose frame is larger than the screen's free area, from where the frame lies.
+    void fitFrameWhereItLies();
+    struct Placement {
+        QRect frame;   ///< with the frame that the window manager put around the window
+        QSize margins; ///< of that frame
+    };
+    /// Where the server shows the window; empty while its frame is caught between two sizes.
+    std::optional<Placement> placement() const;
+    void watchFrame();
     void keepPagesWhole();
     void connectButtons();
     void followDevices();
@@ -90,4 +101,7 @@ private:
     std::unique_ptr<DevicePrompts> m_prompts;
     std::unique_ptr<HostEvents> m_hostEvents;
     bool m_released = false; ///< gave back what only a shown window needs
+    QTimer m_frameCheck;     ///< looks at the frame for a while after each show and each fitting
+    int m_frameChecks = 0;
+    QRect m_lastSeenFrame; ///< at the last look, while it is watched
 };

@@ -3,6 +3,7 @@
 #include "core/config_manager.h"
 #include "core/product_settings.h"
 #include "device/session/tarnix_device_manage.h"
+#include "platform/desktop/placed_frame.h"
 #include "support/desktop.h"
 #include "support/login/fake_login_manager.h"
 #include "support/run.h"
@@ -140,11 +141,18 @@ TEST_F(MainWindow, TheTitleFollowsThePageAndTheLanguage)
     EXPECT_EQ(title(), "Configuration");
 }
 
-// It also runs at scale factor 2, where the window is taller than the screen.
+// It also runs at scale factor 2, where the window is taller than the screen, and there on a small screen
+// below weston's panel, where the window manager frames and places the window and tells Qt neither.
 TEST_F(MainWindow, OpensWithItsTitleBarOnTheScreen)
 {
     ASSERT_NO_FATAL_FAILURE(open());
     const QRect screen = window->screen()->availableGeometry();
+    std::optional<platform::PlacedFrame> placed;
+    EXPECT_TRUE(waitUntil([&] {
+        placed = platform::placedFrame(*window);
+        return placed && screen.contains(placed->frame);
+    })) << "as the server shows it: "
+        << qPrintable(placed ? QDebug::toString(placed->frame) : "nowhere");
     const auto* bar = child(*window, "titleBar");
     const QRect barArea(bar->mapToGlobal(QPoint()), bar->size());
     EXPECT_GE(barArea.top(), screen.top());
