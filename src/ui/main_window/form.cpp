@@ -176,9 +176,10 @@ void form::followScreens()
 
 void form::keepPagesWhole()
 {
-    // In a window lower than it should be, the pages keep their height, and scroll.
+    // In a window lower or narrower than it should be, the pages keep their size, and scroll.
     const bool lower = height() < kWindowSize.height();
     m_pages->setMinimumHeight(lower ? kWindowSize.height() - m_titleBar->sizeHint().height() : 0);
+    m_pages->setMinimumWidth(width() < kWindowSize.width() ? kWindowSize.width() : 0);
 }
 
 std::optional<form::Placement> form::placement() const
