@@ -182,6 +182,14 @@ void form::keepPagesWhole()
     m_pages->setMinimumWidth(width() < kWindowSize.width() ? kWindowSize.width() : 0);
 }
 
+bool form::liesWholeOnTheScreens(const QRect& frame)
+{
+    QRegion room;
+    for (const QScreen* each : QGuiApplication::screens())
+        room += each->availableGeometry();
+    return QRegion(frame).subtracted(room).isEmpty();
+}
+
 std::optional<form::Placement> form::placement() const
 {
     // Qt misses both where the window manager tells it neither, as Xwayland's on weston does.
@@ -204,10 +212,7 @@ void form::fitToScreen()
         = placement().value_or(Placement{frameGeometry(), frameGeometry().size() - size()});
     const QRect frame = placed.frame;
     // One at its full size that lies whole on the screens' free room, across two of them perhaps, stays put.
-    QRegion room;
-    for (const QScreen* each : QGuiApplication::screens())
-        room += each->availableGeometry();
-    if (size() == kWindowSize && QRegion(frame).subtracted(room).isEmpty())
+    if (size() == kWindowSize && liesWholeOnTheScreens(frame))
         return;
     QScreen* screen = QGuiApplication::screenAt(frame.center());
     if (!screen)
@@ -241,7 +246,7 @@ void form::fitFrameWhereItLies()
     // manager leaves it once seen there twice.
     const bool placedThere = m_frameCheck.isActive() && std::exchange(m_lastSeenFrame, frame) == frame;
     const bool tooLarge = frame.width() > area.width() || frame.height() > area.height();
-    if (area.isEmpty() || area.contains(frame) || !(placedThere || tooLarge))
+    if (area.isEmpty() || liesWholeOnTheScreens(frame) || !(placedThere || tooLarge))
         return;
     const QPoint corner(std::clamp(frame.left(), area.left(), area.right()),
                         std::clamp(frame.top(), area.top(), area.bottom()));

@@ -67,6 +67,8 @@ private:
     /// Where the server shows the window; empty while its frame is caught between two sizes.
     std::optional<Placement> placement() const;
     void watchFrame();
+    /// On the screens' free room, across two of them perhaps.
+    static bool liesWholeOnTheScreens(const QRect& frame);
     void keepPagesWhole();
     void connectButtons();
     void followDevices();
