@@ -45,7 +45,7 @@ public:
     VideoRenderPlayerWidget* videoRenderPlayerWidget() const;
 
     void setAuthFlow(AuthFlow* flow);
-    /// Places the window, before it is first shown, in the middle of the screen at `point`.
+    /// Places the window, before it is first shown, on the screen at `point`.
     void openOn(QPoint point);
     void showAuthPage();
     void showSplashPage(bool normalBoot);

@@ -72,14 +72,10 @@ void WindowGeometry::fitToHeight(int height)
 
 void WindowGeometry::openOn(QPoint point)
 {
-    const QRect area = availableAreaAt(point);
-    m_window->move(area.topLeft()); // whose screen the size is fitted to
+    // At the screen's corner, whose room the size is fitted to, with room to its right for the agent's chat.
+    m_window->move(availableAreaAt(point).topLeft());
     fitToHeight(sizeModel().naturalHeight());
     rememberPortraitSize();
-    const QSize outer = m_window->size() + m_frameMargins;
-    const QPoint margin(std::max(0, area.width() - outer.width()) / 2,
-                        std::max(0, area.height() - outer.height()) / 2);
-    m_window->move(area.topLeft() + margin);
 }
 
 void WindowGeometry::fitToPreferredHeight()

@@ -24,7 +24,7 @@ QScreen* monitor(const QString& name)
 }
 
 // It opens where the user works with the application: on the main window's monitor while that is shown,
-// else on the pointer's, whole and in its middle.
+// else on the pointer's, whole, at its corner.
 TEST(SessionOnTwoMonitors, TheWindowOpensOnTheMainWindowsMonitorElseThePointers)
 {
     const struct {
@@ -46,7 +46,7 @@ TEST(SessionOnTwoMonitors, TheWindowOpensOnTheMainWindowsMonitorElseThePointers)
         const QRect area = monitor(opensOn)->availableGeometry();
         EXPECT_TRUE(area.contains(window->frameGeometry()))
             << testing::PrintToString(window->frameGeometry());
-        EXPECT_LE(std::abs(window->frameGeometry().center().x() - area.center().x()), 1);
+        EXPECT_EQ(window->frameGeometry().topLeft(), area.topLeft());
     }
 }
 
