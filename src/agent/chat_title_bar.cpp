@@ -128,7 +128,7 @@ void TarnVaneChatTitleBar::setTaskRunning(bool running)
 void TarnVaneChatTitleBar::retranslateUi()
 {
     m_gatewayText->setText(m_gatewayConnected ? tr("网关已连接") : tr("网关未连接"));
-    m_creditCaption->setText(tr("积分:"));
+    m_creditCaption->setText(tr("积分："));
     m_detachButton->setToolTip(tr("分离"));
     m_maximizeButton->setToolTip(m_normalGeometry ? tr("还原") : tr("最大化"));
     m_minimizeButton->setToolTip(tr("最小化"));

@@ -119,7 +119,7 @@ void UpdateDialog::setDownloading(bool downloading)
 void UpdateDialog::showProgress(int value)
 {
     m_progressBar->setValue(value);
-    m_percentLabel->setText(tr("下载中: ") + QString::number(value) + '%');
+    m_percentLabel->setText(tr("下载中：") + QString::number(value) + '%');
 }
 
 void UpdateDialog::immediatelyUpdate()

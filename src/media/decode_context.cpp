@@ -1,5 +1,6 @@
 #include "media/decode_context.h"
 
+#include "media/picture_bound.h"
 #include "media/repeated_log.h"
 #include "platform/gpu/gpu_surface.h"
 
@@ -14,9 +15,6 @@ extern "C" {
 namespace {
 
 constexpr int kLogLimit = 5;
-/// The picture of a 4K screen. The device is asked for a smaller one; a larger one is refused, as the format
-/// allows pictures of a quarter of a billion pixels, and the decoder keeps up to sixteen of them.
-constexpr int64_t kMaxPicturePixels = 3840 * 2160;
 
 } // namespace
 
@@ -51,7 +49,10 @@ bool DecodeContext::initialize()
     m_codec = allocateCodecContext(codec);
     if (!m_codec)
         return fail("failed to allocate codec context");
-    m_codec->max_pixels = kMaxPicturePixels;
+    // The device is asked for a smaller picture than the bound.
+    pictureBound::limit(m_codec.get());
+    m_codec->opaque = this;
+    m_codec->get_buffer2 = allocatePicture;
 
     const QList<HardwareDecodeConfig> configs = hardwareConfigs(codec);
     if (configs.isEmpty())
@@ -98,10 +99,15 @@ bool DecodeContext::attachHardware(const HardwareDecodeConfig& config)
         return false;
     }
     m_hardware = config;
-    m_codec->opaque = this;
     m_codec->get_format = selectHardwarePixelFormat;
     qInfo() << "hardware decode available, device type:" << av_hwdevice_get_type_name(config.deviceType);
     return true;
+}
+
+int DecodeContext::allocatePicture(AVCodecContext* context, AVFrame* frame, int flags)
+{
+    return pictureBound::allocate(context, frame, flags,
+                                  static_cast<DecodeContext*>(context->opaque)->m_refused);
 }
 
 AVPixelFormat DecodeContext::selectHardwarePixelFormat(AVCodecContext* context, const AVPixelFormat* offered)
@@ -123,6 +129,7 @@ bool DecodeContext::decode(const uint8_t* data, int size)
 
     bool sawPacket = false;
     bool failed = false;
+    bool refused = false;
     for (int position = 0; position < size;) {
         uint8_t* parsed = nullptr;
         int parsedSize = 0;
@@ -139,9 +146,17 @@ bool DecodeContext::decode(const uint8_t* data, int size)
         position += consumed;
         if (parsedSize > 0) {
             sawPacket = true;
+            // The parser has read the picture's size, which the library would refuse without a word.
+            if (!pictureBound::admits(m_parser->width, m_parser->height)) {
+                pictureBound::reportRefusal(m_parser->width, m_parser->height, m_refused);
+                refused = true;
+                continue;
+            }
             failed |= !(fillPacket(m_packet.get(), parsed, parsedSize) && decodePacket(m_packet.get()));
         }
     }
+    if (refused)
+        return false;
     return (sawPacket && !failed) || decodePacket(m_input.get());
 }
 

@@ -2,6 +2,7 @@
 
 #include "media/ffmpeg.h"
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -26,6 +27,8 @@ private:
 
     static QList<HardwareDecodeConfig> hardwareConfigs(const AVCodec* codec);
     static AVPixelFormat selectHardwarePixelFormat(AVCodecContext* context, const AVPixelFormat* offered);
+    /// Refuses a picture beyond the bound before the library allocates it.
+    static int allocatePicture(AVCodecContext* context, AVFrame* frame, int flags);
 
     bool initialize();
     bool attachHardware(const HardwareDecodeConfig& config);
@@ -43,4 +46,5 @@ private:
     PacketPtr m_input;
     PacketPtr m_packet;
     FramePtr m_frame;
+    std::atomic_bool m_refused = false; ///< a picture of the stream was refused, and said so
 };

@@ -1,6 +1,7 @@
 #include "media/h264_decoder.h"
 
 #include "media/av_frame_video_buffer.h"
+#include "media/picture_bound.h"
 
 extern "C" {
 #include <libavutil/hwcontext.h>
@@ -21,6 +22,12 @@ H264Decoder::H264Decoder()
         type != AV_HWDEVICE_TYPE_NONE)
         av_hwdevice_ctx_create(&m_codec->hw_device_ctx, type, nullptr, nullptr, 0);
     m_codec->get_format = [](AVCodecContext*, const AVPixelFormat*) { return AV_PIX_FMT_YUV420P; };
+    pictureBound::limit(m_codec.get());
+    m_codec->opaque = this;
+    m_codec->get_buffer2 = [](AVCodecContext* context, AVFrame* frame, int flags) {
+        return pictureBound::allocate(context, frame, flags,
+                                      static_cast<H264Decoder*>(context->opaque)->m_refused);
+    };
     if (!m_packet || !m_frame || avcodec_open2(m_codec.get(), codec, nullptr) < 0)
         m_codec.reset();
 }

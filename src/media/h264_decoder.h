@@ -8,6 +8,8 @@
 #include <QSharedPointer>
 #include <QVideoFrame>
 
+#include <atomic>
+
 /// Decodes H.264 in software into Qt Multimedia frames, for `VideoPlayerWidget`. Thread-safe.
 class H264Decoder : public QObject {
     Q_OBJECT
@@ -27,4 +29,5 @@ private:
     CodecContextPtr m_codec;
     const PacketPtr m_packet;
     const FramePtr m_frame;
+    std::atomic_bool m_refused = false; ///< a picture was refused, and said so
 };

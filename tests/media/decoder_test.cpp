@@ -150,17 +150,30 @@ TEST_F(Decoder, StartsAfreshForANewStream)
     EXPECT_EQ(log.count("VideoDecoder frame decode mode:"), 2);
 }
 
-TEST_F(Decoder, ShowsNoPictureLargerThanAScreen)
+TEST_F(Decoder, ShowsThePictureOfAScreenEitherWayUpAndSaysOnceWhenOneIsLarger)
 {
     // One such picture of the largest size that the format allows holds the host to more than a gigabyte.
-    const QSize tooLarge(4096, 2304);
-    const QSize screen(3840, 2160);
-    feed(ScreenEncoder(tooLarge).encode(testPicture(1, tooLarge)));
-    feed(ScreenEncoder(screen).encode(testPicture(2, screen)));
+    const LogCapture log;
+    const struct {
+        QSize size;
+        bool taken;
+    } pictures[] = {{{4096, 2304}, false}, {{3840, 2160}, true},  {{2160, 3840}, true},
+                    {{2304, 4096}, false}, {{2176, 3840}, false}, {{3840, 2176}, false}};
+    for (int number = 1; const auto& [size, taken] : pictures) {
+        feed(ScreenEncoder(size).encode(testPicture(number, size)));
+        feed(encoder.encode(testPicture(number + 1, kSmall), true));
+        ASSERT_TRUE(shows(number + 1)) << qPrintable(QDebug::toString(size));
+        EXPECT_EQ(shown.contains(number), taken) << qPrintable(QDebug::toString(size));
+        number += 2;
+    }
+    EXPECT_EQ(log.count("refused a picture of"), 1) << "for the stream";
+    EXPECT_TRUE(log.contains("refused a picture of 4096x2304 pixels"));
+
+    decoder.resetForNewStream();
+    feed(ScreenEncoder({2304, 4096}).encode(testPicture(1, {2304, 4096})));
+    feed(encoder.encode(testPicture(2, kSmall), true));
     ASSERT_TRUE(shows(2));
-    feed(encoder.encode(testPicture(3, kSmall)));
-    ASSERT_TRUE(shows(3));
-    EXPECT_EQ(shown, QList<int>({2, 3}));
+    EXPECT_EQ(log.count("refused a picture of"), 2) << "again for a new stream";
 }
 
 TEST(RepeatedLog, CountsEachCodeOnItsOwn)

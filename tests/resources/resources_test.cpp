@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <QtPlugin>
 
 Q_IMPORT_PLUGIN(ResourcePngPlugin)
@@ -35,6 +36,18 @@ QStringList loadedImagePlugins()
         plugins << mapping.section('/', -1);
     plugins.removeDuplicates();
     return plugins;
+}
+
+/// The source texts of a translation catalogue.
+QStringList sourceTexts(const QString& catalogue)
+{
+    QStringList texts;
+    QXmlStreamReader reader(readFile(catalogue));
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"source")
+            texts << reader.readElementText();
+    }
+    return texts;
 }
 
 } // namespace
@@ -71,6 +84,22 @@ TEST(Resources, PicturesShowSomethingAndHaveASharpRendition)
     EXPECT_TRUE(applicationIcon().availableSizes().contains(QSize(32, 32)));
     QImageReader animation(":/resources/icon/task_working.gif");
     EXPECT_NE(animation.read(), animation.read());
+}
+
+// A Chinese sentence takes the full-width stop, comma, colon and question mark, as "秒后重启。", not ".".
+TEST(Resources, ChineseTextsUseChinesePunctuation)
+{
+    const QRegularExpression asciiAfterChinese(R"([\x{4e00}-\x{9fff}]\s*[.,!?;:])");
+    const QStringList catalogues = filesBelow(sourcePath("resources/translations"), {"*.ts"});
+    ASSERT_GT(catalogues.size(), 10);
+    int texts = 0;
+    for (const QString& catalogue : catalogues) {
+        for (const QString& text : sourceTexts(catalogue)) {
+            EXPECT_FALSE(text.contains(asciiAfterChinese)) << qPrintable(catalogue + ": " + text);
+            ++texts;
+        }
+    }
+    EXPECT_GT(texts, 300);
 }
 
 TEST(Resources, StyleSheetParses)

@@ -37,7 +37,7 @@
         <translation>Gateway disconnected</translation>
     </message>
     <message>
-        <source>积分:</source>
+        <source>积分：</source>
         <translation>Credit:</translation>
     </message>
     <message>

@@ -84,7 +84,7 @@ not be uploaded. Please submit again later to send them.</translation>
         <translation>Latest Version</translation>
     </message>
     <message>
-        <source>下载中: </source>
+        <source>下载中：</source>
         <translation>Downloading: </translation>
     </message>
     <message>

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>CloseChoice</name>
+    <message>
+        <source>最小化到系统托盘</source>
+        <translation>Minimize to system tray</translation>
+    </message>
+    <message>
+        <source>最小化窗口</source>
+        <translation>Minimize the window</translation>
+    </message>
+</context>
+<context>
     <name>ConfirmDialog</name>
     <message>
         <source>提示</source>
@@ -28,7 +39,7 @@
         <translation>Restore Failed</translation>
     </message>
     <message>
-        <source>恢复出厂设置失败,请检查密码是否正确</source>
+        <source>恢复出厂设置失败，请检查密码是否正确</source>
         <translation>Failed to factory reset
 Please check the product key</translation>
     </message>

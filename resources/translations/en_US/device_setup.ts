@@ -86,10 +86,6 @@ device&apos;s desktop!</translation>
         <translation>Close Device Window</translation>
     </message>
     <message>
-        <source>最小化到系统托盘</source>
-        <translation>Minimize to system tray</translation>
-    </message>
-    <message>
         <source>进程在后台保持运行，持续维持网络、音频等服务正常运行。</source>
         <translation>Run in background to keep network, audio and related services alive.</translation>
     </message>

@@ -8,11 +8,11 @@
         <translation>Enter password</translation>
     </message>
     <message>
-        <source>正在验证密码...</source>
+        <source>正在验证密码……</source>
         <translation>Verifying password...</translation>
     </message>
     <message>
-        <source>密码错误,请重试</source>
+        <source>密码错误，请重试</source>
         <translation>Incorrect password
 Try again.</translation>
     </message>
@@ -39,10 +39,6 @@ Try again.</translation>
         <translation>Dismiss</translation>
     </message>
     <message>
-        <source>最小化到系统托盘</source>
-        <translation>Minimize to system tray</translation>
-    </message>
-    <message>
         <source>直接关闭</source>
         <translation>Direct Close</translation>
     </message>
@@ -61,10 +57,6 @@ Try again.</translation>
     <message>
         <source>确定</source>
         <translation>Confirm</translation>
-    </message>
-    <message>
-        <source>最小化窗口</source>
-        <translation>Minimize the window</translation>
     </message>
 </context>
 <context>
@@ -308,7 +300,7 @@ to 5 minutes. Do not power off the device.</translation>
         <translation>Shut Down Now</translation>
     </message>
     <message>
-        <source>您的Tarnix将在 %1 秒后关机.</source>
+        <source>您的Tarnix将在 %1 秒后关机。</source>
         <translation>Tarnix will shut down in %1 seconds.</translation>
     </message>
     <message>
@@ -320,7 +312,7 @@ to 5 minutes. Do not power off the device.</translation>
         <translation>Reboot Now</translation>
     </message>
     <message>
-        <source>您的Tarnix将在 %1 秒后重启.</source>
+        <source>您的Tarnix将在 %1 秒后重启。</source>
         <translation>Tarnix will reboot in %1 seconds.</translation>
     </message>
     <message>
@@ -330,7 +322,7 @@ to 5 minutes. Do not power off the device.</translation>
     <message>
         <source>麦克风关闭后，TarnVane将无法获取
 音频输入，语音录制、收音相关功能会
-失效，是否确认关闭麦克风输入?</source>
+失效，是否确认关闭麦克风输入？</source>
         <translation>With the microphone off, TarnVane
 cannot capture audio. Voice recording
 and audio capture will stop working.

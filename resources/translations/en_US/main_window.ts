@@ -121,5 +121,9 @@ Please reconnect your device and try again.</translation>
         <source>桌面没有最小化窗口</source>
         <translation>The desktop did not minimize the window</translation>
     </message>
+    <message>
+        <source>设备已拔出，设备窗口已关闭</source>
+        <translation>The device was unplugged, and its window has closed</translation>
+    </message>
 </context>
 </TS>

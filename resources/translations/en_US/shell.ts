@@ -128,10 +128,6 @@
         <translation>After enabling, it will block the host from taking screenshots or screen recordings of this device&apos;s desktop!</translation>
     </message>
     <message>
-        <source>最小化到系统托盘</source>
-        <translation>Minimize to system tray</translation>
-    </message>
-    <message>
         <source>退出Tarnix</source>
         <translation>Quit Tarnix</translation>
     </message>

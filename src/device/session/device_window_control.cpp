@@ -8,6 +8,8 @@
 #include "platform/desktop/foreground.h"
 #include "ui/device_window/os_form.h"
 
+#include <QCursor>
+
 #include <utility>
 
 using namespace Qt::Literals;
@@ -38,7 +40,9 @@ void DeviceWindowControl::initOsForm(AuthFlow* flow)
 {
     if (!m_page) {
         m_page = createWithConfig<os_form>(m_config);
-        m_page->move(0, 0);
+        // Where the user works with the application: the main window's screen, or else the pointer's.
+        const QRect mainWindow = AppSignals::instance().mainWindowArea();
+        m_page->openOn(mainWindow.isEmpty() ? QCursor::pos() : mainWindow.center());
         connect(m_page, &os_form::signalFormClose, this, &DeviceWindowControl::closedByUser);
         connect(m_page, &os_form::signalAuthPageReady, this, &DeviceWindowControl::passwordRequested);
         connectToWorker();

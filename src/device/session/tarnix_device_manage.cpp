@@ -3,6 +3,7 @@
 #include "core/app_settings.h"
 #include "core/config_manager.h"
 #include "device/session/pending_flow.h"
+#include "ui/device_window/os_form.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -180,9 +181,14 @@ void TarnixDeviceManage::disconnectStick(const QSharedPointer<UsbIo>& usbIo)
     if (device->usbIo() && device->usbIo() != usbIo)
         return; // the stick is back already, on a newer link
 
+    const os_form* window = device->devicePage();
+    const bool windowLost = window && (window->isVisible() || device->isOsTransferStarted());
     device->disconnectDevice(false);
     if (device->booting())
         return;
+
+    if (windowLost)
+        emit signalDeviceWindowLost(device->config()->getDeviceName());
 
     emit signalDisconnectTarnixDevice(serial);
     if (!device->bound()) {

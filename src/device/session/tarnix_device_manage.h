@@ -36,6 +36,8 @@ signals:
     void signalConnectTarnixDevice(QSharedPointer<TarnixDevice> device);
     void signalDisconnectTarnixDevice(const QString& serialNumber);
     void signalTarnixDeviceDeleted(const QString& serialNumber);
+    /// A stick was pulled while its window was open or its session ran, both of which end with it.
+    void signalDeviceWindowLost(const QString& deviceName);
     void allDevicesShutdownFinished();
     /// A stick has shut down and has to be pulled out.
     void signalDisplayUnplugDeviceDialog(bool shown);

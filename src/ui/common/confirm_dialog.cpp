@@ -39,7 +39,7 @@ constexpr Notice kNotices[] = {
     {ConfirmDialog::ResetSucceeded, kCompleteIcon, QT_TRANSLATE_NOOP("ConfirmDialog", "恢复成功"),
      QT_TRANSLATE_NOOP("ConfirmDialog", "恢复出厂设置成功，请重新添加使用")},
     {ConfirmDialog::ResetFailed, kFailureIcon, QT_TRANSLATE_NOOP("ConfirmDialog", "恢复失败"),
-     QT_TRANSLATE_NOOP("ConfirmDialog", "恢复出厂设置失败,请检查密码是否正确")},
+     QT_TRANSLATE_NOOP("ConfirmDialog", "恢复出厂设置失败，请检查密码是否正确")},
     {ConfirmDialog::ResetCancelled, kInfoIcon, QT_TRANSLATE_NOOP("ConfirmDialog", "操作取消"),
      QT_TRANSLATE_NOOP("ConfirmDialog", "恢复出厂设置已取消")},
     {ConfirmDialog::DownloadFailed, kFailureIcon, QT_TRANSLATE_NOOP("ConfirmDialog", "下载失败"),

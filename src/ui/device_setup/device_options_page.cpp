@@ -2,6 +2,7 @@
 
 #include "core/config_manager.h"
 #include "platform/desktop/capture_protection.h"
+#include "ui/common/close_choice.h"
 #include "ui/common/styling.h"
 #include "ui/common/switch_button.h"
 
@@ -53,6 +54,12 @@ DeviceOptionsPage::DeviceOptionsPage(ConfigManager* config, QWidget* parent)
     layout->addStretch();
 }
 
+void DeviceOptionsPage::showEvent(QShowEvent* event)
+{
+    m_hideToTrayButton->setText(keepRunningChoice()); // the tray may have come or gone since
+    QWidget::showEvent(event);
+}
+
 void DeviceOptionsPage::showCaptureProtection(bool protect)
 {
     m_captureSwitch->setStateWithSize(protect, m_captureSwitch->width(), m_captureSwitch->height());
@@ -65,7 +72,7 @@ void DeviceOptionsPage::retranslateUI()
                                ? tr("开启后，将屏蔽主机对本设备的桌面进行截屏或屏幕录像！")
                                : tr("不可用：当前桌面系统无法阻止对窗口进行截屏或屏幕录像。"));
     m_closeTitle->setText(tr("关闭设备窗口"));
-    m_hideToTrayButton->setText(tr("最小化到系统托盘"));
+    m_hideToTrayButton->setText(keepRunningChoice());
     m_hideToTrayInfo->setText(tr("进程在后台保持运行，持续维持网络、音频等服务正常运行。"));
     m_quitButton->setText(tr("直接关闭"));
     m_quitInfo->setText(tr("进程关闭，设备处于独立运行状态（无网络等服务）。"));

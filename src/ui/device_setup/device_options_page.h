@@ -17,6 +17,9 @@ public:
     void showCaptureProtection(bool protect);
     void retranslateUI();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* buildCaptureSection();
     QWidget* buildCloseSection();

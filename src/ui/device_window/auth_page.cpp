@@ -180,10 +180,10 @@ void AuthPage::retranslateUI()
         m_info->setText(tr("请输入密码"));
         break;
     case State::Verifying:
-        m_info->setText(tr("正在验证密码..."));
+        m_info->setText(tr("正在验证密码……"));
         break;
     case State::Refused:
-        m_info->setText(tr("密码错误,请重试"));
+        m_info->setText(tr("密码错误，请重试"));
         break;
     case State::Unanswered:
         m_info->setText(tr("设备没有应答，请重试"));

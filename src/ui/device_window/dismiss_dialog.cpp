@@ -2,6 +2,7 @@
 
 #include "core/app_signals.h"
 #include "core/language_manager.h"
+#include "ui/common/close_choice.h"
 #include "ui/common/styling.h"
 
 #include <QCheckBox>
@@ -46,6 +47,8 @@ DismissDialog::DismissDialog(bool closeType, bool deviceWindow, QWidget* parent)
     m_trayRadio->setProperty("radio", "dismiss");
     m_closeRadio->setProperty("radio", "dismiss");
     (closeType ? m_closeRadio : m_trayRadio)->setChecked(true);
+    // No control takes the keyboard, so Enter reaches the dialog, which presses this button.
+    m_confirmButton->setDefault(true);
     retranslateUI();
 
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -63,16 +66,10 @@ void DismissDialog::confirmBtnClicked()
     accept();
 }
 
-void DismissDialog::setTrayAvailable(bool available)
-{
-    m_trayAvailable = available;
-    retranslateUI();
-}
-
 void DismissDialog::retranslateUI()
 {
     m_titleLabel->setText(tr("关闭提示"));
-    m_trayRadio->setText(m_trayAvailable ? tr("最小化到系统托盘") : tr("最小化窗口"));
+    m_trayRadio->setText(keepRunningChoice());
     m_closeRadio->setText(m_deviceWindow ? tr("直接关闭") : tr("退出Tarnix"));
     m_noRemindBox->setText(tr("不再提醒"));
     m_cancelButton->setText(tr("取消"));

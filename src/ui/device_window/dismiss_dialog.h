@@ -7,8 +7,9 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 
-/// Asks what a window's close button shall do: hide to the tray, or close for good. It only returns the
-/// choice; the caller stores it and acts on it.
+/// Asks what a window's close button shall do: hide to the tray, or close for good. Without a tray, the
+/// window that is not closed is minimised instead, and the option says so. It only returns the choice; the
+/// caller stores it and acts on it.
 class DismissDialog : public FramelessDialog {
     Q_OBJECT
 
@@ -16,9 +17,6 @@ public:
     /// `closeType` preselects closing. `deviceWindow` words the question for a device window rather than
     /// for the application.
     DismissDialog(bool closeType, bool deviceWindow, QWidget* parent = nullptr);
-
-    /// Without a tray, the window that is not closed is minimised instead, and the option says so.
-    void setTrayAvailable(bool available);
 
     /// True to close, false to hide to the tray or minimise.
     bool closeType() const { return m_closeChoice; }
@@ -41,5 +39,4 @@ private:
     bool m_closeChoice;
     bool m_noRemind = false;
     bool m_deviceWindow;
-    bool m_trayAvailable = true;
 };

@@ -66,17 +66,17 @@ void os_ConfirmDialog::initTexts()
     case ShutDown:
         m_titleLabel->setText(tr("关机"));
         m_confirmButton->setText(tr("立即关机"));
-        m_textLabel->setText(tr("您的Tarnix将在 %1 秒后关机.").arg(m_secondsLeft));
+        m_textLabel->setText(tr("您的Tarnix将在 %1 秒后关机。").arg(m_secondsLeft));
         break;
     case Reboot:
         m_titleLabel->setText(tr("重启"));
         m_confirmButton->setText(tr("立即重启"));
-        m_textLabel->setText(tr("您的Tarnix将在 %1 秒后重启.").arg(m_secondsLeft));
+        m_textLabel->setText(tr("您的Tarnix将在 %1 秒后重启。").arg(m_secondsLeft));
         break;
     case MicrophoneOff:
         m_confirmButton->setText(tr("确认关闭"));
         m_textLabel->setText(tr("麦克风关闭后，TarnVane将无法获取\n音频输入，语音录制、收音相关功能会\n失效，"
-                                "是否确认关闭麦克风输入?"));
+                                "是否确认关闭麦克风输入？"));
         layOutMicrophoneText();
         break;
     default:

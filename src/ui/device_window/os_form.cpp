@@ -1,5 +1,6 @@
 #include "ui/device_window/os_form.h"
 
+#include "core/app_signals.h"
 #include "core/config_manager.h"
 #include "core/language_manager.h"
 #include "media/video_render_player_widget.h"
@@ -27,7 +28,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -92,6 +92,11 @@ VideoRenderPlayerWidget* os_form::videoRenderPlayerWidget() const
 void os_form::setAuthFlow(AuthFlow* flow)
 {
     m_ui->authPage->setAuthFlow(flow);
+}
+
+void os_form::openOn(QPoint point)
+{
+    m_geometry->openOn(point);
 }
 
 void os_form::showAuthPage()
@@ -447,7 +452,7 @@ void os_form::closeByButton(bool endSession)
         stopScreenRecording(true);
         closeOsPage();
         emit signalFormClose();
-    } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    } else if (AppSignals::instance().isTrayAvailable()) {
         hide();
         stopScreenRecording(true);
         setNotificationEnabled(true);

@@ -45,6 +45,8 @@ public:
     VideoRenderPlayerWidget* videoRenderPlayerWidget() const;
 
     void setAuthFlow(AuthFlow* flow);
+    /// Places the window, before it is first shown, on the screen at `point`.
+    void openOn(QPoint point);
     void showAuthPage();
     void showSplashPage(bool normalBoot);
     void showVideoPage();

@@ -70,6 +70,14 @@ void WindowGeometry::fitToHeight(int height)
     resizeTo(model.withinLimits(model.shrunkTo(wanted, availableSize())));
 }
 
+void WindowGeometry::openOn(QPoint point)
+{
+    // At the screen's corner, whose room the size is fitted to, with room to its right for the agent's chat.
+    m_window->move(availableAreaAt(point).topLeft());
+    fitToHeight(sizeModel().naturalHeight());
+    rememberPortraitSize();
+}
+
 void WindowGeometry::fitToPreferredHeight()
 {
     if (!isMaximized())

@@ -41,6 +41,9 @@ public:
     /// Keeps the window large enough for a page that does not scale. The user's smaller size is remembered.
     void setPageRoom(QSize room);
     void fitToHeight(int height);
+    /// Puts the window, not yet shown, at the corner of the free area of the screen at `point`, at the size
+    /// it has there.
+    void openOn(QPoint point);
     /// Leaves a maximised or full-screen window as it is.
     void fitToPreferredHeight();
     void rememberPortraitSize();

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <QSystemTrayIcon>
 #include <QWindow>
 
 namespace {
@@ -54,7 +53,6 @@ void WindowQuestions::askToClose()
         return;
     }
     auto* dialog = new DismissDialog(m_config.getosCloseType(), true, m_window);
-    dialog->setTrayAvailable(QSystemTrayIcon::isSystemTrayAvailable());
     ask(dialog, [this, dialog] {
         m_config.setosCloseDisplayState(dialog->isNoRemind());
         m_config.setosCloseType(dialog->closeType());

@@ -5,6 +5,7 @@
 #include "core/language_manager.h"
 #include "device/session/tarnix_device.h"
 #include "device/session/tarnix_device_manage.h"
+#include "platform/desktop/placed_frame.h"
 #include "ui/common/drawing_caches.h"
 #include "ui/common/first_paint.h"
 #include "ui/common/frameless.h"
@@ -32,6 +33,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -51,6 +53,8 @@ constexpr int kWheelUnitsPerPixel = 5;
 constexpr auto kReleaseAfterHiding = std::chrono::seconds(3);
 // How long a window manager may take to minimise the window before the user is told that it did not.
 constexpr auto kMinimisingTime = std::chrono::seconds(1);
+constexpr auto kFrameCheckInterval = std::chrono::milliseconds(100);
+constexpr int kFrameChecks = 30; // then the window manager is taken to have framed and placed the window
 
 QString ownStyleSheet()
 {
@@ -133,19 +137,25 @@ void form::buildWindow()
     layout->setSpacing(0);
     layout->addWidget(m_titleBar);
     // The screen may change under the window, so the pages can always scroll.
-    auto* scroller = new QScrollArea(this);
-    scroller->setObjectName("mainPageScroller");
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setWidgetResizable(true);
-    scroller->setWidget(m_pages);
+    m_scroller = new QScrollArea(this);
+    m_scroller->setObjectName("mainPageScroller");
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setWidgetResizable(true);
+    m_scroller->setWidget(m_pages);
     // The window paints the pages' background, as without the scroller.
-    scroller->viewport()->setAutoFillBackground(false);
+    m_scroller->viewport()->setAutoFillBackground(false);
     m_pages->setAutoFillBackground(false);
-    layout->addWidget(scroller);
+    layout->addWidget(m_scroller);
     new WindowOutline(this);
     keepPagesWhole();
     followScreens();
+    // A window manager may frame and place the window a while after it was shown, and not tell Qt of it.
+    m_frameCheck.setInterval(kFrameCheckInterval);
+    connect(&m_frameCheck, &QTimer::timeout, this, [this] {
+        if (++m_frameChecks >= kFrameChecks)
+            m_frameCheck.stop();
+        fitFrameWhereItLies();
+    });
 }
 
 void form::followScreens()
@@ -166,20 +176,43 @@ void form::followScreens()
 
 void form::keepPagesWhole()
 {
-    // In a window lower than it should be, the pages keep their height, and scroll.
+    // In a window lower or narrower than it should be, the pages keep their size, and scroll.
     const bool lower = height() < kWindowSize.height();
     m_pages->setMinimumHeight(lower ? kWindowSize.height() - m_titleBar->sizeHint().height() : 0);
+    m_pages->setMinimumWidth(width() < kWindowSize.width() ? kWindowSize.width() : 0);
+}
+
+bool form::liesWholeOnTheScreens(const QRect& frame)
+{
+    QRegion room;
+    for (const QScreen* each : QGuiApplication::screens())
+        room += each->availableGeometry();
+    return QRegion(frame).subtracted(room).isEmpty();
+}
+
+std::optional<form::Placement> form::placement() const
+{
+    // Qt misses both where the window manager tells it neither, as Xwayland's on weston does.
+    const std::optional<platform::PlacedFrame> placed = platform::placedFrame(*this);
+    if (!placed)
+        return Placement{frameGeometry(), frameGeometry().size() - size()};
+    const QRect& frame = placed->frame;
+    const QRect& own = placed->window;
+    const QPoint before = own.topLeft() - frame.topLeft();
+    const QPoint after = frame.bottomRight() - own.bottomRight();
+    if (before != after || before.x() < 0 || before.y() < 0)
+        return std::nullopt; // a frame that the window manager is still making or resizing
+    return Placement{frame, frame.size() - own.size()};
 }
 
 void form::fitToScreen()
 {
     // The window lies whole on the screen that holds it, moved as little as that takes.
-    const QRect frame = frameGeometry();
+    const Placement placed
+        = placement().value_or(Placement{frameGeometry(), frameGeometry().size() - size()});
+    const QRect frame = placed.frame;
     // One at its full size that lies whole on the screens' free room, across two of them perhaps, stays put.
-    QRegion room;
-    for (const QScreen* each : QGuiApplication::screens())
-        room += each->availableGeometry();
-    if (size() == kWindowSize && QRegion(frame).subtracted(room).isEmpty())
+    if (size() == kWindowSize && liesWholeOnTheScreens(frame))
         return;
     QScreen* screen = QGuiApplication::screenAt(frame.center());
     if (!screen)
@@ -187,7 +220,7 @@ void form::fitToScreen()
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    const QSize margins = frame.size() - size();
+    const QSize margins = placed.margins;
     setFixedSize(kWindowSize.boundedTo(area.size() - margins));
     keepPagesWhole();
     const QSize outer = size() + margins;
@@ -195,6 +228,42 @@ void form::fitToScreen()
     const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
     if (QPoint(x, y) != frame.topLeft())
         move(x, y);
+    watchFrame(); // where the window manager does not move it
+}
+
+void form::fitFrameWhereItLies()
+{
+    const std::optional<Placement> placed = placement();
+    if (!placed)
+        return; // the next check looks again
+    const QRect frame = placed->frame;
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    // A window manager may put the window partly past the free area, as weston does below its panel, which Qt
+    // does not count off the free area, and not move it there after; nor can a frame larger than the free
+    // area be wholly seen anywhere. The window then becomes as large as fits from where its frame lies. One
+    // that the user has put past an edge stays. Where it is being placed, it is taken to be where the window
+    // manager leaves it once seen there twice.
+    const bool placedThere = m_frameCheck.isActive() && std::exchange(m_lastSeenFrame, frame) == frame;
+    const bool tooLarge = frame.width() > area.width() || frame.height() > area.height();
+    if (area.isEmpty() || liesWholeOnTheScreens(frame) || !(placedThere || tooLarge))
+        return;
+    const QPoint corner(std::clamp(frame.left(), area.left(), area.right()),
+                        std::clamp(frame.top(), area.top(), area.bottom()));
+    const QPoint end = area.bottomRight() + QPoint(1, 1) - corner;
+    const QSize room = QSize(end.x(), end.y()) - placed->margins;
+    qInfo() << "the window manager put the main window at" << frame << "beyond" << area << "so it becomes"
+            << kWindowSize.boundedTo(room);
+    setFixedSize(kWindowSize.boundedTo(room));
+    keepPagesWhole();
+    watchFrame(); // till its frame is seen at the new size
+}
+
+void form::watchFrame()
+{
+    m_frameChecks = 0;
+    m_lastSeenFrame = {};
+    m_frameCheck.start();
 }
 
 void form::connectButtons()
@@ -218,6 +287,7 @@ void form::followDevices()
     connect(m_deviceManage, &Manager::signalConnectTarnixDevice, this, &form::onTarnixDeviceConnect);
     connect(m_deviceManage, &Manager::signalDisconnectTarnixDevice, m_homePage, &HomePage::refresh);
     connect(m_deviceManage, &Manager::signalTarnixDeviceDeleted, this, &form::onTarnixDeviceDeleted);
+    connect(m_deviceManage, &Manager::signalDeviceWindowLost, this, &form::onDeviceWindowLost);
 }
 
 void form::setUpTray()
@@ -271,6 +341,13 @@ void form::onTarnixDeviceDeleted(const QString& serialNumber)
     backMainPage();
 }
 
+void form::onDeviceWindowLost(const QString& deviceName)
+{
+    // The card says so where the window is shown; from the tray, or the task bar, nothing would.
+    if (!isVisible() || isMinimized())
+        frmTray::instance()->showNotification(deviceName, tr("设备已拔出，设备窗口已关闭"));
+}
+
 void form::backMainPage()
 {
     showPage(m_homePage);
@@ -302,6 +379,9 @@ void form::displayDeviceConfigPage(DevConfigForm* page)
 
 void form::showPage(QWidget* page)
 {
+    // The pages share the scroller, and each opens at its top rather than where the last was left.
+    if (page != m_pages->currentWidget())
+        m_scroller->verticalScrollBar()->setValue(0);
     m_pages->setCurrentWidget(page);
     if (const QPointer<QWidget> borrowed = std::exchange(m_deviceSettingsPage, nullptr)) {
         m_pages->removeWidget(borrowed);
@@ -352,7 +432,6 @@ void form::onCloseButtonClicked()
 bool form::askHowToClose()
 {
     DismissDialog question(closePolicy::quits(), false);
-    question.setTrayAvailable(frmTray::instance()->isAvailable());
     if (question.exec() != QDialog::Accepted)
         return false;
     AppSettings::setValue(closePolicy::kNoRemindKey, question.isNoRemind());
@@ -397,6 +476,7 @@ void form::releaseWhileHidden()
 
 void form::showEvent(QShowEvent* event)
 {
+    watchFrame();
     if (std::exchange(m_released, false))
         m_homePage->retranslateUI();
     QWidget::showEvent(event);
@@ -428,6 +508,10 @@ void form::placeOnScreen()
 
 void form::moveEvent(QMoveEvent*)
 {
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        m_frameCheck.stop(); // the user puts it
+    else if (!m_frameCheck.isActive())
+        QTimer::singleShot(0, this, &form::fitFrameWhereItLies);
     if (m_tipWidget->isShowing())
         m_tipWidget->move(tipAnchor() - QPoint(m_tipWidget->width() / 2, 0));
 }

@@ -2,9 +2,11 @@
 
 #include <QPointer>
 #include <QSharedPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class ConfigPage;
 class DevConfigForm;
@@ -12,6 +14,7 @@ class DeviceCard;
 class DevicePrompts;
 class HomePage;
 class HostEvents;
+class QScrollArea;
 class QStackedWidget;
 class TarnixDevice;
 class TarnixDeviceManage;
@@ -55,6 +58,17 @@ private:
     /// Keeps the window whole on its screen as screens come, go and change.
     void followScreens();
     void fitToScreen();
+    /// Shrinks a window whose frame is larger than the screen's free area, from where the frame lies.
+    void fitFrameWhereItLies();
+    struct Placement {
+        QRect frame;   ///< with the frame that the window manager put around the window
+        QSize margins; ///< of that frame
+    };
+    /// Where the server shows the window; empty while its frame is caught between two sizes.
+    std::optional<Placement> placement() const;
+    void watchFrame();
+    /// On the screens' free room, across two of them perhaps.
+    static bool liesWholeOnTheScreens(const QRect& frame);
     void keepPagesWhole();
     void connectButtons();
     void followDevices();
@@ -62,6 +76,8 @@ private:
 
     void onTarnixDeviceConnect(const QSharedPointer<TarnixDevice>& device);
     void onTarnixDeviceDeleted(const QString& serialNumber);
+    /// Tells the user, where the main window is out of sight, that a stick was pulled with its window.
+    void onDeviceWindowLost(const QString& deviceName);
     void showPage(QWidget* page);
     void updateTitle();
     /// Made when first needed, as making it takes a good part of the start and of the memory at rest.
@@ -77,6 +93,8 @@ private:
     TarnixDeviceManage* m_deviceManage;
     TitleBar* m_titleBar = nullptr;
     QStackedWidget* m_pages = nullptr;
+    /// Holds the pages, which a screen with less room than the window scrolls.
+    QScrollArea* m_scroller = nullptr;
     HomePage* m_homePage = nullptr;
     UpdateFlow* m_updateFlow;
     ConfigPage* m_appSettingsPage = nullptr;
@@ -85,4 +103,7 @@ private:
     std::unique_ptr<DevicePrompts> m_prompts;
     std::unique_ptr<HostEvents> m_hostEvents;
     bool m_released = false; ///< gave back what only a shown window needs
+    QTimer m_frameCheck;     ///< looks at the frame for a while after each show and each fitting
+    int m_frameChecks = 0;
+    QRect m_lastSeenFrame; ///< at the last look, while it is watched
 };

@@ -50,11 +50,14 @@ frmTray::frmTray()
     connect(qApp, &QCoreApplication::aboutToQuit, this, &frmTray::shutdownTray);
     connect(LanguageManager::instance(), &LanguageManager::languageChanged, this, &frmTray::setActionText);
     connect(this, &frmTray::noticeHide, &AppSignals::instance(), &AppSignals::noticeHide);
+    AppSignals::instance().setTrayAvailability([this] { return isAvailable(); });
     connect(&AppSignals::instance(), &AppSignals::noticeRequested, this, &frmTray::showNotification);
 }
 
 frmTray::~frmTray()
 {
+    AppSignals::instance().setTrayAvailability({});
+    AppSignals::instance().setMainWindowArea({});
     // On a StatusNotifier tray the menu gets a platform item for each entry, which Qt deletes as the entry
     // leaves the menu but not with the menu itself.
     m_menu->clear();
@@ -63,6 +66,10 @@ frmTray::~frmTray()
 void frmTray::setMainWidget(QWidget* window)
 {
     m_mainWindow = window;
+    AppSignals::instance().setMainWindowArea([this] {
+        const bool seen = m_mainWindow && m_mainWindow->isVisible() && !m_mainWindow->isMinimized();
+        return seen ? m_mainWindow->frameGeometry() : QRect();
+    });
 }
 
 void frmTray::setNotificationSystem(NotificationSystem* backend)

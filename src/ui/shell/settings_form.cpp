@@ -1,5 +1,6 @@
 #include "ui/shell/settings_form.h"
 
+#include "ui/common/close_choice.h"
 #include "ui/common/styling.h"
 #include "ui/common/switch_button.h"
 #include "ui/shell/pressed_key_line_edit.h"
@@ -125,8 +126,14 @@ void SettingsForm::retranslateUI()
 {
     for (const Caption& caption : m_captions)
         caption.label->setText(tr(caption.sourceText));
-    hideToTrayButton->setText(tr("最小化到系统托盘"));
+    hideToTrayButton->setText(keepRunningChoice());
     quitButton->setText(tr("退出Tarnix"));
+}
+
+void SettingsForm::showEvent(QShowEvent* event)
+{
+    hideToTrayButton->setText(keepRunningChoice()); // the tray may have come or gone since
+    QWidget::showEvent(event);
 }
 
 void SettingsForm::showBackupPath(const QString& path)

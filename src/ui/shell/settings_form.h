@@ -33,6 +33,9 @@ public:
     SwitchButton* const logSwitch;
     SwitchButton* const screenshotSwitch;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     struct Row {
         const char* name;

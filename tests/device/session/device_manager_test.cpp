@@ -46,6 +46,26 @@ TEST(DeviceManager, KeepsABoundStickThatIsPulledAndForgetsAnUnboundOne)
     EXPECT_EQ(deleted, QList<QVariantList>{{stranger.serial()}});
 }
 
+// Where the main window is out of sight, the user is told of a window that went with its stick.
+TEST(DeviceManager, SaysWhenAPulledStickTakesItsWindowWithIt)
+{
+    const SimulatedStick running({{"mode", "os"}});
+    const SimulatedStick resting;
+    bindToThisHost(running);
+    bindToThisHost(resting);
+    const SessionHost host;
+    QSignalSpy lost(host.manager(), &Manager::signalDeviceWindowLost);
+    const auto withWindow = host.awaitDevice(running, DeviceKind::OsMode);
+    const auto withoutWindow = host.awaitDevice(resting, DeviceKind::MassStorage);
+    ASSERT_TRUE(awaitRequest(running, command::ReadScreen));
+
+    resting.pull();
+    ASSERT_TRUE(waitUntil([&] { return !withoutWindow->usbIo(); }));
+    running.pull();
+    ASSERT_TRUE(waitUntil([&] { return !withWindow->usbIo(); }));
+    EXPECT_EQ(lost, QList<QVariantList>{{withWindow->config()->getDeviceName()}});
+}
+
 TEST(DeviceManager, GivesNoDeviceToAStickThatIsTooSlowOrShutDown)
 {
     const SessionHost host;

@@ -61,12 +61,12 @@ TEST_F(UnlockPage, KeepsTheErrorUpForTheNextAttemptAndSendsNoKeys)
     page->displayAuthPage(PasswordType::Pin, 0);
     enter("1234");
     setInterfaceLanguage("zh_CN");
-    EXPECT_EQ(info(), "正在验证密码...");
+    EXPECT_EQ(info(), "正在验证密码……");
     EXPECT_FALSE(child("pinWidget")->isEnabled());
 
     page->onPasswordError();
     page->displayAuthPage(PasswordType::Pin, 0);
-    EXPECT_EQ(info(), "密码错误,请重试");
+    EXPECT_EQ(info(), "密码错误，请重试");
     enter("5678");
     EXPECT_THAT(secrets, ElementsAre("1234", "5678"));
     EXPECT_TRUE(keys.empty());

@@ -151,7 +151,7 @@ TEST_F(Controls, ClosingAsksUntilToldNotTo)
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     press("os_closeButton");
     EXPECT_EQ(QApplication::activeModalWidget()->findChild<QAbstractButton*>("trayRadio")->text(),
-              QCoreApplication::translate("DismissDialog", "最小化窗口"));
+              QCoreApplication::translate("CloseChoice", "最小化窗口"));
     for (const char* button : {"noRemindBox", "confirmButton"})
         answer(button);
     EXPECT_TRUE(window->isMinimized()) << "it stays in the task bar, from where it comes back";
@@ -356,8 +356,9 @@ TEST_F(Controls, EachTransferChooserShowsTheSameIconsAsTheLast)
 
 namespace {
 
-// Task bars and window switchers list the window's title; without a tray, hiding there cannot happen.
-TEST(DismissQuestion, IsTitledAsItShowsAndOffersOnlyWhatCanHappen)
+// Task bars and window switchers list the window's title; without a tray, hiding there cannot happen. Enter
+// confirms what is chosen.
+TEST(DismissQuestion, IsTitledAsItShowsOffersOnlyWhatCanHappenAndIsConfirmedByEnter)
 {
     useApplicationStyle();
     const std::tuple<const char*, bool, const char*> cases[] = {{"en_US", true, "Minimize to system tray"},
@@ -366,14 +367,19 @@ TEST(DismissQuestion, IsTitledAsItShowsAndOffersOnlyWhatCanHappen)
                                                                 {"zh_CN", false, "最小化窗口"}};
     for (const auto& [language, trayAvailable, option] : cases) {
         setInterfaceLanguage(language);
+        AppSignals::instance().setTrayAvailability([available = trayAvailable] { return available; });
         DismissDialog question(false, false);
-        question.setTrayAvailable(trayAvailable);
         question.show();
         EXPECT_EQ(question.windowTitle(), child<QLabel>(question, "titleLabel")->text()) << language;
         EXPECT_FALSE(question.windowTitle().isEmpty()) << language;
         EXPECT_EQ(child<QAbstractButton>(question, "trayRadio")->text(), QString::fromUtf8(option))
             << language;
+        child<QAbstractButton>(question, "closeRadio")->click();
+        QTest::keyClick(&question, Qt::Key_Return);
+        EXPECT_EQ(question.result(), QDialog::Accepted) << language;
+        EXPECT_TRUE(question.closeType()) << language;
     }
+    AppSignals::instance().setTrayAvailability({});
 }
 
 } // namespace

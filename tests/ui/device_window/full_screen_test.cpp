@@ -2,6 +2,7 @@
 // program meets: window managers that frame windows themselves and compositors whose Xwayland places them
 // unseen by Qt. Where the window lies is read from the X server, never taken from Qt.
 
+#include "core/app_signals.h"
 #include "media/video_render_player_widget.h"
 #include "platform/desktop/foreground.h"
 #include "platform/desktop/placed_frame.h"
@@ -345,13 +346,15 @@ TEST_F(FullScreenOnDesktop, FullScreenAsTheWindowComesBackKeepsTheKeys)
 // not minimise it, as weston's does not, the window stays and says so.
 TEST_F(FullScreenOnDesktop, TheCloseButtonHidesOrMinimisesOrSaysThatItCannot)
 {
+    // The application's tray, which these tests do not make, says what the desktop has.
     const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+    AppSignals::instance().setTrayAvailability([tray] { return tray; });
     config.setosCloseType(false);
     ASSERT_TRUE(clickOnceReached(child("os_closeButton")));
     QWidget* question = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (question = QApplication::activeModalWidget()) != nullptr; }));
     EXPECT_EQ(question->findChild<QAbstractButton*>("trayRadio")->text(),
-              QCoreApplication::translate("DismissDialog", tray ? "最小化到系统托盘" : "最小化窗口"));
+              QCoreApplication::translate("CloseChoice", tray ? "最小化到系统托盘" : "最小化窗口"));
     question->findChild<QAbstractButton*>("confirmButton")->click();
     if (tray) {
         EXPECT_FALSE(window->isVisible());

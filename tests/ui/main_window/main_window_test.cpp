@@ -1,7 +1,9 @@
 #include "core/app_settings.h"
+#include "core/app_signals.h"
 #include "core/config_manager.h"
 #include "core/product_settings.h"
 #include "device/session/tarnix_device_manage.h"
+#include "platform/desktop/placed_frame.h"
 #include "support/desktop.h"
 #include "support/login/fake_login_manager.h"
 #include "support/run.h"
@@ -15,6 +17,8 @@
 #include "ui/shell/frm_tray.h"
 
 #include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -137,11 +141,18 @@ TEST_F(MainWindow, TheTitleFollowsThePageAndTheLanguage)
     EXPECT_EQ(title(), "Configuration");
 }
 
-// It also runs at scale factor 2, where the window is taller than the screen.
+// It also runs at scale factor 2, where the window is taller than the screen, and there on a small screen
+// below weston's panel, where the window manager frames and places the window and tells Qt neither.
 TEST_F(MainWindow, OpensWithItsTitleBarOnTheScreen)
 {
     ASSERT_NO_FATAL_FAILURE(open());
     const QRect screen = window->screen()->availableGeometry();
+    std::optional<platform::PlacedFrame> placed;
+    EXPECT_TRUE(waitUntil([&] {
+        placed = platform::placedFrame(*window);
+        return placed && screen.contains(placed->frame);
+    })) << "as the server shows it: "
+        << qPrintable(placed ? QDebug::toString(placed->frame) : "nowhere");
     const auto* bar = child(*window, "titleBar");
     const QRect barArea(bar->mapToGlobal(QPoint()), bar->size());
     EXPECT_GE(barArea.top(), screen.top());
@@ -159,6 +170,29 @@ TEST_F(MainWindow, OpensWithItsTitleBarOnTheScreen)
     const QRect tipsArea(tips->mapToGlobal(QPoint()), tips->size());
     EXPECT_TRUE(tipsArea.top() >= screen.top() && tipsArea.bottom() <= screen.bottom())
         << qPrintable(QDebug::toString(tipsArea));
+}
+
+TEST_F(MainWindow, EachPageOpensAtItsTopWhereTheWindowIsTooLowForIt)
+{
+    open({"A"});
+    window->setFixedSize(window->width(), 400); // as on a small screen
+    auto* bar = child<QScrollArea>(*window, "mainPageScroller")->verticalScrollBar();
+    const auto scrollToBottom = [&] {
+        QCoreApplication::processEvents();
+        bar->setValue(bar->maximum());
+        return bar->value() > 0;
+    };
+
+    click("configButton");
+    ASSERT_TRUE(scrollToBottom());
+    click("backButton");
+    EXPECT_EQ(bar->value(), 0) << "the home page";
+    click("moreButton");
+    EXPECT_EQ(bar->value(), 0) << "a device's settings";
+    ASSERT_TRUE(scrollToBottom());
+    click("backButton");
+    click("configButton");
+    EXPECT_EQ(bar->value(), 0) << "the settings, opened again";
 }
 
 TEST_F(MainWindow, StaysWhollyOnItsScreenAsScreensChangeAndGo)
@@ -282,10 +316,13 @@ TEST_F(MainWindow, WithoutATrayTheCloseButtonOffersWhatCanHappenAndDoesIt)
     onModal<QDialog>([&](QDialog& question) {
         offered = child<QAbstractButton>(question, "trayRadio")->text();
         EXPECT_TRUE(child<QAbstractButton>(question, "trayRadio")->isChecked());
-        click(question, "confirmButton");
+        // The user confirms with Enter, once the question has the keyboard.
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == QString::number(question.winId()); }));
+        xdotool({"key", "Return"});
     });
     click("closeButton");
-    EXPECT_EQ(offered, QCoreApplication::translate("DismissDialog", "最小化窗口"));
+    EXPECT_EQ(offered, QCoreApplication::translate("CloseChoice", "最小化窗口"));
+    ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); })) << "Enter confirms";
     const auto* tip = window->findChild<TextToolTip*>(QString(), Qt::FindDirectChildrenOnly);
     const auto exposed = [this] { return window->windowHandle() && window->windowHandle()->isExposed(); };
     ASSERT_TRUE(waitUntil([&] { return !exposed() || tip->isShowing(); }));
@@ -296,6 +333,52 @@ TEST_F(MainWindow, WithoutATrayTheCloseButtonOffersWhatCanHappenAndDoesIt)
         EXPECT_TRUE(window->isMinimized());
         EXPECT_FALSE(tip->isShowing());
     }
+}
+
+// The settings pages offer to keep a window running out of sight as the close question does: in the tray
+// where there is one, else minimised.
+TEST_F(MainWindow, EveryCloseChoiceOffersTheTrayOnlyWhereThereIsOne)
+{
+    open({"A"});
+    const auto offered = [this](const char* page) {
+        click(page);
+        const QWidget* shown = window->findChild<QWidget*>("ConfigPage");
+        if (auto* device = window->findChild<QWidget*>("DevConfigForm")) {
+            child<NavBar>(*device)->pressButtonAt(1);
+            shown = device;
+        }
+        const auto* option = child<QAbstractButton>(*shown, "hideToTrayBtn");
+        const QString text = option->isVisible() ? option->text() : QString();
+        click("backButton");
+        return text;
+    };
+    for (const bool tray : {false, true}) {
+        if (tray) // this desktop has none
+            AppSignals::instance().setTrayAvailability([] { return true; });
+        const QString choice
+            = QCoreApplication::translate("CloseChoice", tray ? "最小化到系统托盘" : "最小化窗口");
+        EXPECT_EQ(offered("configButton"), choice) << "the settings, with a tray: " << tray;
+        EXPECT_EQ(offered("moreButton"), choice) << "a device's settings, with a tray: " << tray;
+    }
+}
+
+// The card tells it where the main window is shown; a toast where it is out of sight.
+TEST_F(MainWindow, AWindowGoneWithItsStickIsToldOfOnlyOutOfSight)
+{
+    open({"A"});
+    const auto toasts
+        = [] { return QJsonDocument::fromJson(run("dunstctl", {"history"}).output)["data"][0].toArray(); };
+    emit manager->signalDeviceWindowLost("Shown");
+    window->hide();
+    emit manager->signalDeviceWindowLost("Pocket");
+    ASSERT_TRUE(waitUntil([] { return run("dunstctl", {"count", "displayed"}).output.trimmed() == "1"; }));
+    ASSERT_TRUE(run("dunstctl", {"close-all"}).succeeded());
+    ASSERT_TRUE(waitUntil([&] { return !toasts().isEmpty(); }));
+    ASSERT_EQ(toasts().size(), 1);
+    const QJsonValue toast = toasts().first();
+    EXPECT_EQ(toast["summary"]["data"].toString(), "Pocket");
+    EXPECT_EQ(toast["body"]["data"].toString(),
+              QCoreApplication::translate("form", "设备已拔出，设备窗口已关闭"));
 }
 
 TEST_F(MainWindow, TheCloseButtonAsksUntilToldNotTo)
