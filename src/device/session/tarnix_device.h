@@ -125,6 +125,7 @@ private:
 
     // In tarnix_device_removal.cpp.
     void runFactoryReset();
+    void onFactoryResetSettled(bool erased);
     int eraseStick();
     void finishFactoryReset();
     void finishDeletion();
@@ -145,4 +146,5 @@ private:
     bool m_authInProgress = false;
     bool m_screenWanted = false; ///< the screen starts when the stick's check succeeds
     bool m_resetInProgress = false;
+    bool m_resetSettledNoticeShown = false; ///< it also tells the user that the stick is no longer bound
 };
