@@ -213,7 +213,8 @@ void VBinder::receivePacket(ByteView packet)
         else
             queueRequest(pack, std::ssize(packet));
     } catch (const std::exception& error) {
-        qCritical() << "RecevingRunnabel error >>" << error.what();
+        qCritical().nospace() << "RecevingRunnabel error >> " << error.what() << "; dropped a packet of "
+                              << packet.size() << " bytes";
     }
 }
 
