@@ -2,16 +2,39 @@
 
 #include "device/session/command_channel.h"
 
+#include <QDebug>
+
 #include <utility>
+
+namespace {
+
+const char* requestOf(ScreenStart::Stage stage)
+{
+    using Stage = ScreenStart::Stage;
+    switch (stage) {
+    case Stage::ResettingServer:
+        return "server reset";
+    case Stage::SettingResolution:
+        return "screen resolution";
+    case Stage::SettingDensity:
+        return "screen density";
+    case Stage::StartingStream:
+        return "screen start";
+    default:
+        return "request";
+    }
+}
+
+} // namespace
 
 ScreenStart::ScreenStart(CommandChannel& channel)
     : m_channel(channel)
 {
 }
 
-UsbCmdHandler::Completion ScreenStart::begin()
+void ScreenStart::begin(Request resetServer)
 {
-    return await(Stage::ResettingServer, &ScreenStart::prepareView);
+    ask(Stage::ResettingServer, std::move(resetServer), &ScreenStart::prepareView);
 }
 
 void ScreenStart::continueAfterVideoViewInitialization(bool successful, const QString& reason)
@@ -46,6 +69,40 @@ UsbCmdHandler::Completion ScreenStart::await(Stage stage, void (ScreenStart::*ne
     };
 }
 
+void ScreenStart::ask(Stage stage, Request request, void (ScreenStart::*next)(), int asked)
+{
+    m_stage = stage;
+    request([this, stage, request, next, asked](bool successful, const QString& reason) {
+        if (m_stage != stage)
+            return;
+        if (successful) {
+            (this->*next)();
+        } else if (asked < kAsksPerRequest) {
+            qWarning("Screen start: the %s failed (%s); asking again", requestOf(stage), qPrintable(reason));
+            ask(stage, request, next, asked + 1);
+        } else {
+            emit failed(stage, reason);
+        }
+    });
+}
+
+/// Without the version the session would run crippled, with no network and every stream read one by one.
+void ScreenStart::askVersion(int asked)
+{
+    m_channel.protocol.getProtocal([this, asked](std::optional<int> version, const QString& reason) {
+        if (m_stage == Stage::Idle)
+            return;
+        if (version) {
+            emit businessVersionReceived(*version);
+        } else if (asked < kAsksPerRequest) {
+            qWarning("Screen start: the protocol query failed (%s); asking again", qPrintable(reason));
+            askVersion(asked + 1);
+        } else {
+            fail(QStringLiteral("protocol query failed: %1").arg(reason));
+        }
+    });
+}
+
 void ScreenStart::prepareView()
 {
     m_afterVideoView = await(Stage::PreparingView, &ScreenStart::setResolution);
@@ -54,19 +111,34 @@ void ScreenStart::prepareView()
 
 void ScreenStart::setResolution()
 {
-    m_channel.screenParameters.resetScreenResolution(
-        await(Stage::SettingResolution, &ScreenStart::setDensity));
+    ask(
+        Stage::SettingResolution,
+        [this](UsbCmdHandler::Completion completion) {
+            m_channel.screenParameters.resetScreenResolution(std::move(completion));
+        },
+        &ScreenStart::setDensity);
 }
 
 void ScreenStart::setDensity()
 {
-    m_channel.protocol.getProtocal([this](int version) { emit businessVersionReceived(version); });
-    m_channel.screenParameters.resetScreenDensity(await(Stage::SettingDensity, &ScreenStart::startStream));
+    m_stage = Stage::SettingDensity; // the query's answer must not find the start idle
+    askVersion();
+    ask(
+        Stage::SettingDensity,
+        [this](UsbCmdHandler::Completion completion) {
+            m_channel.screenParameters.resetScreenDensity(std::move(completion));
+        },
+        &ScreenStart::startStream);
 }
 
 void ScreenStart::startStream()
 {
-    m_channel.startScreen.startScreen(await(Stage::StartingStream, &ScreenStart::finish));
+    ask(
+        Stage::StartingStream,
+        [this](UsbCmdHandler::Completion completion) {
+            m_channel.startScreen.startScreen(std::move(completion));
+        },
+        &ScreenStart::finish);
 }
 
 void ScreenStart::finish()

@@ -7,7 +7,8 @@
 class CommandChannel;
 
 /// Brings the device's screen up, stage by stage. Each stage waits for an answer, and an answer that
-/// finds another stage is stale and does nothing. Worker thread.
+/// finds another stage is stale and does nothing. A request that fails or is not answered in time is
+/// asked again, up to `kAsksPerRequest` times in all, before the start fails. Worker thread.
 class ScreenStart : public QObject {
     Q_OBJECT
 
@@ -21,11 +22,16 @@ public:
         StartingStream,
         Running
     };
+    /// A lost answer leaves the host unable to tell whether the device did what it was asked, so it asks
+    /// again; every request of the start does no harm when repeated.
+    static constexpr int kAsksPerRequest = 3;
+    /// Sends one request of the start, which completes exactly once unless it is cancelled.
+    using Request = std::function<void(UsbCmdHandler::Completion completion)>;
 
     explicit ScreenStart(CommandChannel& channel);
 
-    /// Enters the first stage. Returns where the outcome of the server reset has to go.
-    UsbCmdHandler::Completion begin();
+    /// Enters the first stage, whose request is `resetServer`.
+    void begin(Request resetServer);
     /// The answer to `videoViewNeeded`.
     void continueAfterVideoViewInitialization(bool successful, const QString& reason);
     /// Back to `Idle`, whatever is still unanswered.
@@ -36,7 +42,7 @@ public:
 
 signals:
     void videoViewNeeded();
-    /// Comes whenever the device answers, if at all; no stage waits for it.
+    /// Comes beside the stages, once the protocol query is answered; when it cannot be, the start fails.
     void businessVersionReceived(int version);
     void screenStarted();
     void failed(ScreenStart::Stage stage, const QString& reason);
@@ -44,6 +50,9 @@ signals:
 private:
     /// Enters `stage`, and returns the completion that leaves it for `next`.
     UsbCmdHandler::Completion await(Stage stage, void (ScreenStart::*next)());
+    /// Enters `stage` and sends `request`, asking again while it fails, then goes on with `next`.
+    void ask(Stage stage, Request request, void (ScreenStart::*next)(), int asked = 1);
+    void askVersion(int asked = 1);
 
     void prepareView();
     void setResolution();

@@ -48,6 +48,8 @@ public:
     void showAuthPage();
     void showSplashPage(bool normalBoot);
     void showVideoPage();
+    /// The screen did not start; the page offers to start it again, which `retryStartRequested` asks for.
+    void showStartFailure();
     void resetVideoStream();
     void stopScreenRecording(bool synchronous);
 
@@ -93,6 +95,7 @@ public slots:
 
 signals:
     void signalFormClose();
+    void retryStartRequested();
     void signalCloseTransientDialogs();
     void signalAuthPageReady();
     void triggerShoutDown();
