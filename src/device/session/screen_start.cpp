@@ -2,8 +2,6 @@
 
 #include "device/session/command_channel.h"
 
-#include <QDebug>
-
 #include <utility>
 
 namespace {
@@ -32,7 +30,7 @@ ScreenStart::ScreenStart(CommandChannel& channel)
 {
 }
 
-void ScreenStart::begin(Request resetServer)
+void ScreenStart::begin(RepeatableRequest resetServer)
 {
     ask(Stage::ResettingServer, std::move(resetServer), &ScreenStart::prepareView);
 }
@@ -69,38 +67,36 @@ UsbCmdHandler::Completion ScreenStart::await(Stage stage, void (ScreenStart::*ne
     };
 }
 
-void ScreenStart::ask(Stage stage, Request request, void (ScreenStart::*next)(), int asked)
+void ScreenStart::ask(Stage stage, RepeatableRequest request, void (ScreenStart::*next)())
 {
     m_stage = stage;
-    request([this, stage, request, next, asked](bool successful, const QString& reason) {
-        if (m_stage != stage)
-            return;
-        if (successful) {
-            (this->*next)();
-        } else if (asked < kAsksPerRequest) {
-            qWarning("Screen start: the %s failed (%s); asking again", requestOf(stage), qPrintable(reason));
-            ask(stage, request, next, asked + 1);
-        } else {
-            emit failed(stage, reason);
-        }
-    });
+    askRepeatedly(
+        requestOf(stage), std::move(request), [this, stage] { return m_stage == stage; },
+        [this, stage, next](bool successful, const QString& reason) {
+            if (successful)
+                (this->*next)();
+            else
+                emit failed(stage, reason);
+        });
 }
 
 /// Without the version the session would run crippled, with no network and every stream read one by one.
-void ScreenStart::askVersion(int asked)
+void ScreenStart::askVersion()
 {
-    m_channel.protocol.getProtocal([this, asked](std::optional<int> version, const QString& reason) {
-        if (m_stage == Stage::Idle)
-            return;
-        if (version) {
-            emit businessVersionReceived(*version);
-        } else if (asked < kAsksPerRequest) {
-            qWarning("Screen start: the protocol query failed (%s); asking again", qPrintable(reason));
-            askVersion(asked + 1);
-        } else {
-            fail(QStringLiteral("protocol query failed: %1").arg(reason));
-        }
-    });
+    const auto query = [this](UsbCmdHandler::Completion completion) {
+        m_channel.protocol.getProtocal([this, completion](std::optional<int> version, const QString& reason) {
+            m_businessVersion = version.value_or(0);
+            completion(version.has_value(), reason);
+        });
+    };
+    askRepeatedly(
+        "protocol query", query, [this] { return m_stage != Stage::Idle; },
+        [this](bool successful, const QString& reason) {
+            if (successful)
+                emit businessVersionReceived(m_businessVersion);
+            else
+                fail(QStringLiteral("protocol query failed: %1").arg(reason));
+        });
 }
 
 void ScreenStart::prepareView()

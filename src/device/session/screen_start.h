@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/link/usb_cmd_handler.h"
+#include "device/session/repeated_request.h"
 
 #include <QObject>
 
@@ -8,7 +8,7 @@ class CommandChannel;
 
 /// Brings the device's screen up, stage by stage. Each stage waits for an answer, and an answer that
 /// finds another stage is stale and does nothing. A request that fails or is not answered in time is
-/// asked again, up to `kAsksPerRequest` times in all, before the start fails. Worker thread.
+/// asked again (`askRepeatedly`) before the start fails. Worker thread.
 class ScreenStart : public QObject {
     Q_OBJECT
 
@@ -22,16 +22,10 @@ public:
         StartingStream,
         Running
     };
-    /// A lost answer leaves the host unable to tell whether the device did what it was asked, so it asks
-    /// again; every request of the start does no harm when repeated.
-    static constexpr int kAsksPerRequest = 3;
-    /// Sends one request of the start, which completes exactly once unless it is cancelled.
-    using Request = std::function<void(UsbCmdHandler::Completion completion)>;
-
     explicit ScreenStart(CommandChannel& channel);
 
     /// Enters the first stage, whose request is `resetServer`.
-    void begin(Request resetServer);
+    void begin(RepeatableRequest resetServer);
     /// The answer to `videoViewNeeded`.
     void continueAfterVideoViewInitialization(bool successful, const QString& reason);
     /// Back to `Idle`, whatever is still unanswered.
@@ -51,8 +45,8 @@ private:
     /// Enters `stage`, and returns the completion that leaves it for `next`.
     UsbCmdHandler::Completion await(Stage stage, void (ScreenStart::*next)());
     /// Enters `stage` and sends `request`, asking again while it fails, then goes on with `next`.
-    void ask(Stage stage, Request request, void (ScreenStart::*next)(), int asked = 1);
-    void askVersion(int asked = 1);
+    void ask(Stage stage, RepeatableRequest request, void (ScreenStart::*next)());
+    void askVersion();
 
     void prepareView();
     void setResolution();
@@ -63,4 +57,5 @@ private:
     CommandChannel& m_channel;
     Stage m_stage = Stage::Idle;
     UsbCmdHandler::Completion m_afterVideoView;
+    int m_businessVersion = 0; ///< of the last answer to the protocol query
 };

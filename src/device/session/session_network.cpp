@@ -1,7 +1,6 @@
 #include "device/session/session_network.h"
 
 #include "device/session/command_channel.h"
-#include "device/session/screen_start.h"
 #include "vnet/slirp_manager.h"
 
 #include <QDebug>
@@ -47,19 +46,18 @@ SessionNetwork::~SessionNetwork()
 }
 
 /// The handlers' destruction drops their callbacks, so none of them outlives this object.
-void SessionNetwork::ask(const char* what, Request request, std::function<void()> next, int asked)
+void SessionNetwork::ask(const char* what, RepeatableRequest request, std::function<void()> next)
 {
-    request([this, what, request, next, asked](bool successful, const QString& reason) {
-        if (successful) {
-            next();
-        } else if (asked < ScreenStart::kAsksPerRequest) {
-            qWarning("Network set-up: the %s failed (%s); asking again", what, qPrintable(reason));
-            ask(what, request, next, asked + 1);
-        } else {
+    askRepeatedly(
+        what, std::move(request), [] { return true; },
+        [this, what, next](bool successful, const QString& reason) {
+            if (successful) {
+                next();
+                return;
+            }
             const Failure onFailure = m_onFailure; // which may end this object
             onFailure(QStringLiteral("set %1 failed: %2").arg(QLatin1StringView(what), reason));
-        }
-    });
+        });
 }
 
 void SessionNetwork::agreeOnAddresses(BusinessVersion version)

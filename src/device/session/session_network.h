@@ -3,7 +3,7 @@
 #include "device/session/business_version.h"
 #include "vnet/virtual_network.h"
 
-#include "device/link/usb_cmd_handler.h"
+#include "device/session/repeated_request.h"
 
 #include <QSharedPointer>
 
@@ -26,9 +26,7 @@ public:
     Q_DISABLE_COPY_MOVE(SessionNetwork)
 
 private:
-    using Request = std::function<void(UsbCmdHandler::Completion completion)>;
-
-    void ask(const char* what, Request request, std::function<void()> next, int asked = 1);
+    void ask(const char* what, RepeatableRequest request, std::function<void()> next);
     void agreeOnAddresses(BusinessVersion version);
     /// Addresses are in network byte order.
     void createVirtualNetwork(quint32 network, quint32 guest, quint32 mask, quint32 host);

@@ -1,4 +1,4 @@
-#include "device/session/screen_start.h"
+#include "device/session/repeated_request.h"
 #include "media/video_render_player_widget.h"
 #include "support/security/stick_security.h"
 #include "support/session/running_session.h"
@@ -145,13 +145,13 @@ constexpr int kStartRequests[]
 class StartAnswerLost : public StartLeftUnanswered {};
 INSTANTIATE_TEST_SUITE_P(, StartAnswerLost,
                          testing::Combine(testing::ValuesIn(kStartRequests),
-                                          testing::Values(ScreenStart::kAsksPerRequest - 1)),
+                                          testing::Values(kAsksPerRequest - 1)),
                          [](const auto& info) { return std::to_string(std::get<0>(info.param)); });
 
 TEST_P(StartAnswerLost, IsAskedAgainAndTheScreenComes)
 {
     expectTheScreenToCome();
-    ASSERT_TRUE(awaitRequest(stick, code(), earlier + ScreenStart::kAsksPerRequest));
+    ASSERT_TRUE(awaitRequest(stick, code(), earlier + kAsksPerRequest));
     EXPECT_TRUE(log.contains("asking again"));
     EXPECT_TRUE(waitUntil([&] { return device->slirpManager()->isReady(); }));
     EXPECT_TRUE(
@@ -163,7 +163,7 @@ TEST_P(StartAnswerLost, IsAskedAgainAndTheScreenComes)
 class StartNeverAnswered : public StartLeftUnanswered {};
 INSTANTIATE_TEST_SUITE_P(, StartNeverAnswered,
                          testing::Combine(testing::ValuesIn(kStartRequests),
-                                          testing::Values(ScreenStart::kAsksPerRequest)),
+                                          testing::Values(kAsksPerRequest)),
                          [](const auto& info) { return std::to_string(std::get<0>(info.param)); });
 
 TEST_P(StartNeverAnswered, TellsTheUserInTheWindowWhichStartsItAgain)
@@ -171,7 +171,7 @@ TEST_P(StartNeverAnswered, TellsTheUserInTheWindowWhichStartsItAgain)
     os_form* window = device->devicePage();
     ASSERT_TRUE(waitUntil([&] { return window && shownPage(window) == "startFailurePage"; }));
     EXPECT_TRUE(log.contains("Transfer initialization failed:") && log.contains("response timeout"));
-    EXPECT_GE(stick.requests(code()).size(), earlier + ScreenStart::kAsksPerRequest);
+    EXPECT_GE(stick.requests(code()).size(), earlier + kAsksPerRequest);
     EXPECT_FALSE(device->isOsFormHidden());
     EXPECT_TRUE(waitUntil([&] { return !device->isOsTransferStarted(); }));
 
