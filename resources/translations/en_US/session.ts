@@ -62,8 +62,8 @@ Tarnix will find out when the device next connects.</translation>
         <source>设备已经恢复出厂设置，本机已删除它的绑定和密钥。
 
 如需使用，请重新绑定设备。</source>
-        <translation>The device has been reset to its factory settings,
-and this computer has removed its binding and key.
+        <translation>The device has been reset to its factory settings.
+This computer has deleted its binding and key.
 
 Bind the device again to use it.</translation>
     </message>

@@ -90,6 +90,8 @@ public slots:
 signals:
     void signalDeviceDeleted(const QString& serialNumber);
     void signalDeviceBound(const QString& serialNumber);
+    /// This host's binding is gone, though the device stays until the stick does.
+    void signalDeviceUnbound(const QString& serialNumber);
     void shutdownFinished();
     /// The form belongs to the device, wherever it is shown.
     void displayDeviceConfigPage(DevConfigForm* form);

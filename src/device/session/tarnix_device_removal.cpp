@@ -60,6 +60,7 @@ void TarnixDevice::onFactoryResetSettled(bool erased)
         m_bound = false;
         m_resetSettledNoticeShown = true;
         updateDeviceState();
+        emit signalDeviceUnbound(m_serialNumber);
     }
     m_dialogs->showResetSettled(erased);
 }

@@ -137,6 +137,7 @@ TEST_P(DeviceRemoval, SaysThatASilentStickMayHaveBeenErasedAndFindsOutAtTheNextC
     EXPECT_EQ(filesOf(stick), QStringList());
     EXPECT_FALSE(device->bound());
     EXPECT_FALSE(device->config()->isFactoryResetUnconfirmed());
+    EXPECT_FALSE(AppSettings::value("bindDevices").toStringList().contains(stick.serial()));
 }
 
 TEST_P(DeviceRemoval, DecliningOrCancellingChangesNothing)
