@@ -188,7 +188,8 @@ to 5 minutes. Do not power off the device.</translation>
     <name>StartFailurePage</name>
     <message>
         <source>设备没有应答，屏幕未能启动</source>
-        <translation>The device did not answer, so its screen could not start</translation>
+        <translation>The device did not answer,
+so its screen could not start.</translation>
     </message>
     <message>
         <source>重试</source>

@@ -8,7 +8,8 @@
 
 namespace {
 constexpr int kTextMargin = 40;
-}
+constexpr QSize kButtonSize(120, 36);
+} // namespace
 
 StartFailurePage::StartFailurePage(QWidget* parent)
     : QWidget(parent)
@@ -22,6 +23,7 @@ StartFailurePage::StartFailurePage(QWidget* parent)
     m_text->setContentsMargins(kTextMargin, 0, kTextMargin, 0);
     m_retryButton->setObjectName("retryButton");
     m_retryButton->setProperty("button-type", "confirm");
+    m_retryButton->setMinimumSize(kButtonSize);
 
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();
