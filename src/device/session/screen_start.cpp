@@ -117,7 +117,6 @@ void ScreenStart::setResolution()
 
 void ScreenStart::setDensity()
 {
-    m_stage = Stage::SettingDensity; // the query's answer must not find the start idle
     askVersion();
     ask(
         Stage::SettingDensity,

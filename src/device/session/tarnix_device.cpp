@@ -154,6 +154,7 @@ void TarnixDevice::connectDevice(const QSharedPointer<UsbIo>& usbIo, bool quiet)
     createAuthFlow();
     updateDeviceState();
     m_resetInProgress = false;
+    m_resetSettledNoticeShown = false;
 
     if (devType() == DeviceKind::MassStorage)
         connectMassStorage();

@@ -148,5 +148,5 @@ private:
     bool m_authInProgress = false;
     bool m_screenWanted = false; ///< the screen starts when the stick's check succeeds
     bool m_resetInProgress = false;
-    bool m_resetSettledNoticeShown = false; ///< it also tells the user that the stick is no longer bound
+    bool m_resetSettledNoticeShown = false; ///< on this connection; it tells that the stick is unbound too
 };
