@@ -30,6 +30,21 @@ QByteArray encodePacket(HostFlag flag, qint64 callId, const QCborMap& body)
     return packet;
 }
 
+/// The map at the start of `encoded`, if that is what it holds.
+std::optional<QCborMap> readMap(ByteView encoded)
+{
+    // For a truncated item Qt still returns the part it could read, so the error decides. The parser
+    // reads the packet where it lies: the body's byte strings, pieces of files, are copied once into
+    // the decoded value rather than first into a copy of the whole packet.
+    const QByteArray unowned
+        = QByteArray::fromRawData(reinterpret_cast<const char*>(encoded.data()), std::ssize(encoded));
+    QCborParserError parsing;
+    const QCborValue body = QCborValue::fromCbor(unowned, &parsing);
+    if (parsing.error != QCborError::NoError || !body.isMap())
+        return std::nullopt;
+    return body.toMap();
+}
+
 } // namespace
 
 void splitBinderResponse(ByteView response, const std::function<void(ByteView)>& onPacket)
@@ -67,19 +82,19 @@ BinderResponsePack decodeBinderPacket(ByteView packet)
         pack.callId = reader.i64();
     }
 
-    // For a truncated item Qt still returns the part it could read, so the error decides. The parser
-    // reads the packet where it lies: the body's byte strings, pieces of files, are copied once into
-    // the decoded value rather than first into a copy of the whole packet.
     const ByteView encoded = reader.rest();
-    const QByteArray unowned
-        = QByteArray::fromRawData(reinterpret_cast<const char*>(encoded.data()), std::ssize(encoded));
-    QCborParserError parsing;
-    const QCborValue body = QCborValue::fromCbor(unowned, &parsing);
-    if (parsing.error != QCborError::NoError || !body.isMap()) {
+    std::optional<QCborMap> body = readMap(encoded);
+    if (!body && pack.flag == Flag::OneWayCall && encoded.size() > sizeof(pack.callId)
+        && readMap(encoded.subspan(sizeof(pack.callId)))) {
+        // A stick that took the call ids of the other flags for a part of every packet.
+        throw std::runtime_error("DEVICE REQUEST Data isn't cborMap: a one-way call (flag 2) has no call id, "
+                                 "and this one's map follows 8 bytes of one");
+    }
+    if (!body) {
         throw std::runtime_error(pack.flag == Flag::Reply ? "DEVICE RESPONE Data isn't cborMap"
                                                           : "DEVICE REQUEST Data isn't cborMap");
     }
-    pack.map = body.toMap();
+    pack.map = *std::move(body);
     return pack;
 }
 

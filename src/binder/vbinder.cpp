@@ -214,7 +214,8 @@ void VBinder::receivePacket(ByteView packet)
         else
             queueRequest(pack, std::ssize(packet));
     } catch (const std::exception& error) {
-        qCritical() << "RecevingRunnabel error >>" << logText(error.what());
+        qCritical().nospace() << "RecevingRunnabel error >> " << logText(error.what())
+                              << "; dropped a packet of " << packet.size() << " bytes";
     }
 }
 

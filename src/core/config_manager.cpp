@@ -32,6 +32,7 @@ constexpr Setting<bool> kCloseEndsSession{"osclose/type"};
 constexpr Setting<bool> kCloseWithoutAsking{"osclose/displayState"};
 constexpr Setting<QStringList> kExitKeys{settingsKey::kExitKeys};
 constexpr Setting<int> kState{"device/state"};
+constexpr Setting<bool> kResetUnconfirmed{"device/resetUnconfirmed"};
 constexpr Setting<bool> kNormalShutdown{"normalShutdown", Kept::InMemory};
 constexpr Setting<bool> kTransferring{"transferring", Kept::InMemory};
 constexpr Setting<bool> kInputBlocked{"inputBlocked", Kept::InMemory};
@@ -332,6 +333,16 @@ void ConfigManager::setDeviceState(int state)
 {
     if (m_values->set(kState, state))
         emit DeviceStateChanged(state);
+}
+
+bool ConfigManager::isFactoryResetUnconfirmed() const
+{
+    return m_values->get(kResetUnconfirmed);
+}
+
+void ConfigManager::setFactoryResetUnconfirmed(bool unconfirmed)
+{
+    m_values->set(kResetUnconfirmed, unconfirmed);
 }
 
 bool ConfigManager::getNormalShutdownState() const

@@ -94,6 +94,10 @@ public:
     QSet<TarnixKey> getExitFullScreenKeys() const;
     void setExitFullScreenKeys(const QSet<TarnixKey>& keys);
 
+    /// Set while a factory reset may have erased the stick without its word for it; the next contact tells.
+    bool isFactoryResetUnconfirmed() const;
+    void setFactoryResetUnconfirmed(bool unconfirmed);
+
     // Values that start afresh with every run
 
     /// One of `deviceState`, or 0 until it is known.

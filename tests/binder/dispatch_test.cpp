@@ -111,6 +111,22 @@ TEST_F(BinderDispatch, MalformedPacketsRunNothingAndAreNotAnswered)
     EXPECT_FALSE(device.hasPacket());
 }
 
+TEST_F(BinderDispatch, AOneWayCallCarriesNoCallIdAndOneThatDoesIsDroppedWithTheReason)
+{
+    const QCborMap run{{1, id}, {2, Probe::Run}, {3, runArguments(1)}};
+    QByteArray withId = ScriptedDevice::packet(1, 7, run);
+    withId[0] = 2;
+    device.deliver(withId);
+    EXPECT_TRUE(log.contains("a one-way call (flag 2) has no call id"));
+    EXPECT_TRUE(log.contains("dropped a packet of " + QString::number(withId.size()) + " bytes"));
+
+    device.sendOneWay(id, Probe::Run, runArguments(1));
+    EXPECT_TRUE(waitUntil([&] { return probe->calls == 1; }));
+    binder->close();
+    EXPECT_EQ(probe->calls, 1);
+    EXPECT_FALSE(device.hasPacket());
+}
+
 TEST_F(BinderDispatch, ADamagedRecordLosesOnlyWhatFollowsItAndIsNotLogged)
 {
     const QByteArray secret = "top secret";

@@ -177,6 +177,18 @@ to 5 minutes. Do not power off the device.</translation>
     </message>
 </context>
 <context>
+    <name>StartFailurePage</name>
+    <message>
+        <source>设备没有应答，屏幕未能启动</source>
+        <translation>The device did not answer,
+so its screen could not start.</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Try Again</translation>
+    </message>
+</context>
+<context>
     <name>TransferPathChooser</name>
     <message>
         <source>选择文件夹</source>

@@ -49,5 +49,28 @@ want to continue</translation>
         <translation>Cannot communicate with the device.
 Plug it in again and retry.</translation>
     </message>
+    <message>
+        <source>设备没有应答，可能已经恢复出厂设置。
+
+设备下次连接时，Tarnix会确认结果。</source>
+        <translation>The device did not answer, and may have been
+reset to its factory settings.
+
+Tarnix will find out when the device next connects.</translation>
+    </message>
+    <message>
+        <source>设备已经恢复出厂设置，本机已删除它的绑定和密钥。
+
+如需使用，请重新绑定设备。</source>
+        <translation>The device has been reset to its factory settings.
+This computer has deleted its binding and key.
+
+Bind the device again to use it.</translation>
+    </message>
+    <message>
+        <source>设备没有恢复出厂设置，数据仍保留在设备上。</source>
+        <translation>The device was not reset to its factory settings:
+its data is still on it.</translation>
+    </message>
 </context>
 </TS>

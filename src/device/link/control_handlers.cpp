@@ -15,19 +15,28 @@ constexpr auto kSecureReplyTimeout = 2000ms;
 
 } // namespace
 
-void GetProtocalCmdHandler::getProtocal(std::function<void(int)> callback)
+void GetProtocalCmdHandler::getProtocal(Completion completion)
 {
-    const auto onAnswer = [callback = std::move(callback)](const bytes& response) {
-        const std::optional<UsbCommand::Versions> versions = UsbCommand::readVersions(response);
+    const auto onResponse = [completion](const UsbResponse& response) {
+        if (!response.succeeded()) {
+            completion(std::nullopt, QStringLiteral("protocol query response is invalid"));
+            return;
+        }
+        const std::optional<UsbCommand::Versions> versions = UsbCommand::readVersions(*response.message);
         if (!versions) {
-            qWarning("Msg Len(%zu) Error: %s", response.size(), "not an answer to the protocol query");
+            qWarning("Msg Len(%zu) Error: %s", response.message->size(),
+                     "not an answer to the protocol query");
+            completion(std::nullopt, QStringLiteral("protocol query response is invalid"));
             return;
         }
         qInfo("Get Protocal %d, Bussiness %d", int(versions->protocol), int(versions->business));
-        callback(int(versions->business));
+        completion(int(versions->business), {});
     };
-    query(CmdRespType::GetProtocol, words({kHostVersions.protocol, kHostVersions.business}), "msg is null!!!",
-          onAnswer);
+    cancelPendingRequest();
+    submit({.command = CmdRespType::GetProtocol,
+            .payload = words({kHostVersions.protocol, kHostVersions.business}),
+            .onResponse = onResponse,
+            .onFailure = [completion](const QString& reason) { completion(std::nullopt, reason); }});
 }
 
 void ResetServerCmdHandler::resetServer(Completion completion)
@@ -73,19 +82,20 @@ void StopScreenCmdHandler::stopScreen(Completion completion)
     command(CmdRespType::StopScreen, {}, "stop screen response is invalid", std::move(completion));
 }
 
-void SetNetworkMtuHandler::setNetworkMtu(uint32_t mtu, std::function<void()> callback)
+void SetNetworkMtuHandler::setNetworkMtu(uint32_t mtu, Completion completion)
 {
-    query(CmdRespType::NetworkMtu, words({mtu}), "set network mtu command is null",
-          [callback = std::move(callback)](const bytes&) { callback(); });
+    command(CmdRespType::NetworkMtu, words({mtu}), "set network mtu response is invalid",
+            std::move(completion));
 }
 
-void SetVirtualNetHandler::setVirtualNet(Callback callback)
+void SetVirtualNetHandler::setVirtualNet(Completion completion)
 {
-    query(CmdRespType::VirtualNet, m_subnet.chooseVirtualSubnet(), "set Virtual net command is null",
-          [this, callback = std::move(callback)](const bytes&) {
-              qInfo("set virtual net work parameters complete");
-              callback(m_subnet.network, m_subnet.deviceAddress, m_subnet.netmask, m_subnet.gateway);
-          });
+    command(CmdRespType::VirtualNet, m_subnet.chooseVirtualSubnet(), "set virtual net response is invalid",
+            [completion = std::move(completion)](bool successful, const QString& reason) {
+                if (successful)
+                    qInfo("set virtual net work parameters complete");
+                completion(successful, reason);
+            });
 }
 
 SecurityProtocolHandler::SecurityProtocolHandler(QSharedPointer<UsbIo> usbIo,

@@ -9,8 +9,10 @@ class GetProtocalCmdHandler : public UsbCmdHandler {
 public:
     using UsbCmdHandler::UsbCmdHandler;
 
-    /// No time-out: the callback runs only for a well-formed answer.
-    void getProtocal(std::function<void(int businessVersion)> callback);
+    /// Runs once, also on time-out: with the business version, or with none and the reason.
+    using Completion = std::function<void(std::optional<int> businessVersion, const QString& reason)>;
+
+    void getProtocal(Completion completion);
 };
 
 class ResetServerCmdHandler : public UsbCmdHandler {
@@ -52,19 +54,16 @@ class SetNetworkMtuHandler : public UsbCmdHandler {
 public:
     using UsbCmdHandler::UsbCmdHandler;
 
-    /// No time-out: the callback runs only when the stick has accepted the value.
-    void setNetworkMtu(uint32_t mtu, std::function<void()> callback);
+    void setNetworkMtu(uint32_t mtu, Completion completion);
 };
 
 class SetVirtualNetHandler : public UsbCmdHandler {
 public:
-    /// All four in network byte order.
-    using Callback
-        = std::function<void(uint32_t network, uint32_t deviceAddress, uint32_t netmask, uint32_t gateway)>;
     using UsbCmdHandler::UsbCmdHandler;
 
-    /// Picks a random private subnet. No time-out: the callback runs only when the stick has accepted it.
-    void setVirtualNet(Callback callback);
+    /// Picks a random private subnet, which `subnet` holds once the stick has accepted it.
+    void setVirtualNet(Completion completion);
+    const VirtualSubnet& subnet() const { return m_subnet; }
 
 private:
     VirtualSubnet m_subnet;

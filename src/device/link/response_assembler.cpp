@@ -8,6 +8,7 @@ constexpr size_t kScratchSize = 32 * kUsbPacketMultiple;
 /// For the commands that have no buffer of their own.
 constexpr size_t kDefaultCapacity = 4096;
 constexpr char kUnexpected[] = "no request waits for it";
+constexpr char kTooLarge[] = "too large for its command";
 
 /// Whole packets, and more than `size`, so that the read which fills it also sees the transfer end.
 constexpr size_t roomFor(size_t size)
@@ -104,7 +105,10 @@ void ResponseAssembler::finish()
 
     // Whoever waits for a damaged response is told so, or a stream of single reads would end here.
     const bool wasAwaited = m_header && m_router->dispatch({m_header->sequence, m_header->status, m_message});
-    if (problem || !wasAwaited)
+    if (problem == kTooLarge) // whatever the stick packed into it, the log is all that says why it is lost
+        qWarning("Dropped a response of %zu bytes: %s %d, whose payload may be %zu bytes at most", m_received,
+                 problem, int(*m_type), capacityFor(*m_type));
+    else if (problem || !wasAwaited)
         qWarning("Dropped a response of %zu bytes: %s", m_received, problem ? problem : kUnexpected);
 
     m_header.reset();
@@ -136,5 +140,5 @@ const char* ResponseAssembler::fault() const
         return kUnexpected;
     if (m_received != announcedSize())
         return m_received < announcedSize() ? "shorter than its header says" : "longer than its header says";
-    return m_message ? nullptr : "too large for its command";
+    return m_message ? nullptr : kTooLarge;
 }

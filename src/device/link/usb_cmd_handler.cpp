@@ -99,26 +99,6 @@ void UsbCmdHandler::command(CmdRespType code, bytes payload, const QString& inva
             .onFailure = std::bind_front(complete, false)});
 }
 
-void UsbCmdHandler::query(CmdRespType code, bytes payload, const char* unbuiltText,
-                          std::function<void(const bytes&)> onAnswer)
-{
-    const auto onResponse = [code, onAnswer = std::move(onAnswer)](const UsbResponse& response) {
-        if (response.succeeded())
-            onAnswer(*response.message);
-        else if (response.message)
-            qWarning("The stick failed command %d with status %u", int(code), response.status);
-    };
-    const auto onFailure = [code, unbuiltText](const QString& reason) {
-        qWarning("Command %d: %s", int(code), reason == kUnbuilt ? unbuiltText : qPrintable(reason));
-    };
-    cancelPendingRequest();
-    submit({.command = code,
-            .payload = std::move(payload),
-            .timed = false,
-            .onResponse = onResponse,
-            .onFailure = onFailure});
-}
-
 bool UsbCmdHandler::post(CmdRespType code, std::span<const uint8_t> payload)
 {
     return notePosted(code,

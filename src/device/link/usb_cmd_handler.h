@@ -48,9 +48,6 @@ protected:
     void submit(Request request);
     /// A timed request whose answer only says yes or no.
     void command(CmdRespType code, bytes payload, const QString& invalidAnswerText, Completion completion);
-    /// A request without a time-out. As it may never be answered, it gives way to the next one.
-    void query(CmdRespType code, bytes payload, const char* unbuiltText,
-               std::function<void(const bytes& response)> onAnswer);
     /// Sends a command that is never answered, and logs a failure. Any thread.
     bool post(CmdRespType code, std::span<const uint8_t> payload);
     /// As `post`, but sends nothing and answers nullopt while another thread uses the link.

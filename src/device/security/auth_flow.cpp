@@ -67,8 +67,7 @@ auto AuthFlow::ask(Prompt prompt)
 bool AuthFlow::checkBound()
 {
     // Behind an open prompt waits a conversation whose keys a new handshake would destroy.
-    m_hostJustAccepted
-        = !isBusy() && isBound() && m_session->authenticateHost(overUsb()) == Outcome::Accepted;
+    m_hostJustAccepted = !isBusy() && isBound() && authenticateHost(overUsb()) == Outcome::Accepted;
     return isBound();
 }
 
@@ -86,7 +85,7 @@ bool AuthFlow::startAuthFlow()
 
     Outcome outcome = Outcome::Accepted;
     if (!hostJustAccepted)
-        outcome = isBound() ? m_session->authenticateHost(overUsb()) : Outcome::Refused;
+        outcome = isBound() ? authenticateHost(overUsb()) : Outcome::Refused;
     if (outcome == Outcome::Accepted) {
         emit signalHostBindComplete();
     } else if (outcome == Outcome::Refused) {
@@ -109,13 +108,13 @@ int AuthFlow::doFactoryReset()
         return ResetFailed;
     if (!proveProductKey(overUsb(), resetKeyRequest(shownSerialNumber())))
         return ResetCancelled;
-    return m_session->clearDevice(overUsb()) ? ResetDone : ResetFailed;
+    return erase(overUsb());
 }
 
 bool AuthFlow::osCheckBound(const Exchange& exchange)
 {
     const auto keepAlive = sharedFromThis();
-    return !isBusy() && isBound() && m_session->authenticateHost(guarded(exchange)) == Outcome::Accepted;
+    return !isBusy() && isBound() && authenticateHost(guarded(exchange)) == Outcome::Accepted;
 }
 
 bool AuthFlow::osInitAuth(const Exchange& exchange, const QString& serialNumber)
@@ -124,10 +123,42 @@ bool AuthFlow::osInitAuth(const Exchange& exchange, const QString& serialNumber)
     return readyToPrompt() && proveProductKey(guarded(exchange), resetKeyRequest(serialNumber));
 }
 
-bool AuthFlow::osDoFactoryReset(const Exchange& exchange)
+int AuthFlow::osDoFactoryReset(const Exchange& exchange)
 {
     const auto keepAlive = sharedFromThis();
-    return m_session->clearDevice(guarded(exchange));
+    return erase(guarded(exchange));
+}
+
+/// A reset that the stick left unanswered is remembered on disk, so that the next contact can settle it.
+int AuthFlow::erase(const Exchange& exchange)
+{
+    switch (m_session->clearDevice(exchange)) {
+    case AuthSession::Erasure::Done:
+        return ResetDone;
+    case AuthSession::Erasure::Unknown:
+        if (m_config)
+            m_config->setFactoryResetUnconfirmed(true);
+        return ResetUnconfirmed;
+    case AuthSession::Erasure::NotDone:
+        break;
+    }
+    return ResetFailed;
+}
+
+/// Also settles a factory reset left unconfirmed. A stick that refuses this host then is taken at its word
+/// that it was erased, which a stick that kept its data would not say: the binding and key go.
+Outcome AuthFlow::authenticateHost(const Exchange& exchange)
+{
+    const Outcome outcome = m_session->authenticateHost(exchange);
+    if (outcome == Outcome::Failed || !m_config || !m_config->isFactoryResetUnconfirmed())
+        return outcome;
+    const bool erased = outcome == Outcome::Refused;
+    qInfo("AuthFlow: the factory reset left unconfirmed %s", erased ? "erased the device" : "did not happen");
+    if (erased && !deleteHostBinding(m_usbIo->serial()))
+        return outcome; // asked again at the next contact
+    m_config->setFactoryResetUnconfirmed(false);
+    emit factoryResetSettled(erased);
+    return outcome;
 }
 
 int AuthFlow::deviceState() const

@@ -2,6 +2,7 @@
 
 #include "core/bytes.h"
 #include "core/safe_bytes.h"
+#include "device/security/auth_session.h"
 #include "device/security/password_type.h"
 #include "device/security/stick_state.h"
 
@@ -16,7 +17,6 @@
 #include <optional>
 
 class AuthPrompts;
-class AuthSession;
 class ConfigManager;
 class UsbIo;
 struct ProductKeyRequest;
@@ -36,7 +36,9 @@ public:
     using Exchange = std::function<bytes(const bytes&)>;
 
     /// Values of `doFactoryReset`.
-    enum ResetResult : int { ResetDone = 0, ResetFailed = -1, ResetCancelled = -2 };
+    /// `ResetUnconfirmed`: the stick fell silent and may have been erased. The next host authentication
+    /// finds out, and emits `factoryResetSettled`.
+    enum ResetResult : int { ResetDone = 0, ResetFailed = -1, ResetCancelled = -2, ResetUnconfirmed = -3 };
 
     /// `config` may be null.
     AuthFlow(QSharedPointer<UsbIo> usbIo, ConfigManager* config, std::shared_ptr<AuthPrompts> prompts);
@@ -57,8 +59,8 @@ public:
     bool osCheckBound(const Exchange& exchange);
     /// While the stick's system runs: asks for the product key and proves it, as a factory reset requires.
     bool osInitAuth(const Exchange& exchange, const QString& serialNumber);
-    /// Erases the stick after `osInitAuth`.
-    bool osDoFactoryReset(const Exchange& exchange);
+    /// Erases the stick after `osInitAuth`. Returns a `ResetResult`.
+    int osDoFactoryReset(const Exchange& exchange);
 
     /// The last `StickState` known. Any thread.
     int deviceState() const;
@@ -79,6 +81,10 @@ signals:
     /// The stick did not answer the attempt, so the password was neither accepted nor refused.
     void passwordUnanswered();
 
+    /// A factory reset left unconfirmed has been settled: `erased`, and the binding and key of this host
+    /// are gone; or not, and the stick still knows this host.
+    void factoryResetSettled(bool erased);
+
     /// Emitted by the owner when the stick goes away: closes the open prompt and ends the flow for good.
     void signalDelete();
     /// Emitted by the owner to bring the open product-key page to the front.
@@ -88,6 +94,8 @@ private:
     Exchange overUsb();
     Exchange guarded(Exchange exchange);
     bool readyToPrompt();
+    AuthSession::Outcome authenticateHost(const Exchange& exchange);
+    int erase(const Exchange& exchange);
     /// While a prompt is open or the GUI waits for our thread, a conversation is under way that a new one
     /// would break.
     bool isBusy() const { return m_promptOpen || m_waiting; }

@@ -171,29 +171,49 @@ bool AuthSession::addHost(const Exchange& exchange, bool afterInitAuth)
         protocol().readAddHostReply(exchange(request), afterInitAuth);
     } catch (const std::exception& error) {
         qWarning("AuthFlow: register host fail: %s", error.what());
+        forgetUnboundHostKey();
         return false;
     }
     m_hostRefused = false;
     return true;
 }
 
-bool AuthSession::clearDevice(const Exchange& exchange)
+/// The request made a key that no binding uses; the next registration would make another anyway.
+void AuthSession::forgetUnboundHostKey()
+{
+    try {
+        if (protocol().bindingStore().state() == HostBindingStore::State::KeyCreated)
+            protocol().bindingStore().deleteHostKey();
+    } catch (const std::exception& error) {
+        qWarning("AuthFlow: cannot delete the key of a registration that failed: %s", error.what());
+    }
+}
+
+AuthSession::Erasure AuthSession::clearDevice(const Exchange& exchange)
 {
     const std::lock_guard turn(m_turn);
+    bytes request;
     try {
-        protocol().readClearReply(exchange(protocol().makeClearRequest()));
+        request = protocol().makeClearRequest();
     } catch (const std::exception& error) {
         qWarning("AuthFlow: Factory Reset fail: %s", error.what());
-        return false;
+        return Erasure::NotDone;
     }
-    // Only the stick's word that it is erased lets the host forget it: a stick that acknowledged and then
-    // fell silent may not have been reset at all.
-    if (!refreshDeviceState(exchange))
-        return false;
+    // Once the request may have reached the stick, only its state tells what happened: a lost or spoilt
+    // acknowledgement says nothing either way.
+    try {
+        protocol().readClearReply(exchange(request));
+    } catch (const std::exception& error) {
+        qWarning("AuthFlow: Factory Reset unacknowledged: %s", error.what());
+    }
+    if (!refreshDeviceState(exchange)) {
+        qWarning("AuthFlow: Factory Reset unconfirmed: the device may have been erased");
+        return Erasure::Unknown;
+    }
     if (m_deviceState == StickStateNew || m_deviceState == StickStateResetPending)
-        return true;
+        return Erasure::Done;
     qWarning("AuthFlow: Factory Reset finished with unexpected device state: %d", deviceState());
-    return false;
+    return Erasure::NotDone;
 }
 
 bool AuthSession::bootByHost(const Exchange& exchange)

@@ -30,6 +30,13 @@ public:
         TooCostly, ///< the stick asks for a hash of the key that this host will not compute
     };
 
+    /// What a factory reset did to the stick.
+    enum class Erasure {
+        Done,
+        NotDone, ///< the stick said that it was not erased, or the request never left
+        Unknown, ///< the stick fell silent after the request reached it, so it may have been erased
+    };
+
     struct PasswordRequest {
         PasswordType type = PasswordType::None;
         uint64_t throttle = 0;  ///< the second since the epoch at which a lockout ends
@@ -63,10 +70,10 @@ public:
     Outcome proveProductKey(const Exchange& exchange, const safe_bytes& seed);
     /// After `authenticateGlobally`. Reads the state again when it fails, since the key may have expired.
     Outcome proveAddKey(const Exchange& exchange, const safe_bytes& addKey);
-    /// After one of the two proofs.
+    /// After one of the two proofs. A registration that fails leaves no key of its own behind.
     bool addHost(const Exchange& exchange, bool afterInitAuth);
-    /// After `proveProductKey`.
-    bool clearDevice(const Exchange& exchange);
+    /// After `proveProductKey`. Done only when the stick says, after the request, that it is erased.
+    Erasure clearDevice(const Exchange& exchange);
 
     /// After `authenticateHost`.
     bool bootByHost(const Exchange& exchange);
@@ -79,6 +86,7 @@ public:
 private:
     AuthProtocol& protocol();
     bool replug(const Exchange& exchange);
+    void forgetUnboundHostKey();
     void runHostAuth(const Exchange& exchange);
     void runPasswordQuery(const Exchange& exchange);
     void runPasswordExchange(const Exchange& exchange, safe_bytes password);

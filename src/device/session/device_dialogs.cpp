@@ -72,6 +72,25 @@ void DeviceDialogs::showResetCancelled()
     open(m_notice, new ConfirmDialog(ConfirmDialog::ResetCancelled));
 }
 
+void DeviceDialogs::showResetUnconfirmed()
+{
+    const QString title = QCoreApplication::translate("TarnixDevice", "恢复出厂设置");
+    const QString text = QCoreApplication::translate(
+        "TarnixDevice", "设备没有应答，可能已经恢复出厂设置。\n\n设备下次连接时，Tarnix会确认结果。");
+    open(m_notice, message(NmDialog::Warning, NmDialog::ConfirmOnly, title, text));
+}
+
+void DeviceDialogs::showResetSettled(bool erased)
+{
+    const QString title = QCoreApplication::translate("TarnixDevice", "恢复出厂设置");
+    const QString text
+        = erased ? QCoreApplication::translate(
+              "TarnixDevice",
+              "设备已经恢复出厂设置，本机已删除它的绑定和密钥。\n\n如需使用，请重新绑定设备。")
+                 : QCoreApplication::translate("TarnixDevice", "设备没有恢复出厂设置，数据仍保留在设备上。");
+    open(m_notice, message(NmDialog::Information, NmDialog::ConfirmOnly, title, text));
+}
+
 void DeviceDialogs::dismissFactoryResetQuestion()
 {
     dismiss(m_resetQuestion);

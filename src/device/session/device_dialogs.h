@@ -21,6 +21,10 @@ public:
     void showUnreachableNotice();
     void showResetFailed();
     void showResetCancelled();
+    /// The stick fell silent during a reset, which may have erased it.
+    void showResetUnconfirmed();
+    /// What the next contact found out about such a reset.
+    void showResetSettled(bool erased);
 
     void dismissFactoryResetQuestion();
     void dismissAll();

@@ -22,7 +22,10 @@ DeviceWindowControl::DeviceWindowControl(QSharedPointer<ConfigManager> config, W
 {
     connect(worker.worker(), &Worker::initializeVideoViewRequested, this,
             &DeviceWindowControl::initializeVideoViewForTransfer);
-    connect(worker.worker(), &Worker::hideOsFormRequested, this, &DeviceWindowControl::stopOsForm);
+    connect(worker.worker(), &Worker::transferStartFailed, this, [this] {
+        if (m_page)
+            m_page->showStartFailure();
+    });
     connect(&AppSignals::instance(), &AppSignals::noticeHide, this, &DeviceWindowControl::stopOsForm);
 }
 
@@ -45,6 +48,7 @@ void DeviceWindowControl::initOsForm(AuthFlow* flow)
         m_page->openOn(mainWindow.isEmpty() ? QCursor::pos() : mainWindow.center());
         connect(m_page, &os_form::signalFormClose, this, &DeviceWindowControl::closedByUser);
         connect(m_page, &os_form::signalAuthPageReady, this, &DeviceWindowControl::passwordRequested);
+        connect(m_page, &os_form::retryStartRequested, this, &DeviceWindowControl::startTransfer);
         connectToWorker();
     }
     m_page->setAuthFlow(flow);

@@ -4,14 +4,35 @@
 
 #include <utility>
 
+namespace {
+
+const char* requestOf(ScreenStart::Stage stage)
+{
+    using Stage = ScreenStart::Stage;
+    switch (stage) {
+    case Stage::ResettingServer:
+        return "server reset";
+    case Stage::SettingResolution:
+        return "screen resolution";
+    case Stage::SettingDensity:
+        return "screen density";
+    case Stage::StartingStream:
+        return "screen start";
+    default:
+        return "request";
+    }
+}
+
+} // namespace
+
 ScreenStart::ScreenStart(CommandChannel& channel)
     : m_channel(channel)
 {
 }
 
-UsbCmdHandler::Completion ScreenStart::begin()
+void ScreenStart::begin(RepeatableRequest resetServer)
 {
-    return await(Stage::ResettingServer, &ScreenStart::prepareView);
+    ask(Stage::ResettingServer, std::move(resetServer), &ScreenStart::prepareView);
 }
 
 void ScreenStart::continueAfterVideoViewInitialization(bool successful, const QString& reason)
@@ -46,6 +67,38 @@ UsbCmdHandler::Completion ScreenStart::await(Stage stage, void (ScreenStart::*ne
     };
 }
 
+void ScreenStart::ask(Stage stage, RepeatableRequest request, void (ScreenStart::*next)())
+{
+    m_stage = stage;
+    askRepeatedly(
+        requestOf(stage), std::move(request), [this, stage] { return m_stage == stage; },
+        [this, stage, next](bool successful, const QString& reason) {
+            if (successful)
+                (this->*next)();
+            else
+                emit failed(stage, reason);
+        });
+}
+
+/// Without the version the session would run crippled, with no network and every stream read one by one.
+void ScreenStart::askVersion()
+{
+    const auto query = [this](UsbCmdHandler::Completion completion) {
+        m_channel.protocol.getProtocal([this, completion](std::optional<int> version, const QString& reason) {
+            m_businessVersion = version.value_or(0);
+            completion(version.has_value(), reason);
+        });
+    };
+    askRepeatedly(
+        "protocol query", query, [this] { return m_stage != Stage::Idle; },
+        [this](bool successful, const QString& reason) {
+            if (successful)
+                emit businessVersionReceived(m_businessVersion);
+            else
+                fail(QStringLiteral("protocol query failed: %1").arg(reason));
+        });
+}
+
 void ScreenStart::prepareView()
 {
     m_afterVideoView = await(Stage::PreparingView, &ScreenStart::setResolution);
@@ -54,19 +107,33 @@ void ScreenStart::prepareView()
 
 void ScreenStart::setResolution()
 {
-    m_channel.screenParameters.resetScreenResolution(
-        await(Stage::SettingResolution, &ScreenStart::setDensity));
+    ask(
+        Stage::SettingResolution,
+        [this](UsbCmdHandler::Completion completion) {
+            m_channel.screenParameters.resetScreenResolution(std::move(completion));
+        },
+        &ScreenStart::setDensity);
 }
 
 void ScreenStart::setDensity()
 {
-    m_channel.protocol.getProtocal([this](int version) { emit businessVersionReceived(version); });
-    m_channel.screenParameters.resetScreenDensity(await(Stage::SettingDensity, &ScreenStart::startStream));
+    askVersion();
+    ask(
+        Stage::SettingDensity,
+        [this](UsbCmdHandler::Completion completion) {
+            m_channel.screenParameters.resetScreenDensity(std::move(completion));
+        },
+        &ScreenStart::startStream);
 }
 
 void ScreenStart::startStream()
 {
-    m_channel.startScreen.startScreen(await(Stage::StartingStream, &ScreenStart::finish));
+    ask(
+        Stage::StartingStream,
+        [this](UsbCmdHandler::Completion completion) {
+            m_channel.startScreen.startScreen(std::move(completion));
+        },
+        &ScreenStart::finish);
 }
 
 void ScreenStart::finish()

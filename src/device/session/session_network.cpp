@@ -20,15 +20,22 @@ constexpr quint32 kFixedHost = qToBigEndian(0x0A000001u);
 } // namespace
 
 SessionNetwork::SessionNetwork(CommandChannel& channel, QSharedPointer<SlirpHandle> handle,
-                               BusinessVersion version)
+                               BusinessVersion version, Failure onFailure)
     : m_channel(channel)
     , m_handle(std::move(handle))
     , m_mtu(version.hasLargeMtu() ? kLargeMtu : kStandardMtu)
+    , m_onFailure(std::move(onFailure))
 {
-    if (version.hasLargeMtu())
-        m_channel.networkMtu.setNetworkMtu(kLargeMtu, [this, version] { agreeOnAddresses(version); });
-    else
+    if (!version.hasLargeMtu()) {
         agreeOnAddresses(version);
+        return;
+    }
+    ask(
+        "network mtu",
+        [this](UsbCmdHandler::Completion completion) {
+            m_channel.networkMtu.setNetworkMtu(kLargeMtu, std::move(completion));
+        },
+        [this, version] { agreeOnAddresses(version); });
 }
 
 SessionNetwork::~SessionNetwork()
@@ -38,12 +45,36 @@ SessionNetwork::~SessionNetwork()
     m_channel.setNetworkStreams(false);
 }
 
+/// The handlers' destruction drops their callbacks, so none of them outlives this object.
+void SessionNetwork::ask(const char* what, RepeatableRequest request, std::function<void()> next)
+{
+    askRepeatedly(
+        what, std::move(request), [] { return true; },
+        [this, what, next](bool successful, const QString& reason) {
+            if (successful) {
+                next();
+                return;
+            }
+            const Failure onFailure = m_onFailure; // which may end this object
+            onFailure(QStringLiteral("set %1 failed: %2").arg(QLatin1StringView(what), reason));
+        });
+}
+
 void SessionNetwork::agreeOnAddresses(BusinessVersion version)
 {
-    if (version.negotiatesSubnet())
-        m_channel.virtualNet.setVirtualNet(std::bind_front(&SessionNetwork::createVirtualNetwork, this));
-    else
+    if (!version.negotiatesSubnet()) {
         createVirtualNetwork(kFixedNetwork, kFixedGuest, kFixedMask, kFixedHost);
+        return;
+    }
+    ask(
+        "virtual net",
+        [this](UsbCmdHandler::Completion completion) {
+            m_channel.virtualNet.setVirtualNet(std::move(completion));
+        },
+        [this] {
+            const VirtualSubnet& subnet = m_channel.virtualNet.subnet();
+            createVirtualNetwork(subnet.network, subnet.deviceAddress, subnet.netmask, subnet.gateway);
+        });
 }
 
 void SessionNetwork::createVirtualNetwork(quint32 network, quint32 guest, quint32 mask, quint32 host)

@@ -154,6 +154,7 @@ void TarnixDevice::connectDevice(const QSharedPointer<UsbIo>& usbIo, bool quiet)
     createAuthFlow();
     updateDeviceState();
     m_resetInProgress = false;
+    m_resetSettledNoticeShown = false;
 
     if (devType() == DeviceKind::MassStorage)
         connectMassStorage();
@@ -167,6 +168,7 @@ void TarnixDevice::createAuthFlow()
     const AuthFlow* flow = m_auth->flow().data();
     connect(flow, &AuthFlow::signalHostBindComplete, this, &TarnixDevice::onBindDeviceComplete);
     connect(flow, &AuthFlow::signalStartDeviceBoot, this, &TarnixDevice::onDeviceStartBoot);
+    connect(flow, &AuthFlow::factoryResetSettled, this, &TarnixDevice::onFactoryResetSettled);
     connect(m_auth.get(), &AuthFlowHost::hostCheckFinished, this, &TarnixDevice::onHostCheckFinished);
 }
 
@@ -332,7 +334,8 @@ void TarnixDevice::onHostCheckFinished(bool accepted)
 void TarnixDevice::refuseUnboundDevice()
 {
     qCritical() << "start Device os transfer error : device is not bound";
-    m_dialogs->showUnboundNotice();
+    if (!std::exchange(m_resetSettledNoticeShown, false)) // which says so already
+        m_dialogs->showUnboundNotice();
 }
 
 bool TarnixDevice::verifyDeviceBound()

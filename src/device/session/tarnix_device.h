@@ -90,6 +90,8 @@ public slots:
 signals:
     void signalDeviceDeleted(const QString& serialNumber);
     void signalDeviceBound(const QString& serialNumber);
+    /// This host's binding is gone, though the device stays until the stick does.
+    void signalDeviceUnbound(const QString& serialNumber);
     void shutdownFinished();
     /// The form belongs to the device, wherever it is shown.
     void displayDeviceConfigPage(DevConfigForm* form);
@@ -125,6 +127,7 @@ private:
 
     // In tarnix_device_removal.cpp.
     void runFactoryReset();
+    void onFactoryResetSettled(bool erased);
     int eraseStick();
     void finishFactoryReset();
     void finishDeletion();
@@ -145,4 +148,5 @@ private:
     bool m_authInProgress = false;
     bool m_screenWanted = false; ///< the screen starts when the stick's check succeeds
     bool m_resetInProgress = false;
+    bool m_resetSettledNoticeShown = false; ///< on this connection; it tells that the stick is unbound too
 };

@@ -137,6 +137,7 @@ void TarnixDeviceManage::addDevice(const QSharedPointer<TarnixDevice>& device)
     const QString serial = device->serialNumber();
     connect(source, &TarnixDevice::signalDeviceDeleted, this, &TarnixDeviceManage::onDeviceDeleted);
     connect(source, &TarnixDevice::signalDeviceBound, this, &TarnixDeviceManage::onDeviceBound);
+    connect(source, &TarnixDevice::signalDeviceUnbound, this, &TarnixDeviceManage::onDeviceUnbound);
     connect(source, &TarnixDevice::displayDeviceNotification, this,
             &TarnixDeviceManage::displayDeviceNotification);
     connect(source, &TarnixDevice::removeDeviceNotification, this,
@@ -202,6 +203,12 @@ void TarnixDeviceManage::onDeviceBound(const QString& serial)
     if (m_boundDeviceIds.contains(serial))
         return;
     m_boundDeviceIds.append(serial);
+    saveBoundDevices();
+}
+
+void TarnixDeviceManage::onDeviceUnbound(const QString& serial)
+{
+    m_boundDeviceIds.removeAll(serial);
     saveBoundDevices();
 }
 

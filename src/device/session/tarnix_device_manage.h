@@ -63,6 +63,7 @@ private:
     void connectStick(const QSharedPointer<UsbIo>& usbIo, bool quiet);
     void disconnectStick(const QSharedPointer<UsbIo>& usbIo);
     void onDeviceBound(const QString& serial);
+    void onDeviceUnbound(const QString& serial);
     void onDeviceDeleted(const QString& serial);
     void saveBoundDevices() const;
     void logDeviceList() const;

@@ -41,14 +41,28 @@ void TarnixDevice::runFactoryReset()
         return;
     }
 
+    // A reset that may have happened keeps the binding: the next contact finds out which it was.
     m_resetInProgress = false;
     emit factoryResetAbandoned();
     if (m_worker->isShuttingDown())
         return;
     if (result == AuthFlow::ResetCancelled)
         m_dialogs->showResetCancelled();
+    else if (result == AuthFlow::ResetUnconfirmed)
+        m_dialogs->showResetUnconfirmed();
     else
         m_dialogs->showResetFailed();
+}
+
+void TarnixDevice::onFactoryResetSettled(bool erased)
+{
+    if (erased) {
+        m_bound = false;
+        m_resetSettledNoticeShown = true;
+        updateDeviceState();
+        emit signalDeviceUnbound(m_serialNumber);
+    }
+    m_dialogs->showResetSettled(erased);
 }
 
 /// Asks for the product key on the way. Returns an `AuthFlow::ResetResult`.
@@ -66,7 +80,7 @@ int TarnixDevice::eraseStick()
         return AuthFlow::ResetFailed;
     if (!flow->osInitAuth(exchange, m_config->getSN()))
         return AuthFlow::ResetCancelled;
-    return flow->osDoFactoryReset(exchange) ? AuthFlow::ResetDone : AuthFlow::ResetFailed;
+    return flow->osDoFactoryReset(exchange);
 }
 
 void TarnixDevice::finishFactoryReset()

@@ -245,7 +245,8 @@ void TarnixTransferWorker::startTransfer(const TransferChooser& transferChooser)
         m_channel->statusPoller.startReading();
     setTransferActive(true);
     m_settings.post(&ConfigManager::resetRotateAngle, true);
-    resetServer(m_screenStart->begin());
+    m_screenStart->begin(
+        [this](UsbCmdHandler::Completion completion) { resetServer(std::move(completion)); });
 }
 
 void TarnixTransferWorker::continueAfterVideoViewInitialization(bool successful, const QString& reason)
@@ -260,7 +261,9 @@ void TarnixTransferWorker::dispatchBusinessVersion(int number)
     m_channel->setContinuousReads(m_businessVersion.readsContinuously());
     if (m_binder)
         m_binder->setBusinessVersion(number);
-    m_network = std::make_unique<SessionNetwork>(*m_channel, m_exports.network, m_businessVersion);
+    m_network
+        = std::make_unique<SessionNetwork>(*m_channel, m_exports.network, m_businessVersion,
+                                           [this](const QString& reason) { m_screenStart->fail(reason); });
 
     if (m_businessVersion.rotatesByGravity()) {
         GetScreenRotationCmdHandler* reader = m_channel->rotationReader();
@@ -292,12 +295,12 @@ void TarnixTransferWorker::startTransferServices()
     }
 }
 
-void TarnixTransferWorker::failTransferInitialization(ScreenStart::Stage stage, const QString& reason)
+/// The window stays, and tells the user, who may start the screen again from there.
+void TarnixTransferWorker::failTransferInitialization(ScreenStart::Stage, const QString& reason)
 {
     qCritical() << "Transfer initialization failed:" << reason;
-    if (stage == ScreenStart::Stage::ResettingServer)
-        emit hideOsFormRequested();
     stopTransfer();
+    emit transferStartFailed();
 }
 
 void TarnixTransferWorker::stopTransfer()

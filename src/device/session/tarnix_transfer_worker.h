@@ -69,7 +69,8 @@ public slots:
 signals:
     /// To be answered with `continueAfterVideoViewInitialization`.
     void initializeVideoViewRequested();
-    void hideOsFormRequested();
+    /// The device did not answer the start of its screen, however often it was asked.
+    void transferStartFailed();
     void shutdownFinished();
     /// Emitted on the screen reader's thread.
     void screenFrameReady(QSharedPointer<bytes> frame, int offset);

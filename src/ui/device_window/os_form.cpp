@@ -13,6 +13,7 @@
 #include "ui/device_window/full_screen_mode.h"
 #include "ui/device_window/os_form_ui.h"
 #include "ui/device_window/screen_placement.h"
+#include "ui/device_window/start_failure_page.h"
 #include "ui/device_window/transfer_path_chooser.h"
 #include "ui/device_window/window_controls.h"
 #include "ui/device_window/window_frame.h"
@@ -112,6 +113,11 @@ void os_form::showSplashPage(bool normalBoot)
 void os_form::showVideoPage()
 {
     m_pages->showVideoPage();
+}
+
+void os_form::showStartFailure()
+{
+    m_pages->showStartFailurePage();
 }
 
 void os_form::resetVideoStream()
@@ -366,6 +372,10 @@ void os_form::connectPages()
 {
     VideoRenderPlayerWidget* player = m_ui->player;
     connect(m_ui->authPage, &AuthPage::signalAuthPageReady, this, &os_form::signalAuthPageReady);
+    connect(m_ui->startFailurePage, &StartFailurePage::retryRequested, this, [this] {
+        m_pages->showVideoPage();
+        emit retryStartRequested();
+    });
     connect(m_pages.get(), &WindowPages::deviceControlsAvailable, m_controls.get(),
             &WindowControls::setControlBtnsEnableState);
     connect(this, &os_form::sigScreenshot, player, &VideoRenderPlayerWidget::onScreenshot);

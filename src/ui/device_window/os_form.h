@@ -50,6 +50,8 @@ public:
     void showAuthPage();
     void showSplashPage(bool normalBoot);
     void showVideoPage();
+    /// The screen did not start; the page offers to start it again, which `retryStartRequested` asks for.
+    void showStartFailure();
     void resetVideoStream();
     void stopScreenRecording(bool synchronous);
 
@@ -95,6 +97,7 @@ public slots:
 
 signals:
     void signalFormClose();
+    void retryStartRequested();
     void signalCloseTransientDialogs();
     void signalAuthPageReady();
     void triggerShoutDown();

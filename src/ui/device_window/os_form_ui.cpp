@@ -3,6 +3,7 @@
 #include "media/video_render_player_widget.h"
 #include "ui/device_window/auth_page.h"
 #include "ui/device_window/splash_page.h"
+#include "ui/device_window/start_failure_page.h"
 
 #include <QBoxLayout>
 #include <QIcon>
@@ -132,8 +133,10 @@ void OsFormUi::buildPages()
     authPage = makeNamed<AuthPage>("authPage", stackedWidget);
     splashPage = makeNamed<SplashPage>("splashPage", stackedWidget);
     player = makeNamed<VideoRenderPlayerWidget>("videoRenderPlayerWidget", stackedWidget);
+    startFailurePage = makeNamed<StartFailurePage>("startFailurePage", stackedWidget);
     stackedWidget->addWidget(authPage);
     stackedWidget->addWidget(splashPage);
+    stackedWidget->addWidget(startFailurePage);
     stackedWidget->addWidget(player);
     stackedWidget->setCurrentWidget(player);
 }

@@ -7,6 +7,7 @@ class QPushButton;
 class QStackedWidget;
 class QWidget;
 class SplashPage;
+class StartFailurePage;
 class VideoRenderPlayerWidget;
 
 /// Lays out the widgets of a device window. The window owns them; its collaborators share this index.
@@ -29,6 +30,7 @@ public:
     QStackedWidget* stackedWidget = nullptr;
     AuthPage* authPage = nullptr;
     SplashPage* splashPage = nullptr;
+    StartFailurePage* startFailurePage = nullptr;
     VideoRenderPlayerWidget* player = nullptr;
 
     /// The navigation keys appear twice: in the menu bar and in the sidebar.

@@ -4,6 +4,7 @@
 #include "ui/device_window/auth_page.h"
 #include "ui/device_window/os_form_ui.h"
 #include "ui/device_window/splash_page.h"
+#include "ui/device_window/start_failure_page.h"
 #include "ui/device_window/window_geometry.h"
 
 #include <QStackedWidget>
@@ -45,6 +46,12 @@ void WindowPages::showVideoPage()
     m_ui.splashPage->stopLoading();
     showPage(m_ui.player);
     m_waitingForFirstFrame = !m_ui.player->hasRenderedFirstFrame();
+}
+
+void WindowPages::showStartFailurePage()
+{
+    m_ui.splashPage->stopLoading();
+    showPage(m_ui.startFailurePage);
 }
 
 void WindowPages::bridgeWindowShowing()

@@ -15,6 +15,7 @@ public:
     void showAuthPage();
     void showSplashPage(bool normalBoot);
     void showVideoPage();
+    void showStartFailurePage();
     void stopWaitingForFirstFrame() { m_waitingForFirstFrame = false; }
 
     /// Keeps the native surface out of sight until the window system has brought the window up.

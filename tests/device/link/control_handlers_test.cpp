@@ -29,49 +29,55 @@ TEST_F(Requests, TheStartSequenceSendsItsValues)
     EXPECT_THAT(stick.events("error"), testing::IsEmpty());
 }
 
-TEST_F(Requests, TheBusinessVersionComesOnlyFromAWellFormedAnswer)
+TEST_F(Requests, TheBusinessVersionComesOnlyFromAWellFormedAnswerAndAnyOtherEndsTheQuery)
 {
     const auto handler = make<GetProtocalCmdHandler>();
-    QList<int> versions;
+    QStringList answers;
+    const auto note = [&](std::optional<int> version, const QString& reason) {
+        answers += version ? QString::number(*version) : reason;
+    };
     stick.set("businessVersion", 14);
-    handler->getProtocal([&](int version) { versions += version; });
+    handler->getProtocal(note);
     ASSERT_TRUE(logs("Get Protocal 2, Bussiness 14"));
     EXPECT_EQ(sentHex(0), "0200000012000000");
 
     // The length field turns from 8 into 9, and a ninth byte comes.
-    stick.fault({{"corruptAt", 8}, {"resizeTo", 21}});
-    handler->getProtocal([&](int version) { versions += version; });
-    ASSERT_TRUE(logs("Msg Len(21) Error"));
-    EXPECT_THAT(versions, ElementsAre(14));
+    handler->setResponseTimeout(50ms);
+    const QJsonObject faults[] = {{{"corruptAt", 8}, {"resizeTo", 21}}, {{"fail", true}}, {{"drop", true}}};
+    for (const QJsonObject& fault : faults) {
+        stick.fault(fault);
+        const qsizetype before = answers.size();
+        handler->getProtocal(note);
+        ASSERT_TRUE(waitUntil([&] { return answers.size() > before; })) << qPrintable(fault.keys().join(' '));
+    }
+    EXPECT_THAT(answers, ElementsAre("14", "protocol query response is invalid",
+                                     "protocol query response is invalid", "response timeout after 50 ms"));
 }
 
-TEST_F(Requests, AQueryThatWasNeverAnsweredGivesWayToTheNext)
+TEST_F(Requests, HostAndStickAgreeOnMtuAndSubnetOrSayWhyNot)
 {
-    const auto handler = make<SetNetworkMtuHandler>();
-    stick.fault({{"drop", true}});
-    handler->setNetworkMtu(1500, [&] { outcomes += "old session"; });
-    handler->setNetworkMtu(8192, [&] { outcomes += "new session"; });
-    EXPECT_THAT(nextOutcomes(), ElementsAre("new session"));
+    const auto mtu = make<SetNetworkMtuHandler>();
+    mtu->setNetworkMtu(8192, noteOutcome());
+    EXPECT_THAT(nextOutcomes(), ElementsAre("ok"));
     EXPECT_EQ(stick.requests(24).last().payload.toHex(), "00200000");
+    stick.fault({{"drop", true}});
+    mtu->setResponseTimeout(50ms);
+    mtu->setNetworkMtu(8192, noteOutcome());
+    EXPECT_THAT(nextOutcomes(), ElementsAre("response timeout after 50 ms"));
 
-    stick.fault({{"fail", true}});
-    handler->setNetworkMtu(8192, [&] { outcomes += "refused"; });
-    ASSERT_TRUE(logs("The stick failed command 24"));
-    EXPECT_THAT(outcomes, testing::IsEmpty());
-}
-
-TEST_F(Requests, HostAndStickAgreeOnTheSubnet)
-{
     const auto text = [](uint32_t address) { return QHostAddress(qFromBigEndian(address)).toString(); };
-    const auto handler = make<SetVirtualNetHandler>();
-    handler->setVirtualNet([&](uint32_t network, uint32_t address, uint32_t netmask, uint32_t gateway) {
-        EXPECT_EQ(network, address & netmask);
-        outcomes = {text(address), text(netmask), text(gateway)};
-    });
-    const QStringList reported = nextOutcomes();
-    const QJsonObject seen = stick.events("subnet").value(0);
-    EXPECT_THAT(reported, ElementsAre(seen["address"].toString(), seen["netmask"].toString(),
-                                      seen["gateway"].toString()));
+    const auto subnet = make<SetVirtualNetHandler>();
+    stick.fault({{"fail", true}});
+    subnet->setVirtualNet(noteOutcome());
+    EXPECT_THAT(nextOutcomes(), ElementsAre("set virtual net response is invalid"));
+    subnet->setVirtualNet(noteOutcome());
+    EXPECT_THAT(nextOutcomes(), ElementsAre("ok"));
+    const VirtualSubnet& chosen = subnet->subnet();
+    EXPECT_EQ(chosen.network, chosen.deviceAddress & chosen.netmask);
+    const QJsonObject seen = stick.events("subnet").last();
+    EXPECT_EQ(text(chosen.deviceAddress), seen["address"].toString());
+    EXPECT_EQ(text(chosen.netmask), seen["netmask"].toString());
+    EXPECT_EQ(text(chosen.gateway), seen["gateway"].toString());
 }
 
 TEST_F(Requests, ResetsShareOneRequestWhereOthersAreTurnedAway)

@@ -82,7 +82,8 @@ TEST_F(Streams, ADamagedResponseCostsOnlyItself)
         stick.push(5, noise(100'000, seed));
 
     EXPECT_TRUE(nextPayloads(1) == QByteArrayList{noise(100'000, 3)});
-    EXPECT_TRUE(log.contains("3145741 bytes: too large"));
+    EXPECT_TRUE(log.contains(
+        "3145741 bytes: too large for its command 5, whose payload may be 3145728 bytes at most"));
     EXPECT_TRUE(log.contains("40000 bytes: shorter than its header says"));
 }
 

@@ -10,6 +10,7 @@
 #include "support/support.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QSysInfo>
 #include <QThread>
@@ -50,6 +51,8 @@ public:
         connect(flow.get(), &AuthFlow::isWrongPassword, this, [this] { signalled += "wrong"; });
         connect(flow.get(), &AuthFlow::passwordCostRefused, this, [this] { signalled += "too costly"; });
         connect(flow.get(), &AuthFlow::passwordUnanswered, this, [this] { signalled += "unanswered"; });
+        connect(flow.get(), &AuthFlow::factoryResetSettled, this,
+                [this](bool erased) { signalled += erased ? "erased" : "not erased"; });
         connect(flow.get(), &AuthFlow::displayAuthPage, this, [this](PasswordType type, uint64_t throttle) {
             signalled += "page";
             passwordType = type;
@@ -102,6 +105,11 @@ bool comesUp(const SimulatedStick& stick)
 bool hasBinding(const SimulatedStick& stick)
 {
     return HostBindingStore(stick.serial()).isBound();
+}
+
+QStringList hostKeyFiles(const SimulatedStick& stick)
+{
+    return QDir(QDir(dataRootDir()).filePath("keys")).entryList({"*" + stick.serial() + "*"}, QDir::Files);
 }
 
 QString received(const SimulatedStick& stick)
@@ -246,6 +254,24 @@ TEST(AuthFlow, RegistersAgainWhenTheReplyIsLost)
     ASSERT_TRUE(host.flow->startAuthFlow());
     EXPECT_THAT(host.user->seen, ElementsAre("key", "name", "设备绑定失败，请重试", "name"));
     EXPECT_EQ(host.config.getDeviceName(), "Second");
+}
+
+TEST(AuthFlow, LeavesNoKeyBehindWhenItGivesUpARegistration)
+{
+    constexpr int kAddReply = 8; // after RPLG GLBA GLB3 RTC1 STAT RPLG RECA REC3
+    const std::pair<QStringList, int> cases[] = {{{"First", "Second", "Third"}, 3}, {{"First"}, 1}};
+    for (const auto& [names, lost] : cases) {
+        const SimulatedStick stick;
+        Host host(stick);
+        host.user->productKeys = {productKeyOf(stick)};
+        host.user->names = names;
+        spoilReply(stick, kAddReply, {{"fail", true}, {"count", lost}});
+
+        EXPECT_FALSE(host.flow->startAuthFlow());
+        EXPECT_EQ(received(stick).count("ADD1"), lost);
+        EXPECT_FALSE(hasBinding(stick));
+        EXPECT_THAT(hostKeyFiles(stick), IsEmpty()) << lost << " lost";
+    }
 }
 
 TEST(AuthFlow, AuthenticatesWithoutPromptsAfterBothSidesRestarted)
@@ -522,23 +548,73 @@ TEST(AuthFlow, ResetsToFactoryStateOnlyWithTheProductKey)
     EXPECT_FALSE(host.flow->isBound());
 }
 
-TEST(AuthFlow, FailsAResetUnlessTheStickSaysThatItIsErased)
+TEST(AuthFlow, TellsAResetDoneOnlyWhenTheStickSaysThatItIsErasedAndPossiblyDoneWhenItFellSilent)
 {
-    constexpr int kStateReply = 4; // after RPLG, RECA, REC3 and CLER
-    const std::pair<QJsonObject, QJsonObject> cases[] = {
-        {{{"state", StickStateOwned}}, {}},
-        {{}, {{"fail", true}, {"count", 3}}},
-        {{}, {{"corruptAt", 30}, {"count", 3}}},
+    constexpr int kClearReply = 3; // after RPLG, RECA and REC3
+    struct Case {
+        const char* what;
+        QJsonObject settings;
+        QJsonObject spoiled;
+        int result;
+        const char* asked;
     };
-    for (const auto& [settings, spoiled] : cases) {
-        const SimulatedStick stick(settings);
+    const Case cases[] = {
+        {"still owned", {{"state", StickStateOwned}}, {}, AuthFlow::ResetFailed, "CLER STAT"},
+        {"clear answer lost", {}, {{"fail", true}}, AuthFlow::ResetDone, "CLER STAT"},
+        {"state lost",
+         {},
+         {{"fail", true}, {"count", 3}, {"skip", 1}},
+         AuthFlow::ResetUnconfirmed,
+         "CLER STAT STAT STAT"},
+        {"state spoilt",
+         {},
+         {{"corruptAt", 30}, {"count", 3}, {"skip", 1}},
+         AuthFlow::ResetUnconfirmed,
+         "CLER STAT STAT STAT"},
+        {"both lost", {}, {{"fail", true}, {"count", 4}}, AuthFlow::ResetUnconfirmed, "CLER STAT STAT STAT"},
+    };
+    for (const Case& each : cases) {
+        const SimulatedStick stick(each.settings);
+        bindToThisHost(stick);
         Host host(stick);
         host.user->productKeys = {productKeyOf(stick)};
-        if (!spoiled.isEmpty())
-            spoilReply(stick, kStateReply, spoiled);
-        EXPECT_EQ(host.flow->doFactoryReset(), AuthFlow::ResetFailed) << qPrintable(received(stick));
-        EXPECT_TRUE(received(stick).endsWith(spoiled.isEmpty() ? "CLER STAT" : "CLER STAT STAT STAT"));
+        if (!each.spoiled.isEmpty()) {
+            QJsonObject how = each.spoiled;
+            spoilReply(stick, kClearReply + how["skip"].toInt(), how);
+        }
+        EXPECT_EQ(host.flow->doFactoryReset(), each.result) << each.what;
+        EXPECT_TRUE(received(stick).endsWith(each.asked)) << each.what << ": " << qPrintable(received(stick));
+        EXPECT_EQ(host.config.isFactoryResetUnconfirmed(), each.result == AuthFlow::ResetUnconfirmed)
+            << each.what;
+        EXPECT_TRUE(hasBinding(stick)) << each.what << ": only the device manager forgets a reset stick";
     }
+}
+
+TEST(AuthFlow, TheNextContactSettlesAResetLeftUnconfirmed)
+{
+    const SimulatedStick erased;
+    bindToThisHost(erased);
+    {
+        Host host(erased);
+        host.user->productKeys = {productKeyOf(erased)};
+        spoilReply(erased, 4, {{"fail", true}, {"count", 3}});
+        ASSERT_EQ(host.flow->doFactoryReset(), AuthFlow::ResetUnconfirmed);
+    }
+    Host next(erased); // a new run, which reads the mark from the disk
+    EXPECT_FALSE(next.flow->checkBound());
+    EXPECT_TRUE(waitUntil([&] { return next.signalled.contains("erased"); }));
+    EXPECT_FALSE(hasBinding(erased));
+    EXPECT_THAT(hostKeyFiles(erased), IsEmpty());
+    EXPECT_FALSE(next.config.isFactoryResetUnconfirmed());
+
+    const SimulatedStick kept(QJsonObject{{"password", "2580"}});
+    bindToThisHost(kept);
+    Host host(kept);
+    host.config.setFactoryResetUnconfirmed(true);
+    EXPECT_TRUE(host.flow->checkBound());
+    EXPECT_TRUE(waitUntil([&] { return host.signalled.contains("not erased"); }));
+    EXPECT_TRUE(hasBinding(kept));
+    EXPECT_FALSE(host.config.isFactoryResetUnconfirmed());
 }
 
 TEST(AuthFlow, ResetsARunningStickOverTheCommandChannel)
@@ -556,9 +632,10 @@ TEST(AuthFlow, ResetsARunningStickOverTheCommandChannel)
     EXPECT_TRUE(host.flow->isBound());
 
     EXPECT_TRUE(host.flow->osCheckBound(exchange));
-    EXPECT_FALSE(host.flow->osDoFactoryReset(exchange)) << "not before the product key is proved";
+    EXPECT_EQ(host.flow->osDoFactoryReset(exchange), AuthFlow::ResetFailed)
+        << "not before the product key is proved";
     EXPECT_TRUE(host.flow->osInitAuth(exchange, "SN1"));
-    EXPECT_TRUE(host.flow->osDoFactoryReset(exchange));
+    EXPECT_EQ(host.flow->osDoFactoryReset(exchange), AuthFlow::ResetDone);
     EXPECT_EQ(host.flow->deviceState(), StickStateResetPending);
 }
 

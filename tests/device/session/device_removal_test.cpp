@@ -1,6 +1,7 @@
 #include "core/app_settings.h"
 #include "core/app_signals.h"
 #include "core/paths.h"
+#include "device/security/stick_state.h"
 #include "scripted_user.h"
 #include "support/security/stick_security.h"
 #include "support/session/running_session.h"
@@ -100,12 +101,9 @@ TEST_P(DeviceRemoval, AFactoryResetBringsTheStickBackAsANewOne)
     EXPECT_TRUE(stick.control("security")["hosts"].toArray().isEmpty());
 }
 
-TEST_P(DeviceRemoval, KeepsTheStickWhenItDoesNotSayThatItIsErased)
+TEST_P(DeviceRemoval, KeepsTheStickWhenItSaysThatItIsNotErased)
 {
-    // Its state reply, after the bound check of a running stick, the initial authentication and CLER, as
-    // often as the host asks for it.
-    const int stateReply = isRunning() ? 9 : 4;
-    stick.fault({{"code", int(command::Security)}, {"skip", stateReply}, {"corruptAt", 100}, {"count", 3}});
+    stick.set("state", StickStateOwned);
     user.confirms().entersProductKey(stick);
     device->factoryReset();
 
@@ -113,6 +111,33 @@ TEST_P(DeviceRemoval, KeepsTheStickWhenItDoesNotSayThatItIsErased)
     EXPECT_TRUE(showsText(openDialog("ConfirmDialog"), "恢复失败"));
     expectStillBound();
     EXPECT_TRUE(flowDialogs.isEmpty());
+}
+
+TEST_P(DeviceRemoval, SaysThatASilentStickMayHaveBeenErasedAndFindsOutAtTheNextContact)
+{
+    // Its state replies, after the bound check of a running stick, the initial authentication and CLER, as
+    // often as the host asks for them.
+    const int stateReply = isRunning() ? 9 : 4;
+    stick.fault({{"code", int(command::Security)}, {"skip", stateReply}, {"corruptAt", 100}, {"count", 3}});
+    user.confirms().entersProductKey(stick);
+    device->factoryReset();
+
+    ASSERT_TRUE(waitUntil([] { return showsText(openDialog("NmDialog"), "可能已经恢复出厂设置"); }));
+    expectStillBound();
+    EXPECT_TRUE(flowDialogs.isEmpty());
+
+    stick.pull();
+    host->awaitDevice(stick, DeviceKind::Unknown);
+    stick.plug(GetParam());
+    device = host->awaitDevice(stick, isRunning() ? DeviceKind::OsMode : DeviceKind::MassStorage);
+    user.clicks("InitSeedWidget", "regCancelButton");
+    if (!isRunning())
+        device->doWork();
+    ASSERT_TRUE(waitUntil([] { return showsText(openDialog("NmDialog"), "本机已删除它的绑定和密钥"); }));
+    EXPECT_EQ(filesOf(stick), QStringList());
+    EXPECT_FALSE(device->bound());
+    EXPECT_FALSE(device->config()->isFactoryResetUnconfirmed());
+    EXPECT_FALSE(AppSettings::value("bindDevices").toStringList().contains(stick.serial()));
 }
 
 TEST_P(DeviceRemoval, DecliningOrCancellingChangesNothing)

@@ -1,3 +1,4 @@
+#include "device/session/repeated_request.h"
 #include "media/video_render_player_widget.h"
 #include "support/security/stick_security.h"
 #include "support/session/running_session.h"
@@ -5,6 +6,8 @@
 #include "ui/device_window/os_form.h"
 #include "vnet/slirp_handle.h"
 
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QtEndian>
 
 extern "C" {
@@ -55,18 +58,6 @@ TEST_P(BusinessVersionTest, SwitchesOnWhatTheDeviceCanDo)
     EXPECT_EQ(!stick.requests(command::ReadRotation).isEmpty(), expected.gravityRotation);
 }
 
-TEST(Transfer, RunsWithoutANetworkWhenTheVersionIsNeverAnswered)
-{
-    const SimulatedStick stick(QJsonObject{{"mode", "os"}});
-    bindToThisHost(stick);
-    stick.fault({{"code", command::Versions}, {"drop", true}});
-    const SessionHost host;
-
-    ASSERT_TRUE(awaitRequest(stick, command::ReadScreen));
-    EXPECT_NE(stick.requests(command::ReadScreen).first().flags, kContinuousFlag);
-    EXPECT_FALSE(host.find(stick)->slirpManager()->isReady());
-}
-
 TEST(Transfer, AStartDuringAStopFollowsWhenTheStopIsComplete)
 {
     const LogCapture log;
@@ -103,23 +94,38 @@ TEST(Transfer, AStopEndsTheSoundAndTheNetworkButKeepsTheChannel)
     EXPECT_TRUE(session.device->verifyDeviceBound());
 }
 
-/// A bound, running stick that does not answer the command of one stage of the start.
-class StageLeftUnanswered : public testing::TestWithParam<int> {
+QString shownPage(const os_form* window)
+{
+    return window->findChild<QStackedWidget*>("stackedWidget")->currentWidget()->objectName();
+}
+
+/// A bound, running stick that leaves one request of the start unanswered, as often as the parameter says.
+class StartLeftUnanswered : public testing::TestWithParam<std::tuple<int, int>> {
 protected:
     void SetUp() override
     {
         // The first reset is that of the background services.
-        const int earlier = GetParam() == command::ResetServer ? 1 : 0;
+        earlier = code() == command::ResetServer ? 1 : 0;
         bindToThisHost(stick);
-        stick.fault({{"code", GetParam()}, {"drop", true}, {"skip", earlier}});
+        stick.fault({{"code", code()}, {"drop", true}, {"skip", earlier}, {"count", lost()}});
         device = host.emplace().find(stick);
-        ASSERT_TRUE(awaitRequest(stick, GetParam(), earlier + 1));
+        ASSERT_TRUE(awaitRequest(stick, code(), earlier + 1));
     }
 
-    void expectTheNextStartToWork()
+    int code() const { return std::get<0>(GetParam()); }
+    int lost() const { return std::get<1>(GetParam()); }
+
+    /// Beyond the reads of the screen that came before.
+    void expectTheScreenToCome()
     {
-        ASSERT_TRUE(awaitRequest(stick, command::ReadScreen));
+        ASSERT_TRUE(awaitRequest(stick, command::ReadScreen, reads + 1));
+        EXPECT_TRUE(waitUntil([&] { return device->isOsTransferStarted(); }));
         EXPECT_FALSE(device->isOsFormHidden());
+        EXPECT_EQ(shownPage(device->devicePage()), "videoRenderPlayerWidget");
+    }
+
+    void expectAQuitToEnd()
+    {
         host->quit();
         EXPECT_TRUE(waitUntil([] { return sessionThreads().isEmpty(); }));
     }
@@ -128,35 +134,81 @@ protected:
     const SimulatedStick stick{QJsonObject{{"mode", "os"}}};
     std::optional<SessionHost> host;
     QPointer<TarnixDevice> device;
+    int earlier = 0;
+    qsizetype reads = 0;
 };
-INSTANTIATE_TEST_SUITE_P(, StageLeftUnanswered,
-                         testing::Values(command::Security, command::ResetServer, command::Resolution,
-                                         command::Density, command::StartScreen),
-                         testing::PrintToStringParamName());
 
-TEST_P(StageLeftUnanswered, TimesOutAndCanBeTriedAgain)
+constexpr int kStartRequests[]
+    = {command::ResetServer, command::Resolution, command::Versions, command::Density,
+       command::StartScreen, command::Mtu,        command::Subnet};
+
+class StartAnswerLost : public StartLeftUnanswered {};
+INSTANTIATE_TEST_SUITE_P(, StartAnswerLost,
+                         testing::Combine(testing::ValuesIn(kStartRequests),
+                                          testing::Values(kAsksPerRequest - 1)),
+                         [](const auto& info) { return std::to_string(std::get<0>(info.param)); });
+
+TEST_P(StartAnswerLost, IsAskedAgainAndTheScreenComes)
 {
-    ASSERT_TRUE(waitUntil([&] {
-        return log.contains(GetParam() == command::Security
-                                ? "did not pass the binding check"
-                                : "Transfer initialization failed: \"response timeout")
-               && !device->isOsTransferStarted();
-    }));
-    EXPECT_EQ(device->isOsFormHidden(),
-              GetParam() == command::Security || GetParam() == command::ResetServer);
-
-    device->doWork();
-    expectTheNextStartToWork();
+    expectTheScreenToCome();
+    ASSERT_TRUE(awaitRequest(stick, code(), earlier + kAsksPerRequest));
+    EXPECT_TRUE(log.contains("asking again"));
+    EXPECT_TRUE(waitUntil([&] { return device->slirpManager()->isReady(); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return stick.requests(command::ReadScreen).last().flags == kContinuousFlag; }));
+    EXPECT_FALSE(log.contains("Transfer initialization failed"));
+    expectAQuitToEnd();
 }
 
-TEST_P(StageLeftUnanswered, SurvivesAPull)
+class StartNeverAnswered : public StartLeftUnanswered {};
+INSTANTIATE_TEST_SUITE_P(, StartNeverAnswered,
+                         testing::Combine(testing::ValuesIn(kStartRequests),
+                                          testing::Values(kAsksPerRequest)),
+                         [](const auto& info) { return std::to_string(std::get<0>(info.param)); });
+
+TEST_P(StartNeverAnswered, TellsTheUserInTheWindowWhichStartsItAgain)
 {
+    os_form* window = device->devicePage();
+    ASSERT_TRUE(waitUntil([&] { return window && shownPage(window) == "startFailurePage"; }));
+    EXPECT_TRUE(log.contains("Transfer initialization failed:") && log.contains("response timeout"));
+    EXPECT_GE(stick.requests(code()).size(), earlier + kAsksPerRequest);
+    EXPECT_FALSE(device->isOsFormHidden());
+    EXPECT_TRUE(waitUntil([&] { return !device->isOsTransferStarted(); }));
+
+    reads = stick.requests(command::ReadScreen).size();
+    window->findChild<QPushButton*>("retryButton")->click();
+    expectTheScreenToCome();
+    EXPECT_EQ(device->devicePage(), window);
+    expectAQuitToEnd();
+}
+
+TEST_P(StartNeverAnswered, SurvivesAPull)
+{
+    reads = stick.requests(command::ReadScreen).size();
     stick.pull();
     host->awaitDevice(stick, DeviceKind::Unknown);
     EXPECT_FALSE(device->devicePage());
 
     stick.plug("os");
-    expectTheNextStartToWork();
+    expectTheScreenToCome();
+    expectAQuitToEnd();
+}
+
+TEST(Transfer, AStickThatDoesNotAnswerTheBindingCheckGetsNoScreenUntilTheNextClick)
+{
+    const LogCapture log;
+    const SimulatedStick stick{QJsonObject{{"mode", "os"}}};
+    bindToThisHost(stick);
+    stick.fault({{"code", command::Security}, {"drop", true}});
+    SessionHost host;
+    const QPointer<TarnixDevice> device = host.find(stick);
+
+    ASSERT_TRUE(waitUntil([&] { return log.contains("did not pass the binding check"); }));
+    EXPECT_TRUE(device->isOsFormHidden());
+    EXPECT_TRUE(stick.requests(command::ReadScreen).isEmpty());
+    device->doWork();
+    ASSERT_TRUE(awaitRequest(stick, command::ReadScreen));
+    EXPECT_FALSE(device->isOsFormHidden());
 }
 
 TEST(Transfer, ASoundDecoderThatCannotStartFailsTheStartWithItsReason)

@@ -187,6 +187,25 @@ TEST_F(Transfer, AFolderFromTheStickIsWholeWhenTheCloseIsAnswered)
     EXPECT_EQ(treeOf(root), treeOf(base + "/source"));
 }
 
+TEST_F(Transfer, TakesTheSticksChunksUpToTheLimitOfAnAnswerAndSaysWhyItDropsALargerOne)
+{
+    constexpr qsizetype kAnswerLimit = 4 << 20; // of command 18
+    const LogCapture log;
+    const QString trip = base + "/source/Trip";
+    writeFile(trip + "/video", noise(9'000'000, 4));
+
+    EXPECT_EQ(host.run("transfer-export", {{"from", trip}, {"chunkBytes", kAnswerLimit - 1024}})["chosen"],
+              root);
+    EXPECT_EQ(treeOf(root), treeOf(base + "/source"));
+
+    QDir(root).removeRecursively();
+    QDir().mkpath(root);
+    EXPECT_THROW(host.run("transfer-export", {{"from", trip}, {"chunkBytes", kAnswerLimit}}),
+                 std::runtime_error);
+    EXPECT_TRUE(log.contains("too large for its command 18, whose payload may be 4194304 bytes at most"));
+    EXPECT_FALSE(QFile::exists(root + "/Trip/video"));
+}
+
 TEST_F(Transfer, WhatDoesNotReachTheDiskFailsTheClose)
 {
     using enum FailingDisk::Call;

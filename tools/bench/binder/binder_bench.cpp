@@ -14,7 +14,7 @@ constexpr int kRounds = 5000;
 
 void askVersion(GetProtocalCmdHandler& handler, QEventLoop& loop)
 {
-    handler.getProtocal([&loop](int) { loop.quit(); });
+    handler.getProtocal([&loop](std::optional<int> version, const QString&) { loop.exit(version ? 0 : 1); });
     if (loop.exec() != 0)
         throw std::runtime_error("the stick does not answer");
 }

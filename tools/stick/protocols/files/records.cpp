@@ -11,7 +11,6 @@ namespace {
 enum Key : quint32 { Path, Data, End, Type };
 enum EntryType : char { File = 1, Folder = 2 };
 
-constexpr qsizetype kChunkBytes = 65536;
 constexpr qsizetype kHeaderBytes = 8;
 
 void require(bool condition, const char* breach)
@@ -22,8 +21,9 @@ void require(bool condition, const char* breach)
 
 } // namespace
 
-RecordSource::RecordSource(const QString& path)
+RecordSource::RecordSource(const QString& path, qsizetype chunkBytes)
     : m_base(QFileInfo(path).absolutePath())
+    , m_chunkBytes(chunkBytes)
     , m_entries{QFileInfo(path)}
 {
 }
@@ -31,14 +31,14 @@ RecordSource::RecordSource(const QString& path)
 QByteArray RecordSource::nextChunk()
 {
     QByteArray chunk;
-    chunk.reserve(kChunkBytes);
-    while (chunk.size() < kChunkBytes && !(m_ended && m_taken == m_pending.size())) {
+    chunk.reserve(m_chunkBytes);
+    while (chunk.size() < m_chunkBytes && !(m_ended && m_taken == m_pending.size())) {
         if (m_taken == m_pending.size()) {
             m_pending.resize(0);
             m_taken = 0;
             produce();
         }
-        const qsizetype count = std::min(m_pending.size() - m_taken, kChunkBytes - chunk.size());
+        const qsizetype count = std::min(m_pending.size() - m_taken, m_chunkBytes - chunk.size());
         chunk.append(m_pending.constData() + m_taken, count);
         m_taken += count;
     }
@@ -48,7 +48,7 @@ QByteArray RecordSource::nextChunk()
 void RecordSource::produce()
 {
     if (m_file.isOpen()) {
-        const QByteArray piece = m_file.read(kChunkBytes);
+        const QByteArray piece = m_file.read(m_chunkBytes);
         addRecord(Data, piece);
         if (piece.isEmpty())
             m_file.close();

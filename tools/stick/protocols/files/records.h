@@ -8,7 +8,9 @@ namespace files {
 /// Makes the record stream of a file or folder, a chunk at a time.
 class RecordSource {
 public:
-    explicit RecordSource(const QString& path);
+    static constexpr qsizetype kChunkBytes = 65536;
+
+    explicit RecordSource(const QString& path, qsizetype chunkBytes = kChunkBytes);
 
     /// Empty after the last.
     QByteArray nextChunk();
@@ -19,6 +21,7 @@ private:
     void addRecord(quint32 key, const QByteArray& value = {});
 
     const QString m_base;
+    const qsizetype m_chunkBytes;
     QFileInfoList m_entries;
     QFile m_file;
     QByteArray m_pending;

@@ -41,7 +41,8 @@ private:
         const Call opening = session.call(1, pair(kStreamType, "tar"));
         const HostObject stream(m_endpoint, co_await opening, kStream);
 
-        RecordSource source(arguments.value("from").toString());
+        RecordSource source(arguments.value("from").toString(),
+                            arguments.value("chunkBytes").toInteger(RecordSource::kChunkBytes));
         std::deque<Call> writes;
         int sequence = 0;
         for (QByteArray chunk = source.nextChunk(); !chunk.isEmpty(); chunk = source.nextChunk()) {
