@@ -82,8 +82,22 @@ void AacPlayer::cancelWaits()
 
 void AacPlayer::playPcm(QSharedPointer<QByteArray> pcm)
 {
+    if (!pcm || pcm->isEmpty())
+        return;
+    const qint64 size = pcm->size();
+    if (m_pcmOnTheWay.fetch_add(size) + size > AudioIODevice::kCapacityBytes) {
+        m_pcmOnTheWay -= size;
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, pcm = std::move(pcm)] { queuePcm(pcm); }, Qt::QueuedConnection);
+}
+
+void AacPlayer::queuePcm(const QSharedPointer<QByteArray>& pcm)
+{
+    m_pcmOnTheWay -= pcm->size();
     if (!m_reopening && m_output && m_output->isRunning())
-        m_ioDevice->appendPcm(std::move(pcm));
+        m_ioDevice->appendPcm(pcm);
 }
 
 std::optional<QString> AacPlayer::reopenAudioOutput()

@@ -66,7 +66,8 @@ class Playback : public testing::Test {
 protected:
     Playback()
     {
-        QObject::connect(decoder, &AacDecoder::signalPcmReady, player, &AacPlayer::playPcm);
+        QObject::connect(decoder, &AacDecoder::signalPcmReady, player, &AacPlayer::playPcm,
+                         Qt::DirectConnection);
         QObject::connect(player, &AacPlayer::signalUpdataFormat, decoder,
                          &AacDecoder::onAudioDeviceFormatRecv);
         QObject::connect(&monitor, &WindowsAudioSessionMonitor::audioEndpointInvalidated, &monitor, [this] {
@@ -89,7 +90,7 @@ protected:
 
     ~Playback() override
     {
-        for (QThread* thread : {&playerThread, &decoderThread}) {
+        for (QThread* thread : {&decoderThread, &playerThread}) { // the decoder calls the player
             thread->quit();
             thread->wait();
         }
@@ -393,6 +394,27 @@ TEST(SoundEnds, AreNotHeldUpByAServerThatDoesNotAnswer)
         running.reset();
         EXPECT_LT(ending.elapsed(), 1000) << part;
     }
+}
+
+// A stick can send sound faster than it plays, and the player's thread can wait seconds for a server that
+// does not answer: what waits for it meanwhile is no more than its queue holds.
+TEST(SoundOnItsWay, IsNoMoreThanTheQueueHoldsWhileThePlayerWaitsForTheServer)
+{
+    constexpr qsizetype kChunkBytes = 8192;
+    std::atomic<qsizetype> held = 0;
+    const SilentSoundServer silent;
+    const PlayerOnItsThread playing;
+    ASSERT_TRUE(waitUntil([&] { return silent.wasReached(); }));
+
+    for (int i = 0; i < 16 * AudioIODevice::kCapacityBytes / kChunkBytes; ++i) {
+        held += kChunkBytes;
+        playing.player->playPcm(
+            QSharedPointer<QByteArray>(new QByteArray(kChunkBytes, 'x'), [&](QByteArray* pcm) {
+                held -= kChunkBytes;
+                delete pcm;
+            }));
+    }
+    EXPECT_LE(held, AudioIODevice::kCapacityBytes) << held / 1024 << " KiB";
 }
 
 // Each step of a connection takes a round trip of 1.2 s, and opening takes four or more: the output and the

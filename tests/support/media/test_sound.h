@@ -94,6 +94,9 @@ public:
     ~SilentSoundServer();
     Q_DISABLE_COPY_MOVE(SilentSoundServer)
 
+    /// Whether a connection came, and so waits for an answer now, as the thread that made it does.
+    bool wasReached() const { return m_server.hasPendingConnections(); }
+
 private:
     QLocalServer m_server;
     QByteArray m_previous;
