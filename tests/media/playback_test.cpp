@@ -184,20 +184,28 @@ TEST_F(Playback, ComesBackWithTheSoundServerAndStillFollowsTheDefaultOutput)
         [&] { return invalidations > before && headphones.hears(kPitch) && !speakers.hears(kPitch); }));
 }
 
-// Longer than the player used to try, and than the monitor looked for the server at its slowest.
-TEST_F(Playback, IsBackAsSoonAsTheServerAfterItWasAwayForLong)
+// Longer than the player and the microphone used to try, and than the monitor looked for the server at its
+// slowest.
+TEST_F(Playback, AndTheMicrophoneAreBackAsSoonAsTheServerAfterItWasAwayForLong)
 {
+    QList<uint32_t> flags;
+    MicServer microphone;
+    QObject::connect(&microphone, &MicServer::sigPacketReady, &microphone,
+                     [&](auto, uint64_t, uint32_t flag) { flags.append(flag); });
+    microphone.onMicStateChanged(true);
     {
         SinkListener speakers("speakers");
-        ASSERT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
+        ASSERT_TRUE(waitUntil([&] { return speakers.hears(kPitch) && flags.size() > 20; }));
     }
     {
         SoundServerOutage outage;
         const QDeadlineTimer away(10s);
         ASSERT_TRUE(waitUntil([&] { return away.hasExpired(); }, 11s));
+        flags.clear();
     }
     SinkListener speakers("speakers");
-    EXPECT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }, kBackWithin));
+    EXPECT_TRUE(waitUntil([&] { return speakers.hears(kPitch) && flags.size() > 20; }, kBackWithin));
+    EXPECT_EQ(flags.value(0), AacEncoderDevice::kConfigFlag) << "a new capture begins with its configuration";
     EXPECT_EQ(pactl("list short sink-inputs").split('\n').size(), 1) << "one output, and no other left open";
 }
 
