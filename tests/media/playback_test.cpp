@@ -124,6 +124,22 @@ struct PlayerOnItsThread {
     AacPlayer* player = thread.create<AacPlayer>();
 };
 
+/// Switched on, with the flags of the packets that it sent.
+struct Microphone {
+    Microphone()
+    {
+        QObject::connect(&server, &MicServer::sigPacketReady, &server,
+                         [this](auto, uint64_t, uint32_t flag) { flags.append(flag); });
+        server.onMicStateChanged(true);
+    }
+
+    /// Whether it captures, and the speakers play the tone.
+    bool andSpeakersRun(SinkListener& speakers) const { return speakers.hears(kPitch) && flags.size() > 20; }
+
+    QList<uint32_t> flags;
+    MicServer server;
+};
+
 /// The server's numbers for the streams of programs such as this one.
 QByteArrayList streamsOfPrograms(const QString& kind)
 {
@@ -188,24 +204,21 @@ TEST_F(Playback, ComesBackWithTheSoundServerAndStillFollowsTheDefaultOutput)
 // slowest.
 TEST_F(Playback, AndTheMicrophoneAreBackAsSoonAsTheServerAfterItWasAwayForLong)
 {
-    QList<uint32_t> flags;
-    MicServer microphone;
-    QObject::connect(&microphone, &MicServer::sigPacketReady, &microphone,
-                     [&](auto, uint64_t, uint32_t flag) { flags.append(flag); });
-    microphone.onMicStateChanged(true);
+    Microphone microphone;
     {
         SinkListener speakers("speakers");
-        ASSERT_TRUE(waitUntil([&] { return speakers.hears(kPitch) && flags.size() > 20; }));
+        ASSERT_TRUE(waitUntil([&] { return microphone.andSpeakersRun(speakers); }));
     }
     {
         SoundServerOutage outage;
         const QDeadlineTimer away(10s);
         ASSERT_TRUE(waitUntil([&] { return away.hasExpired(); }, 11s));
-        flags.clear();
+        microphone.flags.clear();
     }
     SinkListener speakers("speakers");
-    EXPECT_TRUE(waitUntil([&] { return speakers.hears(kPitch) && flags.size() > 20; }, kBackWithin));
-    EXPECT_EQ(flags.value(0), AacEncoderDevice::kConfigFlag) << "a new capture begins with its configuration";
+    EXPECT_TRUE(waitUntil([&] { return microphone.andSpeakersRun(speakers); }, kBackWithin));
+    EXPECT_EQ(microphone.flags.value(0), AacEncoderDevice::kConfigFlag)
+        << "a new capture begins with its configuration";
     EXPECT_EQ(pactl("list short sink-inputs").split('\n').size(), 1) << "one output, and no other left open";
 }
 
@@ -214,29 +227,26 @@ TEST_F(Playback, AndTheMicrophoneAreBackAsSoonAsTheServerAfterItWasAwayForLong)
 // monitor, which stayed connected all the while, still follows the output.
 TEST_F(Playback, AndTheMicrophoneAreBackAsSoonAsAFrozenServerGoesOn)
 {
-    QList<uint32_t> flags;
-    MicServer microphone;
-    QObject::connect(&microphone, &MicServer::sigPacketReady, &microphone,
-                     [&](auto, uint64_t, uint32_t flag) { flags.append(flag); });
-    microphone.onMicStateChanged(true);
+    Microphone microphone;
     {
         SinkListener speakers("speakers");
-        ASSERT_TRUE(waitUntil([&] { return speakers.hears(kPitch) && flags.size() > 20; }));
+        ASSERT_TRUE(waitUntil([&] { return microphone.andSpeakersRun(speakers); }));
     }
 
     const LogCapture log;
     SoundServerFreeze freeze;
     QMetaObject::invokeMethod(player, &AacPlayer::reinitializeAudioOutput);
-    microphone.onMicStateChanged(false);
-    microphone.onMicStateChanged(true);
+    microphone.server.onMicStateChanged(false);
+    microphone.server.onMicStateChanged(true);
     const QDeadlineTimer frozen(25s);
     ASSERT_TRUE(waitUntil([&] { return frozen.hasExpired(); }, 26s));
-    flags.clear();
+    microphone.flags.clear();
     freeze.thaw();
 
     SinkListener speakers("speakers");
-    EXPECT_TRUE(waitUntil([&] { return speakers.hears(kPitch) && flags.size() > 20; }, kBackWithin));
-    EXPECT_EQ(flags.value(0), AacEncoderDevice::kConfigFlag) << "a new capture begins with its configuration";
+    EXPECT_TRUE(waitUntil([&] { return microphone.andSpeakersRun(speakers); }, kBackWithin));
+    EXPECT_EQ(microphone.flags.value(0), AacEncoderDevice::kConfigFlag)
+        << "a new capture begins with its configuration";
     EXPECT_TRUE(log.contains("Cannot initialize audio output: the sound server did not answer in time"));
     EXPECT_TRUE(log.contains("Open audio input fail the sound server did not answer in time"));
     EXPECT_FALSE(log.contains("no default audio device"));
@@ -431,19 +441,15 @@ TEST(SlowSoundServer, HasTheOutputAndTheMicrophoneOpenInTheEnd)
 {
     const SlowSoundServer slow(600ms);
     const LogCapture log;
-    QList<uint32_t> flags;
-    MicServer microphone;
-    QObject::connect(&microphone, &MicServer::sigPacketReady, &microphone,
-                     [&](auto, uint64_t, uint32_t flag) { flags.append(flag); });
-    microphone.onMicStateChanged(true);
+    Microphone microphone;
     const PlayerOnItsThread playing;
     std::atomic_bool opened = false;
     QObject::connect(
         playing.player, &AacPlayer::signalUpdataFormat, playing.player, [&] { opened = true; },
         Qt::DirectConnection);
 
-    EXPECT_TRUE(waitUntil([&] { return opened && flags.size() > 20; })) << qPrintable(log.text());
-    EXPECT_EQ(flags.value(0), AacEncoderDevice::kConfigFlag);
+    EXPECT_TRUE(waitUntil([&] { return opened && microphone.flags.size() > 20; })) << qPrintable(log.text());
+    EXPECT_EQ(microphone.flags.value(0), AacEncoderDevice::kConfigFlag);
     EXPECT_FALSE(log.contains("did not answer in time"));
 }
 
