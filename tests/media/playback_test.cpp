@@ -314,6 +314,24 @@ TEST(AudioMonitor, ReportsOnceUntilRefreshedAndOnlyForTheOutput)
     EXPECT_TRUE(staysAt(2));
 }
 
+// The server goes while the monitor waits for it and has been told to stop: it looks for no server after
+// that.
+TEST(AudioMonitor, StoppedWhileItWaitsHoldsNothingAtTheNextServer)
+{
+    WindowsAudioSessionMonitor monitor;
+    ASSERT_TRUE(watchesAfter(monitor, &WindowsAudioSessionMonitor::start));
+    const auto connected = [] { return pactl("list clients").contains("application.name = \"Tarnix\""); };
+    ASSERT_TRUE(connected());
+    {
+        SoundServerFreeze freeze;
+        monitor.refresh(); // its thread waits for the frozen server
+        monitor.stop();
+        SoundServerOutage outage(SoundServerOutage::Way::Killed);
+        outage.end();
+    }
+    EXPECT_FALSE(waitUntil(connected, 3s)) << "past the longest interval between two looks";
+}
+
 TEST(AudioMonitor, ReportsTheFirstOutputOfAComputerThatHadNone)
 {
     pactl("unload-module module-null-sink");
