@@ -90,13 +90,14 @@ void AacPlayer::playPcm(QSharedPointer<QByteArray> pcm)
         return;
     }
     QMetaObject::invokeMethod(
-        this, [this, pcm = std::move(pcm)] { queuePcm(pcm); }, Qt::QueuedConnection);
+        this, [this, pcm = std::move(pcm), output = m_outputsOpened.load()] { queuePcm(pcm, output); },
+        Qt::QueuedConnection);
 }
 
-void AacPlayer::queuePcm(const QSharedPointer<QByteArray>& pcm)
+void AacPlayer::queuePcm(const QSharedPointer<QByteArray>& pcm, quint64 output)
 {
     m_pcmOnTheWay -= pcm->size();
-    if (!m_reopening && m_output && m_output->isRunning())
+    if (output == m_outputsOpened && !m_reopening && m_output && m_output->isRunning())
         m_ioDevice->appendPcm(pcm);
 }
 
@@ -108,6 +109,7 @@ std::optional<QString> AacPlayer::reopenAudioOutput()
         closeAudioOutput();
         return failure;
     }
+    ++m_outputsOpened;
     emit signalUpdataFormat(m_format.channelCount(), toAvSampleFormat(m_format.sampleFormat()),
                             m_format.sampleRate());
     return std::nullopt;

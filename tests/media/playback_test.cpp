@@ -453,6 +453,37 @@ TEST(SoundOnItsWay, IsNoMoreThanTheQueueHoldsWhileThePlayerWaitsForTheServer)
     EXPECT_LE(held, AudioIODevice::kCapacityBytes) << held / 1024 << " KiB";
 }
 
+// With a server that answers slowly the player's thread takes seconds to open its output: what came meanwhile
+// is late, and the output begins with what comes after it, not a second and a half behind.
+TEST(SoundOnItsWay, ThatCameWhileTheOutputOpenedIsNotPlayedLate)
+{
+    const SlowSoundServer slow(600ms);
+    const PlayerOnItsThread playing;
+    std::atomic_bool opened = false;
+    QObject::connect(
+        playing.player, &AacPlayer::signalUpdataFormat, playing.player, [&] { opened = true; },
+        Qt::DirectConnection);
+    const auto play = [&](double seconds) {
+        const QByteArray mono = tone(kPitch, seconds);
+        const auto pcm = QSharedPointer<QByteArray>::create();
+        for (qsizetype at = 0; at < mono.size(); at += sizeof(float))
+            *pcm += mono.mid(at, sizeof(float)).repeated(2);
+        playing.player->playPcm(pcm);
+    };
+    const QDeadlineTimer opening(1s); // well into it, as each step takes 1.2 s
+    ASSERT_TRUE(waitUntil([&] { return opening.hasExpired(); }));
+    ASSERT_FALSE(opened);
+    play(1.4);
+    ASSERT_TRUE(waitUntil([&] { return opened.load(); }));
+
+    SinkListener speakers("speakers");
+    EXPECT_FALSE(waitUntil([&] { return speakers.hears(kPitch); }, 4s));
+    QTimer stick;
+    stick.callOnTimeout([&] { play(0.05); });
+    stick.start(40);
+    EXPECT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
+}
+
 // Each step of a connection takes a round trip of 1.2 s, and opening takes four or more: the output and the
 // capture open all the same.
 TEST(SlowSoundServer, HasTheOutputAndTheMicrophoneOpenInTheEnd)
