@@ -82,8 +82,23 @@ void AacPlayer::cancelWaits()
 
 void AacPlayer::playPcm(QSharedPointer<QByteArray> pcm)
 {
-    if (!m_reopening && m_output && m_output->isRunning())
-        m_ioDevice->appendPcm(std::move(pcm));
+    if (!pcm || pcm->isEmpty())
+        return;
+    const qint64 size = pcm->size();
+    if (m_pcmOnTheWay.fetch_add(size) + size > AudioIODevice::kCapacityBytes) {
+        m_pcmOnTheWay -= size;
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, pcm = std::move(pcm), output = m_outputsOpened.load()] { queuePcm(pcm, output); },
+        Qt::QueuedConnection);
+}
+
+void AacPlayer::queuePcm(const QSharedPointer<QByteArray>& pcm, quint64 output)
+{
+    m_pcmOnTheWay -= pcm->size();
+    if (output == m_outputsOpened && !m_reopening && m_output && m_output->isRunning())
+        m_ioDevice->appendPcm(pcm);
 }
 
 std::optional<QString> AacPlayer::reopenAudioOutput()
@@ -94,6 +109,7 @@ std::optional<QString> AacPlayer::reopenAudioOutput()
         closeAudioOutput();
         return failure;
     }
+    ++m_outputsOpened;
     emit signalUpdataFormat(m_format.channelCount(), toAvSampleFormat(m_format.sampleFormat()),
                             m_format.sampleRate());
     return std::nullopt;

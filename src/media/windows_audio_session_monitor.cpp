@@ -74,20 +74,25 @@ private:
         auto server = std::make_unique<platform::SoundServer>(m_cancellation);
         if (!server->connect())
             return "Cannot create Windows audio device enumerator: " + server->errorString();
-        if (!server->subscribe([this](platform::OutputChange change) { onChange(change); }))
+        const platform::SoundServer* const connection = server.get();
+        if (!server->subscribe(
+                [this, connection](platform::OutputChange change) { onChange(change, connection); }))
             return "Cannot register Windows audio endpoint notification: " + server->errorString();
         m_server = std::move(server);
         return std::nullopt;
     }
 
     /// On the sound server's thread.
-    void onChange(platform::OutputChange change)
+    void onChange(platform::OutputChange change, const platform::SoundServer* connection)
     {
         m_report(int(change));
         if (change == platform::OutputChange::ServerShutdown) {
             QMetaObject::invokeMethod(
                 this,
-                [this] {
+                [this, connection] {
+                    // Unless the watch stopped, or found the server again, before it heard this.
+                    if (m_server.get() != connection)
+                        return;
                     m_watching = false;
                     m_retry.lost();
                 },

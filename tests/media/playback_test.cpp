@@ -66,7 +66,8 @@ class Playback : public testing::Test {
 protected:
     Playback()
     {
-        QObject::connect(decoder, &AacDecoder::signalPcmReady, player, &AacPlayer::playPcm);
+        QObject::connect(decoder, &AacDecoder::signalPcmReady, player, &AacPlayer::playPcm,
+                         Qt::DirectConnection);
         QObject::connect(player, &AacPlayer::signalUpdataFormat, decoder,
                          &AacDecoder::onAudioDeviceFormatRecv);
         QObject::connect(&monitor, &WindowsAudioSessionMonitor::audioEndpointInvalidated, &monitor, [this] {
@@ -89,7 +90,7 @@ protected:
 
     ~Playback() override
     {
-        for (QThread* thread : {&playerThread, &decoderThread}) {
+        for (QThread* thread : {&decoderThread, &playerThread}) { // the decoder calls the player
             thread->quit();
             thread->wait();
         }
@@ -121,6 +122,22 @@ struct PlayerOnItsThread {
     ~PlayerOnItsThread() { player->cancelWaits(); }
     OwningThread thread{QStringLiteral("player")};
     AacPlayer* player = thread.create<AacPlayer>();
+};
+
+/// Switched on, with the flags of the packets that it sent.
+struct Microphone {
+    Microphone()
+    {
+        QObject::connect(&server, &MicServer::sigPacketReady, &server,
+                         [this](auto, uint64_t, uint32_t flag) { flags.append(flag); });
+        server.onMicStateChanged(true);
+    }
+
+    /// Whether it captures, and the speakers play the tone.
+    bool andSpeakersRun(SinkListener& speakers) const { return speakers.hears(kPitch) && flags.size() > 20; }
+
+    QList<uint32_t> flags;
+    MicServer server;
 };
 
 /// The server's numbers for the streams of programs such as this one.
@@ -183,20 +200,25 @@ TEST_F(Playback, ComesBackWithTheSoundServerAndStillFollowsTheDefaultOutput)
         [&] { return invalidations > before && headphones.hears(kPitch) && !speakers.hears(kPitch); }));
 }
 
-// Longer than the player used to try, and than the monitor looked for the server at its slowest.
-TEST_F(Playback, IsBackAsSoonAsTheServerAfterItWasAwayForLong)
+// Longer than the player and the microphone used to try, and than the monitor looked for the server at its
+// slowest.
+TEST_F(Playback, AndTheMicrophoneAreBackAsSoonAsTheServerAfterItWasAwayForLong)
 {
+    Microphone microphone;
     {
         SinkListener speakers("speakers");
-        ASSERT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
+        ASSERT_TRUE(waitUntil([&] { return microphone.andSpeakersRun(speakers); }));
     }
     {
         SoundServerOutage outage;
         const QDeadlineTimer away(10s);
         ASSERT_TRUE(waitUntil([&] { return away.hasExpired(); }, 11s));
+        microphone.flags.clear();
     }
     SinkListener speakers("speakers");
-    EXPECT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }, kBackWithin));
+    EXPECT_TRUE(waitUntil([&] { return microphone.andSpeakersRun(speakers); }, kBackWithin));
+    EXPECT_EQ(microphone.flags.value(0), AacEncoderDevice::kConfigFlag)
+        << "a new capture begins with its configuration";
     EXPECT_EQ(pactl("list short sink-inputs").split('\n').size(), 1) << "one output, and no other left open";
 }
 
@@ -205,29 +227,26 @@ TEST_F(Playback, IsBackAsSoonAsTheServerAfterItWasAwayForLong)
 // monitor, which stayed connected all the while, still follows the output.
 TEST_F(Playback, AndTheMicrophoneAreBackAsSoonAsAFrozenServerGoesOn)
 {
-    QList<uint32_t> flags;
-    MicServer microphone;
-    QObject::connect(&microphone, &MicServer::sigPacketReady, &microphone,
-                     [&](auto, uint64_t, uint32_t flag) { flags.append(flag); });
-    microphone.onMicStateChanged(true);
+    Microphone microphone;
     {
         SinkListener speakers("speakers");
-        ASSERT_TRUE(waitUntil([&] { return speakers.hears(kPitch) && flags.size() > 20; }));
+        ASSERT_TRUE(waitUntil([&] { return microphone.andSpeakersRun(speakers); }));
     }
 
     const LogCapture log;
     SoundServerFreeze freeze;
     QMetaObject::invokeMethod(player, &AacPlayer::reinitializeAudioOutput);
-    microphone.onMicStateChanged(false);
-    microphone.onMicStateChanged(true);
+    microphone.server.onMicStateChanged(false);
+    microphone.server.onMicStateChanged(true);
     const QDeadlineTimer frozen(25s);
     ASSERT_TRUE(waitUntil([&] { return frozen.hasExpired(); }, 26s));
-    flags.clear();
+    microphone.flags.clear();
     freeze.thaw();
 
     SinkListener speakers("speakers");
-    EXPECT_TRUE(waitUntil([&] { return speakers.hears(kPitch) && flags.size() > 20; }, kBackWithin));
-    EXPECT_EQ(flags.value(0), AacEncoderDevice::kConfigFlag) << "a new capture begins with its configuration";
+    EXPECT_TRUE(waitUntil([&] { return microphone.andSpeakersRun(speakers); }, kBackWithin));
+    EXPECT_EQ(microphone.flags.value(0), AacEncoderDevice::kConfigFlag)
+        << "a new capture begins with its configuration";
     EXPECT_TRUE(log.contains("Cannot initialize audio output: the sound server did not answer in time"));
     EXPECT_TRUE(log.contains("Open audio input fail the sound server did not answer in time"));
     EXPECT_FALSE(log.contains("no default audio device"));
@@ -293,6 +312,24 @@ TEST(AudioMonitor, ReportsOnceUntilRefreshedAndOnlyForTheOutput)
     monitor.stop();
     pactl("set-default-sink headphones");
     EXPECT_TRUE(staysAt(2));
+}
+
+// The server goes while the monitor waits for it and has been told to stop: it looks for no server after
+// that.
+TEST(AudioMonitor, StoppedWhileItWaitsHoldsNothingAtTheNextServer)
+{
+    WindowsAudioSessionMonitor monitor;
+    ASSERT_TRUE(watchesAfter(monitor, &WindowsAudioSessionMonitor::start));
+    const auto connected = [] { return pactl("list clients").contains("application.name = \"Tarnix\""); };
+    ASSERT_TRUE(connected());
+    {
+        SoundServerFreeze freeze;
+        monitor.refresh(); // its thread waits for the frozen server
+        monitor.stop();
+        SoundServerOutage outage(SoundServerOutage::Way::Killed);
+        outage.end();
+    }
+    EXPECT_FALSE(waitUntil(connected, 3s)) << "past the longest interval between two looks";
 }
 
 TEST(AudioMonitor, ReportsTheFirstOutputOfAComputerThatHadNone)
@@ -395,25 +432,73 @@ TEST(SoundEnds, AreNotHeldUpByAServerThatDoesNotAnswer)
     }
 }
 
+// A stick can send sound faster than it plays, and the player's thread can wait seconds for a server that
+// does not answer: what waits for it meanwhile is no more than its queue holds.
+TEST(SoundOnItsWay, IsNoMoreThanTheQueueHoldsWhileThePlayerWaitsForTheServer)
+{
+    constexpr qsizetype kChunkBytes = 8192;
+    std::atomic<qsizetype> held = 0;
+    const SilentSoundServer silent;
+    const PlayerOnItsThread playing;
+    ASSERT_TRUE(waitUntil([&] { return silent.wasReached(); }));
+
+    for (int i = 0; i < 16 * AudioIODevice::kCapacityBytes / kChunkBytes; ++i) {
+        held += kChunkBytes;
+        playing.player->playPcm(
+            QSharedPointer<QByteArray>(new QByteArray(kChunkBytes, 'x'), [&](QByteArray* pcm) {
+                held -= kChunkBytes;
+                delete pcm;
+            }));
+    }
+    EXPECT_LE(held, AudioIODevice::kCapacityBytes) << held / 1024 << " KiB";
+}
+
+// With a server that answers slowly the player's thread takes seconds to open its output: what came meanwhile
+// is late, and the output begins with what comes after it, not a second and a half behind.
+TEST(SoundOnItsWay, ThatCameWhileTheOutputOpenedIsNotPlayedLate)
+{
+    const SlowSoundServer slow(600ms);
+    const PlayerOnItsThread playing;
+    std::atomic_bool opened = false;
+    QObject::connect(
+        playing.player, &AacPlayer::signalUpdataFormat, playing.player, [&] { opened = true; },
+        Qt::DirectConnection);
+    const auto play = [&](double seconds) {
+        const QByteArray mono = tone(kPitch, seconds);
+        const auto pcm = QSharedPointer<QByteArray>::create();
+        for (qsizetype at = 0; at < mono.size(); at += sizeof(float))
+            *pcm += mono.mid(at, sizeof(float)).repeated(2);
+        playing.player->playPcm(pcm);
+    };
+    const QDeadlineTimer opening(1s); // well into it, as each step takes 1.2 s
+    ASSERT_TRUE(waitUntil([&] { return opening.hasExpired(); }));
+    ASSERT_FALSE(opened);
+    play(1.4);
+    ASSERT_TRUE(waitUntil([&] { return opened.load(); }));
+
+    SinkListener speakers("speakers");
+    EXPECT_FALSE(waitUntil([&] { return speakers.hears(kPitch); }, 4s));
+    QTimer stick;
+    stick.callOnTimeout([&] { play(0.05); });
+    stick.start(40);
+    EXPECT_TRUE(waitUntil([&] { return speakers.hears(kPitch); }));
+}
+
 // Each step of a connection takes a round trip of 1.2 s, and opening takes four or more: the output and the
 // capture open all the same.
 TEST(SlowSoundServer, HasTheOutputAndTheMicrophoneOpenInTheEnd)
 {
     const SlowSoundServer slow(600ms);
     const LogCapture log;
-    QList<uint32_t> flags;
-    MicServer microphone;
-    QObject::connect(&microphone, &MicServer::sigPacketReady, &microphone,
-                     [&](auto, uint64_t, uint32_t flag) { flags.append(flag); });
-    microphone.onMicStateChanged(true);
+    Microphone microphone;
     const PlayerOnItsThread playing;
     std::atomic_bool opened = false;
     QObject::connect(
         playing.player, &AacPlayer::signalUpdataFormat, playing.player, [&] { opened = true; },
         Qt::DirectConnection);
 
-    EXPECT_TRUE(waitUntil([&] { return opened && flags.size() > 20; })) << qPrintable(log.text());
-    EXPECT_EQ(flags.value(0), AacEncoderDevice::kConfigFlag);
+    EXPECT_TRUE(waitUntil([&] { return opened && microphone.flags.size() > 20; })) << qPrintable(log.text());
+    EXPECT_EQ(microphone.flags.value(0), AacEncoderDevice::kConfigFlag);
     EXPECT_FALSE(log.contains("did not answer in time"));
 }
 

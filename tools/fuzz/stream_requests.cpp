@@ -331,27 +331,10 @@ private:
     bool m_screenPaused = false;
 };
 
-/// The sound library keeps its connection to the sound server for the life of the process, from the first
-/// capture on, which is not a session's to end.
-bool captureOnce()
-{
-    MicServer microphone;
-    std::atomic_bool settled = false;
-    const auto settle = [&] { settled = true; };
-    QObject::connect(&microphone, &MicServer::sigPacketReady, &microphone, settle, Qt::DirectConnection);
-    microphone.onMicStateChanged(true);
-    for (const auto deadline = std::chrono::steady_clock::now() + 5s;
-         !settled && std::chrono::steady_clock::now() < deadline;)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    microphone.onMicStateChanged(false);
-    return true;
-}
-
 void run(ByteView input)
 {
     // The bus is a folder, of this process's own.
-    static const bool ready
-        = qputenv("TARNIX_USB_BUS", QDir::temp().filePath("fuzz-usb-bus").toUtf8()) && captureOnce();
+    static const bool ready = qputenv("TARNIX_USB_BUS", QDir::temp().filePath("fuzz-usb-bus").toUtf8());
     Q_UNUSED(ready);
 
     SessionCensus census;

@@ -10,7 +10,10 @@ AudioPipeline::AudioPipeline(const ReadAudioCmdHandler* source,
 {
     auto* decoder = m_decoderThread.create<AacDecoder>();
     QObject::connect(decoder, &AacDecoder::initializationFailed, &m_receiver, std::move(decoderFailed));
-    QObject::connect(decoder, &AacDecoder::signalPcmReady, m_player, &AacPlayer::playPcm);
+    // Straight from the decoder's thread, which ends before the player's: the player bounds what waits for
+    // it.
+    QObject::connect(decoder, &AacDecoder::signalPcmReady, m_player, &AacPlayer::playPcm,
+                     Qt::DirectConnection);
     QObject::connect(m_player, &AacPlayer::signalUpdataFormat, decoder, &AacDecoder::onAudioDeviceFormatRecv);
     QObject::connect(decoder, &AacDecoder::singalInitFinish, decoder, [source, decoder] {
         decoder->connectInput(source, &ReadAudioCmdHandler::signalAudioFrameReady);

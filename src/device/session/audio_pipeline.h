@@ -22,6 +22,6 @@ public:
 private:
     QObject m_receiver; ///< on the creating thread; ends the calls still queued to it
     OwningThread m_playerThread{QStringLiteral("tarnix-audio-player")};
-    OwningThread m_decoderThread{QStringLiteral("tarnix-audio-decoder")};
+    OwningThread m_decoderThread{QStringLiteral("tarnix-audio-decoder")}; ///< ends first: it calls the player
     AacPlayer* m_player;
 };

@@ -100,7 +100,7 @@ bool SinkListener::hears(double frequency)
     return toneLevel(m_samples, frequency) > kAmplitude / 4;
 }
 
-SoundServerOutage::SoundServerOutage()
+SoundServerOutage::SoundServerOutage(Way way)
 {
     const QByteArray pid = soundServerPid();
     QFile commandLine("/proc/" + pid + "/cmdline");
@@ -110,7 +110,7 @@ SoundServerOutage::SoundServerOutage()
         m_command.append(QString::fromLocal8Bit(word));
     m_command.removeLast(); // after the last terminator
 
-    run("kill", {pid});
+    run("kill", way == Way::Killed ? QStringList{"-KILL", pid} : QStringList{pid});
     if (!waitUntil([] { return !soundServerAnswers(); }))
         qFatal("the sound server did not stop");
 }
@@ -160,7 +160,8 @@ SoundServerFreeze::~SoundServerFreeze()
 
 void SoundServerFreeze::thaw()
 {
-    if (!m_pid.isEmpty() && !run("kill", {"-CONT", std::exchange(m_pid, {})}).succeeded())
+    const QByteArray pid = std::exchange(m_pid, {});
+    if (!pid.isEmpty() && QFile::exists("/proc/" + pid) && !run("kill", {"-CONT", pid}).succeeded())
         qFatal("cannot thaw the sound server");
 }
 

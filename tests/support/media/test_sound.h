@@ -40,8 +40,13 @@ private:
 /// Stops the sandbox's sound server while it lives, as a crash or an update of the server would.
 class SoundServerOutage {
 public:
+    enum class Way {
+        Stopped, ///< it ends as it is told to
+        Killed,  ///< it goes at once, as in a crash, also when it is frozen
+    };
+
     /// Returns once the server no longer answers.
-    SoundServerOutage();
+    explicit SoundServerOutage(Way way = Way::Stopped);
     /// Ends the outage if `end` did not.
     ~SoundServerOutage();
     Q_DISABLE_COPY_MOVE(SoundServerOutage)
@@ -59,7 +64,7 @@ private:
 class SoundServerFreeze {
 public:
     SoundServerFreeze();
-    /// Thaws the server if `thaw` did not.
+    /// Thaws the server if `thaw` did not, and it has not gone meanwhile.
     ~SoundServerFreeze();
     Q_DISABLE_COPY_MOVE(SoundServerFreeze)
 
@@ -93,6 +98,9 @@ public:
     SilentSoundServer();
     ~SilentSoundServer();
     Q_DISABLE_COPY_MOVE(SilentSoundServer)
+
+    /// Whether a connection came, and so waits for an answer now, as the thread that made it does.
+    bool wasReached() const { return m_server.hasPendingConnections(); }
 
 private:
     QLocalServer m_server;
