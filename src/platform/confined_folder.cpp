@@ -1,6 +1,6 @@
 #include "platform/confined_folder.h"
 
-#include "platform/system_error.h"
+#include "platform/posix/system_error.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,7 +12,7 @@
 #include "fuzz/fuzz_target.h"
 #include "fuzz/session_census.h"
 #include "netns/network_namespace.h"
-#include "vnet/internet_checksum.h"
+#include "netstack/internet_checksum.h"
 #include "vnet/slirp_handle.h"
 #include "vnet/slirp_manager.h"
 #include "vnet/socket.h"
