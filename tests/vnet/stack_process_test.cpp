@@ -6,8 +6,8 @@
 #include "support/wait.h"
 #include "two_stacks.h"
 
-#include <QDir>
 #include <QtEndian>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,8 @@ constexpr quint16 kRawPort = 41000;
 /// How many descriptors this process holds.
 qsizetype openDescriptors()
 {
-    return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
+    const std::filesystem::directory_iterator entries("/proc/self/fd");
+    return qsizetype(std::distance(std::filesystem::begin(entries), std::filesystem::end(entries)));
 }
 
 /// A TCP connection that the test speaks segment by segment, as a device's stack that does what it likes.
@@ -105,6 +106,11 @@ const HostileShape kHostileShapes[] = {
      false},
 };
 
+void PrintTo(const HostileShape& shape, std::ostream* out)
+{
+    *out << shape.name;
+}
+
 class HostileSegments : public VirtualNetworkTest, public testing::WithParamInterface<HostileShape> {};
 INSTANTIATE_TEST_SUITE_P(, HostileSegments, testing::ValuesIn(kHostileShapes),
                          [](const auto& shape) { return std::string(shape.param.name); });
@@ -184,13 +190,13 @@ TEST_F(VirtualNetworkTest, AForwardMadeBeforeARestartIsMadeAgainAfterIt)
 
 TEST_F(VirtualNetworkTest, TwentyThousandFlowsLeaveTarnixsDescriptorsAndTheNewestConnection)
 {
-    constexpr int kFlows = 20000;
+    constexpr int kFlows = 20'000;
     start();
     Socket server = Socket::tcp(*host);
     ASSERT_TRUE(server.listen(kServer, kPort));
     Socket sink = Socket::udp(*host);
     ASSERT_TRUE(sink.bind(kServer, kPort));
-    ASSERT_TRUE(waitUntil([&] { return stackProcess() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return stackStarts() > 0; }));
     const qsizetype before = openDescriptors();
 
     for (int flow = 0; flow < kFlows; ++flow)

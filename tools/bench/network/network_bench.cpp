@@ -8,7 +8,7 @@
 #include "support/network/networked_session.h"
 #include "vnet/slirp_manager.h"
 
-#include <QDir>
+#include <filesystem>
 
 namespace {
 
@@ -38,7 +38,8 @@ double lineShare(const NetworkedSession& session, double lineRate, qsizetype siz
 
 qsizetype openDescriptors()
 {
-    return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
+    const std::filesystem::directory_iterator entries("/proc/self/fd");
+    return qsizetype(std::distance(std::filesystem::begin(entries), std::filesystem::end(entries)));
 }
 
 /// How many more descriptors this process holds once the stick has sent its flows, and a connection after
