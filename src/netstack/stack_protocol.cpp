@@ -1,7 +1,6 @@
 #include "netstack/stack_protocol.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace stack_protocol {
 namespace {
@@ -139,7 +138,8 @@ std::span<uint8_t> FrameReader::space(size_t count)
         m_start = m_end = 0;
     if (m_buffer.size() - m_end < count) {
         // Moves what is left of the last frames to the front, once per read at most.
-        std::memmove(m_buffer.data(), m_buffer.data() + m_start, m_end - m_start);
+        std::copy(m_buffer.begin() + std::ptrdiff_t(m_start), m_buffer.begin() + std::ptrdiff_t(m_end),
+                  m_buffer.begin());
         m_end -= m_start;
         m_start = 0;
         if (m_buffer.size() - m_end < count)

@@ -131,7 +131,7 @@ TEST_P(HostileSegments, EndAtMostTheStacksProcessAndReachThePeerAsSent)
 
     if (shape.endsTheStack) {
         ASSERT_TRUE(waitUntil([&] { return stackStarts() == 2; })) << "the stack's process is started again";
-        EXPECT_TRUE(log.contains("killed by signal")) << qPrintable(log.text());
+        EXPECT_EQ(log.count("the device's connections are reset"), 1) << qPrintable(log.text());
     } else {
         const quint32 end = raw.next() + quint32(shape.atServer.size());
         raw.sendAt(end, {}, Ack | Fin);
