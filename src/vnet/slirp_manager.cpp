@@ -26,11 +26,11 @@ constexpr auto kReplyCheckInterval = 500ms;
 
 std::atomic<bool> inThisProcess = false;
 
-std::chrono::milliseconds restartDelay(size_t earlyEnds)
+std::chrono::milliseconds restartDelay(int earlyEnds)
 {
     if (earlyEnds <= 1)
         return 0ms;
-    const auto delay = kFirstRestartDelay * (1LL << std::min<size_t>(earlyEnds - 2, 16));
+    const auto delay = kFirstRestartDelay * (1LL << std::min(earlyEnds - 2, 16));
     return std::min<std::chrono::milliseconds>(delay, SlirpManager::kLongestRestartDelay);
 }
 
@@ -77,7 +77,7 @@ void SlirpManager::start()
                              : StackRunner::startProcess(StackRunner::programPath(), error);
     if (!m_runner) {
         qWarning().noquote() << "Cannot start the network's process" << StackRunner::programPath() << error;
-        m_ends.push_back(std::chrono::steady_clock::now());
+        ++m_earlyEnds;
         restartLater();
         return;
     }
@@ -110,17 +110,16 @@ void SlirpManager::start()
                  {},
                  {}});
     }
-    emit stackStarted();
 }
 
 void SlirpManager::restartLater()
 {
-    const auto delay = restartDelay(m_ends.size());
+    const auto delay = restartDelay(m_earlyEnds);
     if (delay > 0ms)
         qWarning().noquote() << QStringLiteral(
                                     "The network's process has ended %1 times in a row within a minute "
                                     "of its start: it starts again in %2 ms")
-                                    .arg(m_ends.size())
+                                    .arg(m_earlyEnds)
                                     .arg(delay.count());
     m_restart->start(delay);
 }
@@ -138,9 +137,7 @@ void SlirpManager::onEnded()
     m_queue.clear();
     m_sent = 0;
     failRequests();
-    if (ranFor >= kSteadyRun)
-        m_ends.clear();
-    m_ends.push_back(std::chrono::steady_clock::now());
+    m_earlyEnds = ranFor >= kSteadyRun ? 1 : m_earlyEnds + 1;
     qWarning().noquote() << QStringLiteral(
                                 "The network's process %1 %2 after %3 ms: the device's connections "
                                 "are reset, and it starts again")

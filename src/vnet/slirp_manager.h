@@ -8,7 +8,6 @@
 #include <QSharedPointer>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,8 +67,6 @@ signals:
     void signalSendPacket(QSharedPointer<bytes> packet);
     /// The packets since the last such signal came in one read from the stack, and may share a command.
     void signalPassSent();
-    /// A stack runs, the first or a new one, its forwards asked for again.
-    void stackStarted();
 
 private:
     struct Forward {
@@ -115,6 +112,6 @@ private:
     quint32 m_nextRequest = 1;
     int m_starts = 0;
     int m_logLines = 0;
-    std::deque<std::chrono::steady_clock::time_point> m_ends; ///< of the runs that ended early
+    int m_earlyEnds = 0; ///< of the runs in a row that ended within `kSteadyRun` of their start
     QElapsedTimer m_running;
 };
