@@ -20,24 +20,18 @@ constexpr std::array<std::pair<uint32_t, uint32_t>, 5> kSystemEvents{{
     {Readiness::HungUp, EPOLLHUP},
 }};
 
-uint32_t systemEvents(uint32_t interest)
-{
-    uint32_t events = 0;
-    for (const auto& [readiness, bit] : kSystemEvents) {
-        if (interest & readiness)
-            events |= bit;
-    }
-    return events;
-}
+enum class Direction { ToSystem, FromSystem };
 
-uint32_t readinessOf(uint32_t events)
+uint32_t translate(uint32_t bits, Direction direction)
 {
-    uint32_t readiness = 0;
-    for (const auto& [ready, bit] : kSystemEvents) {
-        if (events & bit)
-            readiness |= ready;
+    uint32_t translated = 0;
+    for (const auto& [ours, system] : kSystemEvents) {
+        const auto [from, to]
+            = direction == Direction::ToSystem ? std::pair{ours, system} : std::pair{system, ours};
+        if (bits & from)
+            translated |= to;
     }
-    return readiness;
+    return translated;
 }
 
 } // namespace
@@ -57,7 +51,7 @@ void ReadinessSet::watch(int descriptor, uint32_t interest)
         return;
     known->second = interest;
     epoll_event event{};
-    event.events = systemEvents(interest);
+    event.events = translate(interest, Direction::ToSystem);
     event.data.fd = descriptor;
     // A descriptor closed without `forget` left the set by itself, and its number may have come back.
     if (::epoll_ctl(m_poll.get(), added ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, descriptor, &event) != 0) {
@@ -79,7 +73,7 @@ bool ReadinessSet::wait(int timeoutMs)
     if (count < 0)
         return errno == EINTR;
     for (int i = 0; i < count; ++i)
-        m_ready[m_events[size_t(i)].data.fd] = readinessOf(m_events[size_t(i)].events);
+        m_ready[m_events[size_t(i)].data.fd] = translate(m_events[size_t(i)].events, Direction::FromSystem);
     return true;
 }
 
