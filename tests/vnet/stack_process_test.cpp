@@ -1,12 +1,17 @@
 #include "netstack/user_stack.h"
 #include "packets.h"
+#include "platform/posix/confinement.h"
 #include "socket.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/wait.h"
 #include "two_stacks.h"
 
+#include <QFile>
+#include <QTemporaryFile>
 #include <QtEndian>
+
+#include <fcntl.h>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -186,6 +191,40 @@ TEST_F(VirtualNetworkTest, AForwardMadeBeforeARestartIsMadeAgainAfterIt)
     ASSERT_TRUE(request.send("request"));
     EXPECT_EQ(page.accept().receive(), "request");
     EXPECT_EQ(handle->removeHostForwardBlocking(SlirpHandle::kLoopback, port), 0);
+}
+
+/// The line of a file in /proc that starts with `key`, or nothing.
+QByteArray procLine(qint64 process, const char* file, const QByteArray& key)
+{
+    QFile entries(QStringLiteral("/proc/%1/%2").arg(process).arg(file));
+    if (!entries.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : entries.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.simplified();
+    }
+    return {};
+}
+
+TEST_F(VirtualNetworkTest, TheStacksProcessHoldsNoDescriptorOfTarnixsAndRunsConfined)
+{
+    QTemporaryFile secret;
+    ASSERT_TRUE(secret.open());
+    const platform::FileDescriptor leaked(::open(qPrintable(secret.fileName()), O_RDONLY)); // inherited
+    start();
+    ASSERT_GT(handle->addHostForwardAnyPortBlocking(80, SlirpHandle::kLoopback), 0) << "it serves, confined";
+    const qint64 process = stackProcess();
+    for (const auto& entry :
+         std::filesystem::directory_iterator(QStringLiteral("/proc/%1/fd").arg(process).toStdString())) {
+        std::error_code unreadable;
+        EXPECT_NE(std::filesystem::read_symlink(entry.path(), unreadable).string(),
+                  secret.fileName().toStdString());
+    }
+    EXPECT_EQ(procLine(process, "limits", "Max open files"), "Max open files 1024 1024 files");
+    if (platform::confinement::canFilterSystemCalls()) {
+        EXPECT_EQ(procLine(process, "status", "Seccomp:"), "Seccomp: 2");
+    }
+    EXPECT_EQ(procLine(process, "status", "NoNewPrivs:"), "NoNewPrivs: 1");
 }
 
 TEST_F(VirtualNetworkTest, TwentyThousandFlowsLeaveTarnixsDescriptorsAndTheNewestConnection)

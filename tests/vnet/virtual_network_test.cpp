@@ -107,6 +107,10 @@ TEST_F(VirtualNetworkTest, ServesConnectionsUpToTheDevicesBoundAndRefusesTheNext
     Socket beyond = Socket::tcp(*device);
     EXPECT_FALSE(beyond.connect(kServer, kPort));
     EXPECT_EQ(errno, ECONNREFUSED) << "refused by a reset, not left to time out";
+    Socket datagrams = Socket::udp(*device);
+    ASSERT_TRUE(datagrams.connect(kServer, kPort) && datagrams.send("beyond"));
+    EXPECT_EQ(datagrams.receive(), std::nullopt);
+    EXPECT_EQ(errno, EHOSTUNREACH) << "refused by an ICMP notice";
 
     connections.pop_back();
     EXPECT_TRUE(waitUntil([&] { return Socket::tcp(*device).connect(kServer, kPort); }))
