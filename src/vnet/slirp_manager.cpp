@@ -108,7 +108,8 @@ void SlirpManager::start()
                  },
                  {},
                  {},
-                 {}});
+                 {},
+                 true});
     }
 }
 
@@ -154,14 +155,12 @@ void SlirpManager::inputPacket(QSharedPointer<bytes> msg, int offset, int len)
     const auto packet = ByteView(*msg).subspan(size_t(offset), size_t(len));
     if (!m_runner || m_queue.size() - m_sent + kSizeFieldSize + 1 + packet.size() > kMaxQueuedBytes
         || packet.size() >= kMaxFrameSize) {
-        ++m_droppedTotal;
         if (m_dropped++ == 0 && m_runner)
             qWarning() << "The network's process does not keep up: the device's packets are dropped";
         return;
     }
-    if (m_dropped != 0 && m_runner)
+    if (m_dropped != 0)
         qInfo() << std::exchange(m_dropped, 0) << "of the device's packets were dropped";
-    m_dropped = 0;
     m_frame.clear();
     appendFrame(m_frame, Kind::Packet, packet);
     send(m_frame);
@@ -341,6 +340,9 @@ void SlirpManager::endBroken(const char* reason)
 void SlirpManager::failRequests()
 {
     m_replies->stop();
-    for (auto& [id, request] : std::exchange(m_requests, {}))
-        request.done(kForwardFailed);
+    // A forward asked for again stays to be asked for by the next stack.
+    for (auto& [id, request] : std::exchange(m_requests, {})) {
+        if (!request.replays)
+            request.done(kForwardFailed);
+    }
 }

@@ -55,8 +55,6 @@ public:
     qint64 stackProcess() const;
     /// The starts of the stack so far, the first among them.
     int starts() const { return m_starts; }
-    /// The device's packets dropped since the start, as the stack could not take them.
-    quint64 droppedPackets() const { return m_droppedTotal; }
 
 public slots:
     /// One IPv4 packet from the device: `len` bytes of `msg` from `offset`.
@@ -79,6 +77,7 @@ private:
         QElapsedTimer sent;
         std::optional<Forward> adds; ///< the forward that a success makes
         std::optional<Forward> removes;
+        bool replays = false; ///< of a forward that the last stack had; nobody waits for it
     };
 
     void start();
@@ -105,8 +104,7 @@ private:
     PacketBytes m_queue; ///< frames for the stack, from `m_sent` on
     size_t m_sent = 0;
     PacketBytes m_frame; ///< reused for each packet
-    quint64 m_dropped = 0;
-    quint64 m_droppedTotal = 0;
+    quint64 m_dropped = 0; ///< of the device's packets, since the last that the stack took
     std::vector<Forward> m_forwards;
     std::map<quint32, Request> m_requests;
     quint32 m_nextRequest = 1;
