@@ -238,7 +238,6 @@ bool UserStack::makeRoom()
 
 void UserStack::refuse(PacketView packet, const Ipv4Header& header)
 {
-    ++m_refusedFlows;
     if (!std::exchange(m_atBound, true))
         m_log(true, "The device holds " + std::to_string(kMaxSockets)
                         + " sockets, as many as it may: its new connections are refused");

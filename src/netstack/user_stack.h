@@ -60,7 +60,6 @@ public:
     void serve();
 
     size_t sockets() const { return m_descriptors.size(); }
-    uint64_t refusedFlows() const { return m_refusedFlows; }
 
 private:
     struct Callbacks;
@@ -117,6 +116,5 @@ private:
     std::map<TcpFlow, int> m_tcpFlows;
     Clock::duration m_clockLead{}; ///< how far ahead of the time the stack's clock runs for a moment
     bool m_atBound = false;
-    uint64_t m_refusedFlows = 0;
     std::unique_ptr<Slirp, StackDeleter> m_stack;
 };
