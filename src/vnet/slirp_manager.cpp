@@ -107,7 +107,7 @@ void SlirpManager::start()
                      });
                  },
                  {},
-                 {},
+                 forward,
                  {},
                  true});
     }
@@ -292,7 +292,16 @@ void SlirpManager::finish(const ForwardDone& done)
     if (pending.empty())
         return endBroken("answered a request that it was not asked");
     Request& request = pending.mapped();
-    if (request.adds && done.result > 0)
+    const bool possible
+        = request.adds ? done.result == kForwardFailed
+                             || (done.result > 0 && done.result <= 0xFFFF
+                                 && (request.adds->hostPort == 0 || done.result == request.adds->hostPort))
+                       : done.result == kForwardFailed || done.result == 0;
+    if (!possible) {
+        request.done(kForwardFailed);
+        return endBroken("answered with a port that it was not asked for");
+    }
+    if (request.adds && done.result > 0 && !request.replays)
         m_forwards.push_back({request.adds->hostAddress, done.result, request.adds->guestPort});
     if (request.removes && done.result == 0) {
         std::erase_if(m_forwards, [&](const Forward& known) {
