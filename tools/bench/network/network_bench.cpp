@@ -1,7 +1,7 @@
 // How much of the USB line TCP payload fills at MTU 8192, in the slower direction: a kernel stack in the
 // stick talks to a server on the host through a whole session. The stack runs in its own process, as Tarnix
 // runs it, and then on a thread of Tarnix's, as it once did, so that the two figures of one run tell what the
-// process costs. After each, the descriptors that Tarnix itself holds after 20,000 UDP flows from the stick.
+// process costs. After each, the sockets that Tarnix itself holds after 20,000 UDP flows from the stick.
 
 #include "support/bench.h"
 #include "support/files.h"
@@ -36,23 +36,28 @@ double lineShare(const NetworkedSession& session, double lineRate, qsizetype siz
     return double(size) / std::max(median(up), median(down)) / lineRate;
 }
 
-qsizetype openDescriptors()
+/// Of this process: what the network's flows would cost it, whatever else the session opens or closes.
+qsizetype openSockets()
 {
-    const std::filesystem::directory_iterator entries("/proc/self/fd");
-    return qsizetype(std::distance(std::filesystem::begin(entries), std::filesystem::end(entries)));
+    qsizetype sockets = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code gone;
+        sockets += std::filesystem::read_symlink(entry.path(), gone).string().starts_with("socket:");
+    }
+    return sockets;
 }
 
-/// How many more descriptors this process holds once the stick has sent its flows, and a connection after
-/// them has gone through.
-double descriptorsAfterFlows(const NetworkedSession& session)
+/// How many more sockets this process holds once the stick has sent its flows, and a connection after them
+/// has gone through.
+double socketsAfterFlows(const NetworkedSession& session)
 {
     session.stick().set("lineRate", SimulatedStick::kUsb3Rate);
-    const qsizetype before = openDescriptors();
+    const qsizetype before = openSockets();
     session.stick().control("network-flows",
                             {{"address", kServer}, {"port", kDiscardPort}, {"count", kFlows}});
     if (session.exchange("after the flows", {}).atServer != "after the flows")
         throw std::runtime_error("the network did not serve a connection after the flows");
-    return double(openDescriptors() - before);
+    return double(openSockets() - before);
 }
 
 void measure(const char* suffix)
@@ -63,7 +68,7 @@ void measure(const char* suffix)
     };
     figure("network_line_share", lineShare(session, SimulatedStick::kUsb2Rate, 40'000'000));
     figure("network_line_share_usb3", lineShare(session, SimulatedStick::kUsb3Rate, 100'000'000));
-    figure("network_descriptors_after_flows", descriptorsAfterFlows(session));
+    figure("network_sockets_after_flows", socketsAfterFlows(session));
 }
 
 } // namespace
