@@ -9,10 +9,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <initializer_list>
+#include <utility>
+
 #if TARNIX_HAVE_SECCOMP
 #include <seccomp.h>
 
-#include <initializer_list>
 #include <memory>
 #endif
 
