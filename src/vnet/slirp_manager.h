@@ -103,7 +103,7 @@ private:
     stack_protocol::FrameReader m_frames;
     PacketBytes m_queue; ///< frames for the stack, from `m_sent` on
     size_t m_sent = 0;
-    PacketBytes m_frame; ///< reused for each packet
+    PacketBytes m_frame;   ///< reused for each packet
     quint64 m_dropped = 0; ///< of the device's packets, since the last that the stack took
     std::vector<Forward> m_forwards;
     std::map<quint32, Request> m_requests;
