@@ -1,7 +1,7 @@
 #include "platform/confined_folder.h"
 
 #include "platform/durable_file.h"
-#include "platform/system_error.h"
+#include "platform/posix/system_error.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/crash_handler.h"
 
-#include "platform/file_descriptor.h"
+#include "platform/posix/file_descriptor.h"
 
 #include <QDateTime>
 #include <QFile>

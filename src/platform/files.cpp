@@ -1,6 +1,6 @@
 #include "platform/files.h"
 
-#include "platform/file_descriptor.h"
+#include "platform/posix/file_descriptor.h"
 
 #include <QDir>
 #include <QFileInfo>

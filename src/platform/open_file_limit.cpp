@@ -1,12 +1,8 @@
 #include "platform/open_file_limit.h"
 
-#include "platform/file_descriptor.h"
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 
 namespace platform {
@@ -42,12 +38,6 @@ void restoreStartOpenFileLimit()
         return;
     limit.rlim_cur = std::min(start, limit.rlim_max);
     ::setrlimit(RLIMIT_NOFILE, &limit);
-}
-
-bool canOpenAnotherFile()
-{
-    const FileDescriptor probe(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    return probe || (errno != EMFILE && errno != ENFILE);
 }
 
 } // namespace platform

@@ -12,7 +12,4 @@ size_t raiseOpenFileLimit();
 /// was started with, which programs that watch their files with select() rely on. Makes only system calls.
 void restoreStartOpenFileLimit();
 
-/// False while the process, or the whole system, has as many files and sockets open as it may.
-bool canOpenAnotherFile();
-
 } // namespace platform

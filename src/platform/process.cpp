@@ -1,7 +1,7 @@
 #include "platform/process.h"
 
-#include "platform/file_descriptor.h"
 #include "platform/open_file_limit.h"
+#include "platform/posix/file_descriptor.h"
 
 #include <QDir>
 #include <QFileInfo>

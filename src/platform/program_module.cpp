@@ -1,7 +1,7 @@
 #include "platform/program_module.h"
 
 #include "platform/build_identity.h"
-#include "platform/file_descriptor.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/process.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/regular_file.h"
 
-#include "platform/system_error.h"
+#include "platform/posix/system_error.h"
 
 #include <QFile>
 

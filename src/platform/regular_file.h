@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/file_descriptor.h"
 #include "platform/file_losses.h"
+#include "platform/posix/file_descriptor.h"
 
 #include <QByteArray>
 #include <QString>

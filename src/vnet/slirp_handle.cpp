@@ -14,8 +14,8 @@ bool SlirpHandle::isReady() const
 
 int SlirpHandle::addHostForwardBlocking(int guestPort, quint32 hostAddress, int hostPort)
 {
-    return callStack([=](SlirpManager& stack) {
-        return stack.addHostForward(guestPort, qToBigEndian(hostAddress), hostPort);
+    return callStack([=](SlirpManager& stack, Done done) {
+        stack.addHostForward(guestPort, qToBigEndian(hostAddress), hostPort, std::move(done));
     });
 }
 
@@ -26,8 +26,9 @@ int SlirpHandle::addHostForwardAnyPortBlocking(int guestPort, quint32 hostAddres
 
 int SlirpHandle::removeHostForwardBlocking(quint32 hostAddress, int hostPort)
 {
-    return callStack(
-        [=](SlirpManager& stack) { return stack.removeHostForward(qToBigEndian(hostAddress), hostPort); });
+    return callStack([=](SlirpManager& stack, Done done) {
+        stack.removeHostForward(qToBigEndian(hostAddress), hostPort, std::move(done));
+    });
 }
 
 void SlirpHandle::setStack(SlirpManager* stack)
@@ -40,20 +41,21 @@ void SlirpHandle::setStack(SlirpManager* stack)
         emit stackStarted();
 }
 
-int SlirpHandle::callStack(std::function<int(SlirpManager&)> operation)
+int SlirpHandle::callStack(std::function<void(SlirpManager&, Done)> operation)
 {
-    std::promise<int> promise;
-    std::future<int> result = promise.get_future();
+    auto promise = std::make_shared<std::promise<int>>();
+    std::future<int> result = promise->get_future();
     {
         const QMutexLocker lock(&m_mutex);
         if (!m_stack)
             return SlirpManager::kForwardFailed;
         QMetaObject::invokeMethod(
             m_stack,
-            [stack = m_stack, operation = std::move(operation), promise = std::move(promise)]() mutable {
-                promise.set_value(operation(*stack));
+            [stack = m_stack, operation = std::move(operation), promise]() mutable {
+                operation(*stack, [promise](int answer) { promise->set_value(answer); });
             },
             Qt::QueuedConnection);
+        promise.reset(); // the stack's thread holds it now, and lets go of it when it ends
     }
     try {
         return result.get();

@@ -10,7 +10,8 @@ class SlirpManager;
 /// How other threads reach the network stack of a device. The handle outlives the stacks, of which
 /// each session has a new one: while there is none, and when it ends under a call, the answer is -1.
 ///
-/// Thread-safe. A call waits for the stack's thread, which therefore never makes one.
+/// Thread-safe. A call waits for the stack's thread, which therefore never makes one, and for the stack's
+/// answer, which comes within `SlirpManager::kReplyTimeout` or ends the stack.
 /// Host addresses are IPv4 in host byte order.
 class SlirpHandle : public QObject {
     Q_OBJECT
@@ -35,7 +36,8 @@ private:
     friend class VirtualNetwork;
 
     void setStack(SlirpManager* stack);
-    int callStack(std::function<int(SlirpManager&)> operation);
+    using Done = std::function<void(int)>;
+    int callStack(std::function<void(SlirpManager&, Done)> operation);
 
     mutable QMutex m_mutex; ///< guards m_stack
     SlirpManager* m_stack = nullptr;

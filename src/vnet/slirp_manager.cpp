@@ -1,301 +1,357 @@
 #include "vnet/slirp_manager.h"
 
-#include "platform/net/broken_connections.h"
-#include "platform/net/listening_socket.h"
-#include "platform/net/poll_set.h"
-#include "platform/open_file_limit.h"
-#include "vnet/ethernet.h"
+#include "platform/posix/stream_socket.h"
+#include "vnet/stack_runner.h"
 
 #include <QDebug>
+#include <QSocketNotifier>
 #include <QTimer>
-#include <QtEndian>
-
-#include <libslirp.h>
 
 #include <algorithm>
-#include <chrono>
-#include <stdexcept>
+#include <atomic>
 #include <utility>
 
-using platform::PollEvent;
-using platform::PollEvents;
+using namespace stack_protocol;
+using namespace std::chrono_literals;
+using platform::Transfer;
 
 namespace {
 
-constexpr uint32_t kLongestWaitMs = 20000;
-constexpr uint32_t kDescriptorRetryMs = 250; // while out of descriptors, how often to look again
-constexpr int kHighestPort = 65535;
-constexpr int kTcp = 0;
+/// Read from the stack before the thread's other work has its turn again.
+constexpr size_t kReadPerTurn = 256 << 10;
+/// Of the stack's log lines in one run, beyond which they are left out.
+constexpr int kMaxLogLines = 64;
+constexpr auto kFirstRestartDelay = 250ms;
+constexpr auto kReplyCheckInterval = 500ms;
 
-static_assert(int(PollEvent::Readable) == SLIRP_POLL_IN && int(PollEvent::Writable) == SLIRP_POLL_OUT
-              && int(PollEvent::Urgent) == SLIRP_POLL_PRI && int(PollEvent::Error) == SLIRP_POLL_ERR
-              && int(PollEvent::HungUp) == SLIRP_POLL_HUP);
+std::atomic<bool> inThisProcess = false;
 
-bool isPort(int port)
+std::chrono::milliseconds restartDelay(int earlyEnds)
 {
-    return port >= 1 && port <= kHighestPort;
-}
-
-/// An address of the subnet that is neither the device's nor the gateway's. It hides a real host
-/// of that address from the device, so it keeps clear of .254, a favourite of routers.
-quint32 spareAddress(quint32 network, quint32 netmask, quint32 guestAddress)
-{
-    constexpr quint32 kBelowBroadcast = 6;
-    const quint32 candidate = qFromBigEndian(network | ~netmask) - kBelowBroadcast;
-    return qToBigEndian(candidate == qFromBigEndian(guestAddress) ? candidate - 1 : candidate);
-}
-
-SlirpConfig stackConfig(quint32 network, quint32 guestAddress, quint32 netmask, quint32 gateway, int mtu)
-{
-    SlirpConfig config{};
-    config.version = 4;
-    config.in_enabled = true;
-    config.vnetwork.s_addr = network;
-    config.vnetmask.s_addr = netmask;
-    // With its name server at its own address the stack answers from the real resolver's address,
-    // which a connected socket ignores. So the gateway is only the name server.
-    config.vnameserver.s_addr = gateway;
-    config.vhost.s_addr = spareAddress(network, netmask, guestAddress);
-    config.vhostname = "host";
-    config.tftp_path = nullptr; // any root, even an empty one, would serve host files to the device
-    config.if_mtu = static_cast<size_t>(mtu);
-    config.if_mru = static_cast<size_t>(mtu);
-    config.disable_host_loopback = true;
-    config.disable_dhcp = true;
-    return config;
+    if (earlyEnds <= 1)
+        return 0ms;
+    const auto delay = kFirstRestartDelay * (1LL << std::min(earlyEnds - 2, 16));
+    return std::min<std::chrono::milliseconds>(delay, SlirpManager::kLongestRestartDelay);
 }
 
 } // namespace
 
-/// What the stack calls; `opaque` is always the manager.
-struct SlirpManager::Callbacks {
-    static SlirpManager& manager(void* opaque) { return *static_cast<SlirpManager*>(opaque); }
-
-    static ssize_t sendPacket(const void* frame, size_t size, void* opaque)
-    {
-        const auto packet = ipv4PacketOf({static_cast<const uint8_t*>(frame), size});
-        if (!packet)
-            return static_cast<ssize_t>(size);
-        // The stack tells the device that a destination is unreachable also when it has no socket for it.
-        if (isUnreachableNotice(*packet))
-            manager(opaque).updateDescriptorShortage();
-        manager(opaque).m_sentInPass = true;
-        emit manager(opaque).signalSendPacket(QSharedPointer<bytes>::create(packet->begin(), packet->end()));
-        return static_cast<ssize_t>(size);
-    }
-
-    static void guestError(const char* text, void*) { qWarning() << "Slirp Error:" << text; }
-
-    static int64_t clockGetNs(void*)
-    {
-        return std::chrono::nanoseconds(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-
-    static void registerPollFd(int, void* opaque) { manager(opaque).schedulePollPass(); }
-    static void unregisterPollFd(int descriptor, void* opaque)
-    {
-        SlirpManager& self = manager(opaque);
-        self.m_pollSet->forget(descriptor);
-        std::erase(self.m_listeners, descriptor);
-    }
-    static void notify(void* opaque) { manager(opaque).schedulePollPass(); }
-
-    static int addPoll(int descriptor, int events, void* opaque)
-    {
-        return manager(opaque).watchSocket(descriptor, events);
-    }
-
-    static int getRevents(int index, void* opaque)
-    {
-        return manager(opaque).m_pollSet->readiness(index).toInt();
-    }
-
-    /// The stack keeps the pointer. It asks for timers only for IPv6, which is off.
-    static const SlirpCb* table()
-    {
-        static const SlirpCb callbacks = [] {
-            SlirpCb table{};
-            table.send_packet = sendPacket;
-            table.guest_error = guestError;
-            table.clock_get_ns = clockGetNs;
-            table.register_poll_fd = registerPollFd;
-            table.unregister_poll_fd = unregisterPollFd;
-            table.notify = notify;
-            return table;
-        }();
-        return &callbacks;
-    }
-};
-
-void SlirpManager::StackDeleter::operator()(Slirp* stack) const
-{
-    slirp_cleanup(stack);
-}
-
 SlirpManager::SlirpManager(quint32 network, quint32 guestAddress, quint32 netmask, quint32 hostAddress,
                            int mtu, QObject* parent)
     : QObject(parent)
-    , m_guestAddress(guestAddress)
-    , m_pollSet(new platform::PollSet(this))
-    , m_timer(new QTimer(this))
+    , m_start{network, guestAddress, netmask, hostAddress, quint32(mtu)}
+    , m_restart(new QTimer(this))
+    , m_replies(new QTimer(this))
 {
-    platform::surviveBrokenConnections();
-    const SlirpConfig config = stackConfig(network, guestAddress, netmask, hostAddress, mtu);
-    m_stack.reset(slirp_new(&config, Callbacks::table(), this));
-    if (!m_stack)
-        throw std::runtime_error("cannot create the network stack");
-
-    // The device never answers ARP, so the stack has to know its link address from the start.
-    inputFrame(gratuitousArp(guestAddress));
-    endPass();
-
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, &SlirpManager::schedulePollPass);
-    connect(m_pollSet, &platform::PollSet::ready, this, &SlirpManager::schedulePollPass);
-    // Only a pass sets the stack's clock. A socket opened before the first would expire at once.
-    schedulePollPass();
+    m_restart->setSingleShot(true);
+    connect(m_restart, &QTimer::timeout, this, &SlirpManager::start);
+    m_replies->setInterval(kReplyCheckInterval);
+    connect(m_replies, &QTimer::timeout, this, &SlirpManager::checkReplies);
+    // On the thread that the owner moves this object to, so that the stack ends with that thread.
+    QMetaObject::invokeMethod(this, &SlirpManager::start, Qt::QueuedConnection);
 }
 
 SlirpManager::~SlirpManager()
 {
     qInfo() << "Slirp Delete";
-    m_pollSet->clear();
-    m_pollSet->watch();
-    m_stack.reset();
+    m_readable.reset();
+    m_writable.reset();
+    m_runner.reset();
+    failRequests();
+}
+
+void SlirpManager::runStacksInThisProcess(bool thisProcess)
+{
+    inThisProcess = thisProcess;
+}
+
+qint64 SlirpManager::stackProcess() const
+{
+    return m_runner ? m_runner->processId() : -1;
+}
+
+void SlirpManager::start()
+{
+    QString error;
+    m_runner = inThisProcess ? StackRunner::startThread()
+                             : StackRunner::startProcess(StackRunner::programPath(), error);
+    if (!m_runner) {
+        qWarning().noquote() << "Cannot start the network's process" << StackRunner::programPath() << error;
+        ++m_earlyEnds;
+        restartLater();
+        return;
+    }
+    ++m_starts;
+    m_running.start();
+    m_logLines = 0;
+    m_frames = {};
+    connect(m_runner.get(), &StackRunner::ended, this, &SlirpManager::onEnded, Qt::QueuedConnection);
+    m_readable = std::make_unique<QSocketNotifier>(m_runner->link(), QSocketNotifier::Read);
+    connect(m_readable.get(), &QSocketNotifier::activated, this, &SlirpManager::readFrames);
+    m_writable = std::make_unique<QSocketNotifier>(m_runner->link(), QSocketNotifier::Write);
+    m_writable->setEnabled(false);
+    connect(m_writable.get(), &QSocketNotifier::activated, this, &SlirpManager::flush);
+
+    PacketBytes frame;
+    appendStart(frame, m_start);
+    send(frame);
+    for (const Forward& forward : std::vector(m_forwards)) {
+        request(Kind::AddForward, forward,
+                {[this, forward](int port) {
+                     if (port == forward.hostPort)
+                         return;
+                     qWarning() << "The forward of host port" << forward.hostPort << "to the device's port"
+                                << forward.guestPort << "could not be made again";
+                     std::erase_if(m_forwards, [&](const Forward& kept) {
+                         return kept.hostPort == forward.hostPort && kept.hostAddress == forward.hostAddress;
+                     });
+                 },
+                 {},
+                 forward,
+                 {},
+                 true});
+    }
+}
+
+void SlirpManager::restartLater()
+{
+    const auto delay = restartDelay(m_earlyEnds);
+    if (delay > 0ms)
+        qWarning().noquote() << QStringLiteral(
+                                    "The network's process has ended %1 times in a row within a minute "
+                                    "of its start: it starts again in %2 ms")
+                                    .arg(m_earlyEnds)
+                                    .arg(delay.count());
+    m_restart->start(delay);
+}
+
+void SlirpManager::onEnded()
+{
+    if (!m_runner)
+        return;
+    const std::string how = m_runner->howItEnded().value_or("ended");
+    const qint64 process = m_runner->processId();
+    const auto ranFor = std::chrono::milliseconds(m_running.elapsed());
+    m_readable.reset();
+    m_writable.reset();
+    m_runner.reset();
+    m_queue.clear();
+    m_sent = 0;
+    failRequests();
+    m_earlyEnds = ranFor >= kSteadyRun ? 1 : m_earlyEnds + 1;
+    qWarning().noquote() << QStringLiteral(
+                                "The network's process %1 %2 after %3 ms: the device's connections "
+                                "are reset, and it starts again")
+                                .arg(process)
+                                .arg(QString::fromStdString(how))
+                                .arg(ranFor.count());
+    restartLater();
 }
 
 void SlirpManager::inputPacket(QSharedPointer<bytes> msg, int offset, int len)
 {
-    const auto packet
-        = std::span(std::as_const(*msg)).subspan(static_cast<size_t>(offset), static_cast<size_t>(len));
-    if (!mayLeaveTheDevice(packet))
+    if (offset < 0 || len <= 0 || size_t(offset) + size_t(len) > msg->size())
         return;
-    const auto whole = m_fragments.take(packet, Reassembler::Clock::now());
-    if (!whole)
+    const auto packet = ByteView(*msg).subspan(size_t(offset), size_t(len));
+    if (!m_runner || m_queue.size() - m_sent + kSizeFieldSize + 1 + packet.size() > kMaxQueuedBytes
+        || packet.size() >= kMaxFrameSize) {
+        if (m_dropped++ == 0 && m_runner)
+            qWarning() << "The network's process does not keep up: the device's packets are dropped";
         return;
-    wrapInEthernet(*whole, m_inputFrame);
-    inputFrame(m_inputFrame);
-    endPass(); // an acknowledgement need not wait for the device's next packets
-    // A packet changes what its socket waits for, and the stack does not say so.
-    schedulePollPass();
-}
-
-int SlirpManager::addHostForward(int guestPort, quint32 hostAddress, int hostPort)
-{
-    if (!isPort(guestPort) || (hostPort != 0 && !isPort(hostPort)))
-        return kForwardFailed;
-
-    updatePollFds();
-    const std::vector<int> knownDescriptors = m_pollSet->descriptors();
-    const bool added
-        = slirp_add_hostfwd(m_stack.get(), kTcp, {hostAddress}, hostPort, {m_guestAddress}, guestPort) == 0;
-    endPass();
-    return added ? adoptNewListener(knownDescriptors) : kForwardFailed;
-}
-
-int SlirpManager::removeHostForward(quint32 hostAddress, int hostPort)
-{
-    if (!isPort(hostPort))
-        return kForwardFailed;
-    const int result = slirp_remove_hostfwd(m_stack.get(), kTcp, {hostAddress}, hostPort);
-    endPass();
-    updatePollFds();
-    return result;
-}
-
-void SlirpManager::inputFrame(const bytes& frame)
-{
-    slirp_input(m_stack.get(), frame.data(), static_cast<int>(frame.size()));
-}
-
-/// One pass serves all the packets and sockets that became ready before it runs.
-void SlirpManager::schedulePollPass()
-{
-    if (!std::exchange(m_passScheduled, true))
-        QMetaObject::invokeMethod(this, &SlirpManager::runPollPass, Qt::QueuedConnection);
-}
-
-void SlirpManager::runPollPass()
-{
-    m_passScheduled = false;
-    m_fragments.expire(Reassembler::Clock::now());
-    updatePollFds(); // the packets since the last pass may have left data to write
-    bool sampled = m_pollSet->sample();
-    if (sampled && (m_outOfDescriptors || isConnectionWaiting()) && updateDescriptorShortage()) {
-        updatePollFds(); // with the forwards held back, or let go again
-        sampled = m_pollSet->sample();
     }
-    slirp_pollfds_poll(m_stack.get(), !sampled, Callbacks::getRevents, this);
-    endPass();
-    updatePollFds();
+    if (m_dropped != 0)
+        qInfo() << std::exchange(m_dropped, 0) << "of the device's packets were dropped";
+    m_frame.clear();
+    appendFrame(m_frame, Kind::Packet, packet);
+    send(m_frame);
 }
 
-void SlirpManager::endPass()
+void SlirpManager::addHostForward(int guestPort, quint32 hostAddress, int hostPort, Done done)
 {
-    if (std::exchange(m_sentInPass, false))
+    const Forward forward{hostAddress, hostPort, guestPort};
+    if (!m_runner || guestPort < 1 || guestPort > 0xFFFF || hostPort < 0 || hostPort > 0xFFFF) {
+        done(kForwardFailed);
+        return;
+    }
+    request(Kind::AddForward, forward, {std::move(done), {}, forward, {}});
+}
+
+void SlirpManager::removeHostForward(quint32 hostAddress, int hostPort, Done done)
+{
+    const Forward forward{hostAddress, hostPort, 0};
+    const bool kept = std::ranges::any_of(m_forwards, [&](const Forward& known) {
+        return known.hostAddress == hostAddress && known.hostPort == hostPort;
+    });
+    if (!m_runner || hostPort < 1 || hostPort > 0xFFFF) {
+        // A forward of a stack that has ended is not made again.
+        std::erase_if(m_forwards, [&](const Forward& known) {
+            return known.hostAddress == hostAddress && known.hostPort == hostPort;
+        });
+        done(kept && hostPort >= 1 ? 0 : kForwardFailed);
+        return;
+    }
+    request(Kind::RemoveForward, forward, {std::move(done), {}, {}, forward});
+}
+
+void SlirpManager::request(Kind kind, const Forward& forward, Request request)
+{
+    const quint32 id = m_nextRequest++;
+    request.sent.start();
+    m_requests.emplace(id, std::move(request));
+    PacketBytes frame;
+    appendForward(frame, kind,
+                  {id, forward.hostAddress, quint16(forward.hostPort),
+                   quint16(kind == Kind::AddForward ? forward.guestPort : 0)});
+    send(frame);
+    m_replies->start();
+}
+
+void SlirpManager::send(const PacketBytes& frame)
+{
+    m_queue.insert(m_queue.end(), frame.begin(), frame.end());
+    flush();
+}
+
+void SlirpManager::flush()
+{
+    if (!m_runner)
+        return;
+    while (m_sent < m_queue.size()) {
+        const Transfer written = platform::sendSome(m_runner->link(), ByteView(m_queue).subspan(m_sent));
+        if (written.state == Transfer::State::WouldBlock) {
+            if (m_sent >= kMaxQueuedBytes) { // what is written makes room, once in a while
+                m_queue.erase(m_queue.begin(), m_queue.begin() + qsizetype(m_sent));
+                m_sent = 0;
+            }
+            m_writable->setEnabled(true);
+            return;
+        }
+        if (written.state != Transfer::State::Done) {
+            m_writable->setEnabled(false); // the end notice follows
+            return;
+        }
+        m_sent += written.count;
+    }
+    m_queue.clear();
+    m_sent = 0;
+    m_writable->setEnabled(false);
+}
+
+void SlirpManager::readFrames()
+{
+    bool sent = false;
+    for (size_t total = 0; m_runner && m_readable->isEnabled() && total < kReadPerTurn;) {
+        const std::span<uint8_t> space = m_frames.space(kMaxFrameSize + kSizeFieldSize);
+        const Transfer read = platform::receiveSome(m_runner->link(), space);
+        if (read.state == Transfer::State::WouldBlock)
+            break;
+        if (read.state != Transfer::State::Done) {
+            m_readable->setEnabled(false); // the end notice follows
+            break;
+        }
+        m_frames.received(read.count);
+        total += read.count;
+        while (m_readable->isEnabled()) {
+            const auto frame = m_frames.next();
+            if (!frame)
+                break;
+            sent = sent || frame->kind == Kind::Packet;
+            handle(*frame);
+        }
+        if (m_frames.isBroken())
+            endBroken("sent what is no frame");
+    }
+    if (sent)
         emit signalPassSent();
 }
 
-void SlirpManager::updatePollFds()
+void SlirpManager::handle(const FrameReader::Frame& frame)
 {
-    uint32_t timeoutMs = kLongestWaitMs;
-    m_pollSet->clear();
-    m_listenerIndices.clear();
-    slirp_pollfds_fill(m_stack.get(), &timeoutMs, Callbacks::addPoll, this);
-    m_pollSet->watch();
-    if (m_outOfDescriptors)
-        timeoutMs = std::min(timeoutMs, kDescriptorRetryMs);
-    m_timer->start(std::chrono::milliseconds(timeoutMs));
-}
-
-int SlirpManager::watchSocket(int descriptor, int slirpEvents)
-{
-    PollEvents interest = PollEvents::fromInt(slirpEvents);
-    const bool listens = std::ranges::find(m_listeners, descriptor) != m_listeners.end();
-    // The stack would try to accept a waiting connection in every pass, fail, and so never rest.
-    if (listens && m_outOfDescriptors)
-        interest.setFlag(PollEvent::Readable, false);
-    const int index = m_pollSet->add(descriptor, interest);
-    if (listens)
-        m_listenerIndices.push_back(index);
-    return index;
-}
-
-/// The stack tells neither the descriptor nor the port of a new forward, and listens on it with
-/// a backlog of one, on which the parallel requests of a web page hang. Returns the port.
-int SlirpManager::adoptNewListener(const std::vector<int>& knownDescriptors)
-{
-    updatePollFds();
-    for (const int descriptor : m_pollSet->descriptors()) {
-        if (std::ranges::find(knownDescriptors, descriptor) != knownDescriptors.end())
-            continue;
-        if (const auto port = platform::listeningPort(descriptor)) {
-            platform::maximizeBacklog(descriptor);
-            m_listeners.push_back(descriptor);
-            return *port;
-        }
+    switch (frame.kind) {
+    case Kind::Packet:
+        if (!frame.body.empty())
+            emit signalSendPacket(QSharedPointer<bytes>::create(frame.body.begin(), frame.body.end()));
+        return;
+    case Kind::ForwardDone:
+        if (const auto done = parseForwardDone(frame.body))
+            return finish(*done);
+        break;
+    case Kind::Log:
+        if (const auto line = parseLog(frame.body))
+            return log(*line);
+        break;
+    default:
+        break;
     }
-    return kForwardFailed;
+    endBroken("sent a message that Tarnix does not take");
 }
 
-bool SlirpManager::isConnectionWaiting() const
+void SlirpManager::finish(const ForwardDone& done)
 {
-    return std::ranges::any_of(m_listenerIndices, [this](int index) {
-        return m_pollSet->readiness(index).testFlag(PollEvent::Readable);
-    });
+    auto pending = m_requests.extract(done.request);
+    if (pending.empty())
+        return endBroken("answered a request that it was not asked");
+    Request& request = pending.mapped();
+    const bool possible
+        = request.adds ? done.result == kForwardFailed
+                             || (done.result > 0 && done.result <= 0xFFFF
+                                 && (request.adds->hostPort == 0 || done.result == request.adds->hostPort))
+                       : done.result == kForwardFailed || done.result == 0;
+    if (!possible) {
+        request.done(kForwardFailed);
+        return endBroken("answered with a port that it was not asked for");
+    }
+    if (request.adds && done.result > 0 && !request.replays)
+        m_forwards.push_back({request.adds->hostAddress, done.result, request.adds->guestPort});
+    if (request.removes && done.result == 0) {
+        std::erase_if(m_forwards, [&](const Forward& known) {
+            return known.hostAddress == request.removes->hostAddress
+                   && known.hostPort == request.removes->hostPort;
+        });
+    }
+    if (m_requests.empty())
+        m_replies->stop();
+    request.done(done.result);
 }
 
-/// Notes whether the process has run out of descriptors, and says so once when that changes. Returns
-/// true on a change.
-bool SlirpManager::updateDescriptorShortage()
+void SlirpManager::log(const LogLine& line)
 {
-    const bool out = !platform::canOpenAnotherFile();
-    if (std::exchange(m_outOfDescriptors, out) == out)
-        return false;
-    if (out)
-        qWarning() << "Out of file descriptors: the device's new connections are refused, and those to its "
-                      "forwarded ports wait";
+    if (++m_logLines > kMaxLogLines) {
+        if (m_logLines == kMaxLogLines + 1)
+            qWarning() << "The network's process says more: its further lines are left out";
+        return;
+    }
+    const QString text = QString::fromUtf8(line.text.data(), qsizetype(line.text.size()));
+    if (line.level == LogLevel::Warning)
+        qWarning().noquote() << "Network:" << text;
     else
-        qInfo() << "File descriptors are available again";
-    return true;
+        qInfo().noquote() << "Network:" << text;
+}
+
+void SlirpManager::checkReplies()
+{
+    const bool late = std::ranges::any_of(m_requests, [](const auto& request) {
+        return request.second.sent.hasExpired(std::chrono::milliseconds(kReplyTimeout).count());
+    });
+    if (late)
+        endBroken("does not answer");
+}
+
+void SlirpManager::endBroken(const char* reason)
+{
+    if (!m_runner)
+        return;
+    qWarning() << "The network's process" << reason << "- it is ended";
+    m_readable->setEnabled(false);
+    m_runner->end();
+}
+
+void SlirpManager::failRequests()
+{
+    m_replies->stop();
+    // A forward asked for again stays to be asked for by the next stack.
+    for (auto& [id, request] : std::exchange(m_requests, {})) {
+        if (!request.replays)
+            request.done(kForwardFailed);
+    }
 }

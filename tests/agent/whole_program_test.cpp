@@ -141,7 +141,7 @@ protected:
     void SetUp() override
     {
         const QDir folder(makeTempFolder());
-        for (const QString name : {"Tarnix", "tarnix_service"})
+        for (const QString name : {"Tarnix", "tarnix_service", "tarnix-net"})
             ASSERT_TRUE(QFile::copy(programPath(name), folder.filePath(name)));
         for (const QString name : {"libtarnix_browser.so", "libtarnix_qr_detector.so"})
             ASSERT_TRUE(QFile::copy(programPath("another-build/" + name), folder.filePath(name)));

@@ -27,8 +27,8 @@ TEST(Installation, HoldsTheProgramsAndNoTestEquipment)
 
     EXPECT_EQ(files, (QStringList{"bin/tarnix", "lib/tarnix/Tarnix", "lib/tarnix/assets/product.example.ini",
                                   "lib/tarnix/libtarnix_browser.so", "lib/tarnix/libtarnix_qr_detector.so",
-                                  "lib/tarnix/tarnix_service", "lib/udev/rules.d/70-tarnix.rules",
-                                  "share/applications/tarnix.desktop",
+                                  "lib/tarnix/tarnix-net", "lib/tarnix/tarnix_service",
+                                  "lib/udev/rules.d/70-tarnix.rules", "share/applications/tarnix.desktop",
                                   "share/icons/hicolor/scalable/apps/tarnix.svg"}));
     EXPECT_TRUE(
         run("desktop-file-validate", {prefix.filePath("share/applications/tarnix.desktop")}).succeeded());

@@ -61,13 +61,6 @@ const Shape kShapes[] = {
 
 class FragmentShapes : public VirtualNetworkTest, public testing::WithParamInterface<Shape> {
 protected:
-    void send(const bytes& packet)
-    {
-        QMetaObject::invokeMethod(
-            stack, [&] { stack->inputPacket(QSharedPointer<bytes>::create(packet), 0, int(packet.size())); },
-            Qt::BlockingQueuedConnection);
-    }
-
     bytes packetOf(const bytes& datagram, const Cut& cut) const
     {
         const quint16 flags = cut.twists & ReservedFlag

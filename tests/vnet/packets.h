@@ -3,7 +3,7 @@
 // IPv4 packets and fragments as a device's stack would send them, or would not.
 
 #include "core/bytes.h"
-#include "vnet/internet_checksum.h"
+#include "netstack/internet_checksum.h"
 
 #include <QtEndian>
 
@@ -45,4 +45,37 @@ inline bytes udpDatagram(int sourcePort, int port, QByteArrayView text)
     qToBigEndian(quint16(8 + text.size()), &datagram[4]);
     datagram.insert(datagram.end(), text.begin(), text.end());
     return datagram;
+}
+
+inline constexpr uint8_t kTcp = 6;
+enum TcpFlag : uint8_t { Fin = 0x01, Syn = 0x02, Rst = 0x04, Psh = 0x08, Ack = 0x10, Urg = 0x20 };
+
+/// A TCP segment with `payload` in an IPv4 packet, its checksums right. Addresses in network byte order.
+inline bytes tcpPacket(quint32 source, quint16 sourcePort, quint32 destination, quint16 destinationPort,
+                       quint32 sequence, quint32 acknowledged, uint8_t flags, QByteArrayView payload = {},
+                       quint16 urgentPointer = 0)
+{
+    constexpr quint16 kWindow = 65535;
+    bytes segment(20, 0);
+    qToBigEndian(sourcePort, &segment[0]);
+    qToBigEndian(destinationPort, &segment[2]);
+    qToBigEndian(sequence, &segment[4]);
+    qToBigEndian(acknowledged, &segment[8]);
+    segment[12] = 5 << 4;
+    segment[13] = flags;
+    qToBigEndian(kWindow, &segment[14]);
+    qToBigEndian(urgentPointer, &segment[18]);
+    segment.insert(segment.end(), payload.begin(), payload.end());
+    const auto words = [](quint32 address) {
+        const quint32 value = qFromBigEndian(address);
+        return (value >> 16) + (value & 0xFFFF);
+    };
+    const quint32 pseudoHeader = words(source) + words(destination) + kTcp + quint32(segment.size());
+    qToBigEndian(internetChecksum(segment, pseudoHeader), &segment[16]);
+
+    bytes packet = ipv4Packet(source, destination, 0, 0, segment);
+    packet[9] = kTcp;
+    qToBigEndian(quint16(0), &packet[10]);
+    qToBigEndian(internetChecksum(ByteView(packet).first(20)), &packet[10]);
+    return packet;
 }

@@ -1,6 +1,6 @@
 #include "core/bytes.h"
+#include "netstack/reassembler.h"
 #include "packets.h"
-#include "vnet/reassembler.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

@@ -4,8 +4,8 @@
 
 #include "core/bytes.h"
 #include "netns/network_namespace.h"
+#include "netstack/internet_checksum.h"
 #include "socket.h"
-#include "vnet/internet_checksum.h"
 #include "vnet/slirp_handle.h"
 #include "vnet/slirp_manager.h"
 #include "vnet/virtual_network.h"
@@ -20,6 +20,10 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <optional>
 
 inline constexpr char kDevice[] = "192.168.77.9";
@@ -77,10 +81,68 @@ protected:
                          [this](const QSharedPointer<bytes>& packet) {
                              largestPacket = std::max(largestPacket.load(), packet->size());
                              EXPECT_EQ(packet->front() >> 4, 4) << "only IPv4 may reach the device";
-                             EXPECT_GT(::write(tun.get(), packet->data(), packet->size()), 0);
+                             if (!keep(*packet)) {
+                                 EXPECT_GT(::write(tun.get(), packet->data(), packet->size()), 0);
+                             }
                          });
     }
 
+public:
+    /// From now on the stack's packets that `wanted` picks are kept for `nextKept`, not given to the device.
+    void keepPackets(std::function<bool(const bytes&)> wanted)
+    {
+        const std::scoped_lock lock(keptMutex);
+        keepWanted = std::move(wanted);
+    }
+
+    bool keep(const bytes& packet)
+    {
+        const std::scoped_lock lock(keptMutex);
+        if (!keepWanted || !keepWanted(packet))
+            return false;
+        kept.push_back(packet);
+        keptChanged.notify_all();
+        return true;
+    }
+
+    /// The next packet kept, or nothing when none comes in time.
+    std::optional<bytes> nextKept(std::chrono::milliseconds patience = std::chrono::seconds(20))
+    {
+        std::unique_lock lock(keptMutex);
+        if (!keptChanged.wait_for(lock, patience, [this] { return !kept.empty(); }))
+            return std::nullopt;
+        bytes packet = std::move(kept.front());
+        kept.pop_front();
+        return packet;
+    }
+
+    /// Hands the stack a packet as if the device had sent it.
+    void send(const bytes& packet)
+    {
+        QMetaObject::invokeMethod(
+            stack, [&] { stack->inputPacket(QSharedPointer<bytes>::create(packet), 0, int(packet.size())); },
+            Qt::BlockingQueuedConnection);
+    }
+
+    template <typename Result>
+    Result onStackThread(const std::function<Result()>& ask)
+    {
+        Result result{};
+        QMetaObject::invokeMethod(
+            stack, [&] { result = ask(); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
+
+    int stackStarts()
+    {
+        return onStackThread<int>([this] { return stack->starts(); });
+    }
+    qint64 stackProcess()
+    {
+        return onStackThread<qint64>([this] { return stack->stackProcess(); });
+    }
+
+protected:
     /// Hands the stack a UDP packet that the device's kernel would never send out.
     void injectUdp(const char* destination, int port)
     {
@@ -94,9 +156,7 @@ protected:
         std::memcpy(&packet[16], &address, sizeof address);
         qToBigEndian<quint16>(port, &packet[22]);
         qToBigEndian(internetChecksum(ByteView(packet).first(20)), &packet[10]);
-        QMetaObject::invokeMethod(
-            stack, [&] { stack->inputPacket(QSharedPointer<bytes>::create(packet), 0, int(packet.size())); },
-            Qt::BlockingQueuedConnection);
+        send(packet);
     }
 
     QTemporaryFile resolvConf;
@@ -104,6 +164,10 @@ protected:
     std::optional<NetworkNamespace> device;
     platform::FileDescriptor tun;
     std::atomic<size_t> largestPacket = 0;
+    std::mutex keptMutex; ///< guards the three below
+    std::function<bool(const bytes&)> keepWanted;
+    std::deque<bytes> kept;
+    std::condition_variable keptChanged;
     QSharedPointer<SlirpHandle> handle = QSharedPointer<SlirpHandle>::create();
     SlirpManager* stack = nullptr;
     std::optional<VirtualNetwork> network;

@@ -1,8 +1,8 @@
 #include "netns/network_namespace.h"
-#include "platform/open_file_limit.h"
+#include "netstack/user_stack.h"
 #include "socket.h"
 #include "support/files.h"
-#include "support/log_capture.h"
+#include "support/wait.h"
 #include "two_stacks.h"
 #include "vnet/slirp_handle.h"
 #include "vnet/slirp_manager.h"
@@ -18,13 +18,12 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <future>
-#include <thread>
 
 using namespace Qt::Literals;
 using namespace std::chrono_literals;
@@ -34,20 +33,6 @@ namespace {
 QByteArray digest(const QByteArray& data)
 {
     return QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex();
-}
-
-/// The processor time that the process spends while the calling thread waits for `period`.
-std::chrono::microseconds processorTimeDuring(std::chrono::milliseconds period)
-{
-    const auto spent = [] {
-        rusage usage{};
-        ::getrusage(RUSAGE_SELF, &usage);
-        return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-               + std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-    };
-    const auto before = spent();
-    std::this_thread::sleep_for(period);
-    return spent() - before;
 }
 
 class VirtualNetworkAtMtu : public VirtualNetworkTest, public testing::WithParamInterface<int> {};
@@ -102,58 +87,34 @@ TEST_F(VirtualNetworkTest, AnswersDnsFromTheGatewayAddress)
     EXPECT_TRUE(Socket::tcp(*device).connect(kGateway, 53));
 }
 
-TEST_F(VirtualNetworkTest, ServesSixHundredConnectionsAtOnce)
+TEST_F(VirtualNetworkTest, ServesConnectionsUpToTheDevicesBoundAndRefusesTheNextAtOnce)
 {
-    constexpr int kConnections = 600;
-    // From the usual default, which these connections exceed, as Tarnix does at start.
-    rlimit files{};
-    ::getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = std::min<rlim_t>(1024, files.rlim_max);
-    ::setrlimit(RLIMIT_NOFILE, &files);
-    ASSERT_GE(platform::raiseOpenFileLimit(), files.rlim_max);
     start();
     Socket server = Socket::tcp(*host);
     ASSERT_TRUE(server.listen(kServer, kPort));
 
     std::vector<std::pair<Socket, Socket>> connections;
-    for (int i = 0; i < kConnections; ++i) {
+    for (size_t i = 0; i < UserStack::kMaxSockets; ++i) {
         Socket client = Socket::tcp(*device);
         ASSERT_TRUE(client.connect(kServer, kPort)) << i;
         connections.emplace_back(std::move(client), server.accept());
     }
-    for (int i = 0; i < kConnections; ++i)
-        ASSERT_TRUE(connections[i].second.send(QByteArray::number(i)));
-    for (int i = 0; i < kConnections; ++i)
-        ASSERT_EQ(connections[i].first.receive(), QByteArray::number(i));
-}
+    for (size_t i = 0; i < connections.size(); ++i)
+        ASSERT_TRUE(connections[i].second.send(QByteArray::number(qulonglong(i))));
+    for (size_t i = 0; i < connections.size(); ++i)
+        ASSERT_EQ(connections[i].first.receive(), QByteArray::number(qulonglong(i)));
 
-TEST_F(VirtualNetworkTest, OutOfDescriptorsRefusesTheDeviceAndHoldsForwardsWithoutSpinning)
-{
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "the sanitizers need descriptors of their own, to check the type of an object";
-#endif
-    start();
-    Socket server = Socket::tcp(*host);
-    ASSERT_TRUE(server.listen(kServer, kPort));
-    Socket page = Socket::tcp(*device);
-    ASSERT_TRUE(page.listen(kDevice, 80));
-    const int port = handle->addHostForwardAnyPortBlocking(80, SlirpHandle::kLoopback);
-    ASSERT_GT(port, 0);
-    Socket fromDevice = Socket::tcp(*device);
-    Socket toDevice = Socket::tcp(*host);
-    const LogCapture log;
+    Socket beyond = Socket::tcp(*device);
+    EXPECT_FALSE(beyond.connect(kServer, kPort));
+    EXPECT_EQ(errno, ECONNREFUSED) << "refused by a reset, not left to time out";
+    Socket datagrams = Socket::udp(*device);
+    ASSERT_TRUE(datagrams.connect(kServer, kPort) && datagrams.send("beyond"));
+    EXPECT_EQ(datagrams.receive(), std::nullopt);
+    EXPECT_EQ(errno, EHOSTUNREACH) << "refused by an ICMP notice";
 
-    std::optional<DescriptorsRunOut> shortage(std::in_place);
-    EXPECT_FALSE(fromDevice.connect(kServer, kPort));
-    EXPECT_TRUE(log.contains("Out of file descriptors"));
-    ASSERT_TRUE(toDevice.connect("127.0.0.1", port) && toDevice.send("request")); // waits in the backlog
-    EXPECT_LT(processorTimeDuring(500ms), 100ms) << "the stack spins on the waiting connection";
-    EXPECT_EQ(log.count("Out of file descriptors"), 1) << "said once";
-    shortage.reset();
-
-    Socket request = page.accept();
-    EXPECT_EQ(request.receive(), "request") << "the waiting connection goes through";
-    EXPECT_TRUE(Socket::tcp(*device).connect(kServer, kPort));
+    connections.pop_back();
+    EXPECT_TRUE(waitUntil([&] { return Socket::tcp(*device).connect(kServer, kPort); }))
+        << "a socket given up makes room";
 }
 
 TEST_F(VirtualNetworkTest, SurvivesAnUploadToAServerThatHasHungUp)
@@ -231,16 +192,15 @@ TEST_F(VirtualNetworkTest, AFreshForwardTakesTwelveParallelRequests)
     ASSERT_GT(port, 0);
 
     // The stack is held up meanwhile, so that all twelve have to wait in the backlog.
-    QSemaphore resume;
-    QMetaObject::invokeMethod(
-        stack, [&] { resume.acquire(); }, Qt::QueuedConnection);
+    const qint64 process = stackProcess();
+    ASSERT_EQ(::kill(pid_t(process), SIGSTOP), 0);
     std::vector<Socket> requests;
     for (int i = 0; i < 12 && !HasFailure(); ++i) {
         requests.push_back(Socket::tcp(*host));
         EXPECT_TRUE(requests.back().connect("127.0.0.1", port)
                     && requests.back().send(QByteArray::number(i)));
     }
-    resume.release();
+    ::kill(pid_t(process), SIGCONT);
 
     for (size_t i = 0; i < requests.size(); ++i) {
         Socket request = page.accept();

@@ -1,8 +1,8 @@
 // Each step is what a device's network stream brings in a session: a response of packet records, one
 // packet whose lengths and checksums the target may mend, or what the host does to its forwards. They go
-// through the network handler into the real stack, which runs in a network namespace of its own with only
-// a loopback interface, a server at one address and a name server at none: nothing it opens reaches past
-// the process.
+// through the network handler into the real stack, whose process runs in a network namespace of its own with
+// only a loopback interface, a server at one address and a name server at none: nothing it opens reaches past
+// the namespace.
 
 #include "core/byte_reader.h"
 #include "core/byte_writer.h"
@@ -12,7 +12,7 @@
 #include "fuzz/fuzz_target.h"
 #include "fuzz/session_census.h"
 #include "netns/network_namespace.h"
-#include "vnet/internet_checksum.h"
+#include "netstack/internet_checksum.h"
 #include "vnet/slirp_handle.h"
 #include "vnet/slirp_manager.h"
 #include "vnet/socket.h"
@@ -198,7 +198,7 @@ private:
         (m_handler.*deliverTo)(response);
     }
 
-    /// Waits for the stack to take what was sent, and for the pass that follows.
+    /// Waits for what was sent to be handed to the stack's process, and for what it answered at once.
     void settle()
     {
         for (int pass = 0; pass < 2; ++pass)

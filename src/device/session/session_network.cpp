@@ -3,7 +3,6 @@
 #include "device/session/command_channel.h"
 #include "vnet/slirp_manager.h"
 
-#include <QDebug>
 #include <QtEndian>
 
 namespace {
@@ -79,19 +78,15 @@ void SessionNetwork::agreeOnAddresses(BusinessVersion version)
 
 void SessionNetwork::createVirtualNetwork(quint32 network, quint32 guest, quint32 mask, quint32 host)
 {
-    try {
-        auto stack = std::make_unique<SlirpManager>(network, guest, mask, host, m_mtu);
-        QObject::connect(m_channel.networkIn, &NetworkCmdHandler::signalNetFrameReady, stack.get(),
-                         &SlirpManager::inputPacket);
-        // Held on the stack's thread, and written from there where that costs no wait: a thread change
-        // for each acknowledgement would add its wake-up to the device's round trip.
-        QObject::connect(stack.get(), &SlirpManager::signalSendPacket, m_channel.networkOut,
-                         &NetworkCmdSendHandler::holdPacket, Qt::DirectConnection);
-        QObject::connect(stack.get(), &SlirpManager::signalPassSent, m_channel.networkOut,
-                         &NetworkCmdSendHandler::sendHeld, Qt::DirectConnection);
-        m_network.emplace(std::move(stack), m_handle, m_channel.networkThread());
-        m_channel.setNetworkStreams(true);
-    } catch (const std::runtime_error& error) {
-        qWarning() << "The session runs without a network:" << error.what();
-    }
+    auto stack = std::make_unique<SlirpManager>(network, guest, mask, host, m_mtu);
+    QObject::connect(m_channel.networkIn, &NetworkCmdHandler::signalNetFrameReady, stack.get(),
+                     &SlirpManager::inputPacket);
+    // Held on the stack's thread, and written from there where that costs no wait: a thread change
+    // for each acknowledgement would add its wake-up to the device's round trip.
+    QObject::connect(stack.get(), &SlirpManager::signalSendPacket, m_channel.networkOut,
+                     &NetworkCmdSendHandler::holdPacket, Qt::DirectConnection);
+    QObject::connect(stack.get(), &SlirpManager::signalPassSent, m_channel.networkOut,
+                     &NetworkCmdSendHandler::sendHeld, Qt::DirectConnection);
+    m_network.emplace(std::move(stack), m_handle, m_channel.networkThread());
+    m_channel.setNetworkStreams(true);
 }

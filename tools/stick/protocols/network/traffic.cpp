@@ -76,6 +76,7 @@ public:
     {
         stick.onControlAsync("network-exchange", std::bind_front(&Traffic::startExchange, this));
         stick.onControl("network-echo", std::bind_front(&Traffic::startEcho, this));
+        stick.onControl("network-flows", std::bind_front(&Traffic::sendFlows, this));
     }
 
 private:
@@ -105,6 +106,23 @@ private:
             connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
         });
         return {};
+    }
+
+    /// One datagram from each of `count` sockets, each closed after it, so that each is a flow of its own.
+    QJsonObject sendFlows(const QJsonObject& arguments)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(QHostAddress(arguments["address"].toString()).toIPv4Address());
+        address.sin_port = htons(quint16(arguments["port"].toInt()));
+        int sent = 0;
+        for (int flow = 0; flow < arguments["count"].toInt(); ++flow) {
+            const int socket = m_network.socket(SOCK_DGRAM);
+            sent += ::sendto(socket, "!", 1, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address)
+                    == 1;
+            ::close(socket);
+        }
+        return {{"sent", sent}};
     }
 
     Network& m_network;

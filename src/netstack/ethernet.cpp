@@ -1,4 +1,4 @@
-#include "vnet/ethernet.h"
+#include "netstack/ethernet.h"
 
 #include <algorithm>
 #include <array>
@@ -28,7 +28,7 @@ constexpr uint8_t kIcmpDestinationUnreachable = 3;
 constexpr uint8_t kLoopbackNetwork = 127;
 constexpr uint8_t kThisNetwork = 0;
 
-void assign(bytes& frame, std::initializer_list<std::span<const uint8_t>> fields)
+void assign(PacketBytes& frame, std::initializer_list<std::span<const uint8_t>> fields)
 {
     frame.clear();
     for (const auto field : fields)
@@ -37,7 +37,7 @@ void assign(bytes& frame, std::initializer_list<std::span<const uint8_t>> fields
 
 } // namespace
 
-void wrapInEthernet(std::span<const uint8_t> packet, bytes& frame)
+void wrapInEthernet(std::span<const uint8_t> packet, PacketBytes& frame)
 {
     assign(frame, {kBroadcast, kDeviceLinkAddress, kTypeIpv4, packet});
 }
@@ -50,10 +50,10 @@ std::optional<std::span<const uint8_t>> ipv4PacketOf(std::span<const uint8_t> fr
     return frame.subspan(kEthernetHeaderSize);
 }
 
-bytes gratuitousArp(quint32 address)
+PacketBytes gratuitousArp(uint32_t address)
 {
     const auto octets = std::bit_cast<std::array<uint8_t, 4>>(address);
-    bytes frame;
+    PacketBytes frame;
     assign(frame, {kBroadcast, kDeviceLinkAddress, kTypeArp, kArpRequestPrefix, kDeviceLinkAddress, octets,
                    kBroadcast, octets});
     return frame;

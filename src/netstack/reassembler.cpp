@@ -1,9 +1,6 @@
-#include "vnet/reassembler.h"
+#include "netstack/reassembler.h"
 
-#include "core/byte_reader.h"
-#include "vnet/internet_checksum.h"
-
-#include <QtEndian>
+#include "netstack/internet_checksum.h"
 
 #include <algorithm>
 
@@ -16,16 +13,14 @@ constexpr size_t kWordSize = 4;           // the unit of the header's size
 constexpr size_t kTotalSizeOffset = 2;
 constexpr size_t kFlagsOffset = 6;
 constexpr size_t kChecksumOffset = 10;
-constexpr quint16 kReservedFlag = 0x8000;
-constexpr quint16 kDontFragment = 0x4000;
-constexpr quint16 kMoreFragments = 0x2000;
-constexpr quint16 kOffsetMask = 0x1FFF;
+constexpr uint16_t kReservedFlag = 0x8000;
+constexpr uint16_t kDontFragment = 0x4000;
+constexpr uint16_t kMoreFragments = 0x2000;
+constexpr uint16_t kOffsetMask = 0x1FFF;
 
-/// `offset` lies inside the fixed part of the header.
-void put(bytes& header, size_t offset, quint16 value)
+void put(PacketBytes& header, size_t offset, uint16_t value)
 {
-    Q_ASSERT(offset + sizeof value <= header.size());
-    qToBigEndian(value, header.data() + offset);
+    putBigEndian16(header, offset, value);
 }
 
 } // namespace
@@ -35,7 +30,7 @@ std::optional<std::span<const uint8_t>> Reassembler::take(std::span<const uint8_
 {
     if (packet.size() < kMinHeaderSize)
         return std::nullopt;
-    ByteReader reader(packet, std::endian::big);
+    PacketReader reader(packet);
     reader.skip(kFlagsOffset);
     // The stack reassembles whatever has a flag set but this one.
     if ((reader.u16() & ~kDontFragment) == 0)
@@ -80,7 +75,7 @@ void Reassembler::expire(Clock::time_point now)
 /// Nothing for a fragment that no sound datagram could hold.
 std::optional<Reassembler::Fragment> Reassembler::parse(std::span<const uint8_t> packet)
 {
-    ByteReader reader(packet, std::endian::big);
+    PacketReader reader(packet);
     const uint8_t versionAndSize = reader.u8();
     const size_t headerSize = (versionAndSize & kHeaderSizeMask) * kWordSize;
     if (versionAndSize >> 4 != kVersion || headerSize < kMinHeaderSize || headerSize > packet.size()
@@ -93,7 +88,7 @@ std::optional<Reassembler::Fragment> Reassembler::parse(std::span<const uint8_t>
 
     Fragment fragment{};
     fragment.key.identification = reader.u16();
-    const quint16 flags = reader.u16();
+    const uint16_t flags = reader.u16();
     reader.skip(1); // time to live
     fragment.key.protocol = reader.u8();
     reader.skip(2); // checksum
@@ -150,7 +145,7 @@ Reassembler::Outcome Reassembler::add(Datagram& datagram, const Fragment& fragme
 
     if (end > datagram.payload.size())
         datagram.payload.resize(datagram.size.value_or(end));
-    std::ranges::copy(fragment.payload, datagram.payload.begin() + qsizetype(fragment.offset));
+    std::ranges::copy(fragment.payload, datagram.payload.begin() + std::ptrdiff_t(fragment.offset));
     for (size_t unit = first; unit < last; ++unit)
         datagram.received.set(unit);
     datagram.starts.set(first);
@@ -212,7 +207,7 @@ void Reassembler::assemble(const Datagram& datagram)
 {
     m_whole.assign(datagram.header.begin(), datagram.header.end());
     m_whole.reserve(m_whole.size() + *datagram.size);
-    put(m_whole, kTotalSizeOffset, quint16(m_whole.size() + *datagram.size));
+    put(m_whole, kTotalSizeOffset, uint16_t(m_whole.size() + *datagram.size));
     put(m_whole, kFlagsOffset, 0);
     put(m_whole, kChecksumOffset, 0);
     put(m_whole, kChecksumOffset, internetChecksum(m_whole));

@@ -1,11 +1,11 @@
-#include "platform/net/listening_socket.h"
+#include "platform/posix/listening_socket.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 namespace platform {
 
-std::optional<quint16> listeningPort(int descriptor)
+std::optional<uint16_t> listeningPort(int descriptor)
 {
     int listens = 0;
     socklen_t size = sizeof listens;

@@ -1,6 +1,6 @@
-#include "platform/file_descriptor.h"
+#include "platform/posix/file_descriptor.h"
 
-#include "platform/system_error.h"
+#include "platform/posix/system_error.h"
 
 #include <unistd.h>
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "core/bytes.h"
-
-#include <QtGlobal>
+#include "netstack/packet_fields.h"
 
 #include <bitset>
 #include <chrono>
@@ -44,17 +42,17 @@ public:
 private:
     /// What tells the fragments of one datagram from those of another.
     struct Key {
-        quint32 source;
-        quint32 destination;
-        quint16 identification;
+        uint32_t source;
+        uint32_t destination;
+        uint16_t identification;
         uint8_t protocol;
 
         bool operator==(const Key&) const = default;
     };
     struct Fragment {
         Key key;
-        ByteView header;
-        ByteView payload;
+        PacketView header;
+        PacketView payload;
         size_t offset; ///< of the payload in the datagram's, in bytes
         bool more;     ///< more fragments follow
     };
@@ -64,8 +62,8 @@ private:
     struct Datagram {
         Key key;
         Clock::time_point begun;
-        bytes header;               ///< the first fragment's, once it came
-        bytes payload;              ///< each piece at its offset, as far as the furthest reaches
+        PacketBytes header;         ///< the first fragment's, once it came
+        PacketBytes payload;        ///< each piece at its offset, as far as the furthest reaches
         std::optional<size_t> size; ///< of the whole payload, once the last fragment came
         Units received;             ///< the units that pieces hold; none overlap
         Units starts;               ///< the units at which a piece begins
@@ -85,5 +83,5 @@ private:
 
     std::list<Datagram> m_held; ///< oldest first
     size_t m_heldBytes = 0;
-    bytes m_whole; ///< the datagram last completed
+    PacketBytes m_whole; ///< the datagram last completed
 };

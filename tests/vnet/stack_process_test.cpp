@@ -1,0 +1,253 @@
+#include "netstack/user_stack.h"
+#include "packets.h"
+#include "platform/posix/confinement.h"
+#include "socket.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+#include "support/wait.h"
+#include "two_stacks.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+#include <QtEndian>
+
+#include <fcntl.h>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <future>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr quint16 kRawPort = 41000;
+
+/// How many descriptors this process holds.
+qsizetype openDescriptors()
+{
+    const std::filesystem::directory_iterator entries("/proc/self/fd");
+    return qsizetype(std::distance(std::filesystem::begin(entries), std::filesystem::end(entries)));
+}
+
+/// A TCP connection that the test speaks segment by segment, as a device's stack that does what it likes.
+class RawConnection {
+public:
+    RawConnection(VirtualNetworkTest& network, quint32 initialSequence)
+        : m_network(network)
+        , m_next(initialSequence + 1)
+    {
+        network.keepPackets([](const bytes& packet) {
+            return packet.size() >= 24 && packet[9] == kTcp
+                   && qFromBigEndian<quint16>(&packet[22]) == kRawPort;
+        });
+        network.send(segment(initialSequence, 0, Syn));
+    }
+
+    /// Waits for the stack's answer to the SYN and acknowledges it.
+    bool establish()
+    {
+        for (auto packet = m_network.nextKept(); packet; packet = m_network.nextKept()) {
+            if (((*packet)[33] & (Syn | Ack)) == (Syn | Ack)) {
+                m_acknowledged = qFromBigEndian<quint32>(&(*packet)[24]) + 1;
+                m_network.send(segment(m_next, m_acknowledged, Ack));
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void sendAt(quint32 sequence, QByteArrayView data, uint8_t flags = Ack | Psh, quint16 urgentPointer = 0)
+    {
+        m_network.send(segment(sequence, m_acknowledged, flags, data, urgentPointer));
+    }
+    quint32 next() const { return m_next; }
+
+private:
+    bytes segment(quint32 sequence, quint32 acknowledged, uint8_t flags, QByteArrayView data = {},
+                  quint16 urgentPointer = 0) const
+    {
+        return tcpPacket(ip(kDevice), kRawPort, ip(kServer), kPort, sequence, acknowledged, flags, data,
+                         urgentPointer);
+    }
+
+    VirtualNetworkTest& m_network;
+    quint32 m_next;
+    quint32 m_acknowledged = 0;
+};
+
+/// What the device's stack sends on one connection, as the bytes after its SYN.
+struct Segment {
+    quint32 offset; ///< from the first byte after the SYN
+    QByteArray data;
+    uint8_t flags = Ack | Psh;
+    quint16 urgentPointer = 0;
+};
+
+struct HostileShape {
+    const char* name;
+    quint32 initialSequence;
+    std::vector<Segment> segments;
+    QByteArray atServer; ///< what the server receives, exactly; nothing to check where the stack ends
+    bool endsTheStack;
+};
+
+const HostileShape kHostileShapes[] = {
+    // The reassembly queue of libslirp 4.7 ends at sequence number 0, where it takes the connection for a
+    // segment.
+    {"QueueEndingAtSequenceZero",
+     0xFFFFFF37,
+     {{0x64, QByteArray(100, 'b')}, {0, QByteArray(100, 'a')}},
+     {},
+     true},
+    {"UrgentPointerBeyondTheSegment", 1000, {{0, "x", Ack | Psh | Urg, 2000}}, "x", false},
+    {"UrgentPointerOverTwoSegments",
+     1000,
+     {{0, "abcde", Ack | Psh | Urg, 10}, {5, "fghij", Ack | Psh | Urg, 5}},
+     "abcdefghij",
+     false},
+};
+
+void PrintTo(const HostileShape& shape, std::ostream* out)
+{
+    *out << shape.name;
+}
+
+class HostileSegments : public VirtualNetworkTest, public testing::WithParamInterface<HostileShape> {};
+INSTANTIATE_TEST_SUITE_P(, HostileSegments, testing::ValuesIn(kHostileShapes),
+                         [](const auto& shape) { return std::string(shape.param.name); });
+
+TEST_P(HostileSegments, EndAtMostTheStacksProcessAndReachThePeerAsSent)
+{
+    const HostileShape& shape = GetParam();
+    start();
+    Socket server = Socket::tcp(*host);
+    ASSERT_TRUE(server.listen(kServer, kPort));
+    RawConnection raw(*this, shape.initialSequence);
+    ASSERT_TRUE(raw.establish());
+    Socket atServer = server.accept();
+    const LogCapture log;
+
+    for (const Segment& segment : shape.segments)
+        raw.sendAt(raw.next() + segment.offset, segment.data, segment.flags, segment.urgentPointer);
+
+    if (shape.endsTheStack) {
+        ASSERT_TRUE(waitUntil([&] { return stackStarts() == 2; })) << "the stack's process is started again";
+        EXPECT_EQ(log.count("the device's connections are reset"), 1) << qPrintable(log.text());
+    } else {
+        const quint32 end = raw.next() + quint32(shape.atServer.size());
+        raw.sendAt(end, {}, Ack | Fin);
+        EXPECT_EQ(atServer.receiveAll(), shape.atServer) << "the peer receives exactly what the device sent";
+        EXPECT_EQ(stackStarts(), 1);
+    }
+    keepPackets({});
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_TRUE(waitUntil([&] { return Socket::tcp(*device).connect(kServer, kPort); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, 1s) << "the device's network is back within a second";
+}
+
+TEST_F(VirtualNetworkTest, AStackKilledInATransferIsStartedAgainLessOftenAsItEndsAgain)
+{
+    start();
+    Socket server = Socket::tcp(*host);
+    ASSERT_TRUE(server.listen(kServer, kPort));
+    Socket client = Socket::tcp(*device);
+    ASSERT_TRUE(client.connect(kServer, kPort));
+    Socket atServer = server.accept();
+    const LogCapture log;
+
+    auto upload = std::async(std::launch::async, [&] { return client.send(noise(64 << 20)); });
+    ASSERT_TRUE(atServer.receive().value_or("").size() > 0);
+    ASSERT_EQ(::kill(pid_t(stackProcess()), SIGKILL), 0);
+    EXPECT_LT(atServer.receiveAll().size(), 64 << 20) << "the transfer is cut";
+    EXPECT_FALSE(upload.get()) << "the device's connection is reset";
+
+    ASSERT_TRUE(waitUntil([&] { return stackStarts() == 2 && stackProcess() > 0; }));
+    EXPECT_EQ(log.count("killed by signal 9"), 1) << qPrintable(log.text());
+    EXPECT_TRUE(Socket::tcp(*device).connect(kServer, kPort));
+
+    ASSERT_EQ(::kill(pid_t(stackProcess()), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return stackStarts() == 3 && stackProcess() > 0; }));
+    EXPECT_TRUE(log.contains("ended 2 times in a row")) << qPrintable(log.text());
+    EXPECT_TRUE(Socket::tcp(*device).connect(kServer, kPort));
+}
+
+TEST_F(VirtualNetworkTest, AForwardMadeBeforeARestartIsMadeAgainAfterIt)
+{
+    start();
+    Socket page = Socket::tcp(*device);
+    ASSERT_TRUE(page.listen(kDevice, 80));
+    const int port = handle->addHostForwardAnyPortBlocking(80, SlirpHandle::kLoopback);
+    ASSERT_GT(port, 0);
+
+    ASSERT_EQ(::kill(pid_t(stackProcess()), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return stackStarts() == 2; }));
+
+    Socket request = Socket::tcp(*host);
+    ASSERT_TRUE(waitUntil([&] { return (request = Socket::tcp(*host)).connect("127.0.0.1", port); }));
+    ASSERT_TRUE(request.send("request"));
+    EXPECT_EQ(page.accept().receive(), "request");
+    EXPECT_EQ(handle->removeHostForwardBlocking(SlirpHandle::kLoopback, port), 0);
+}
+
+/// The line of a file in /proc that starts with `key`, or nothing.
+QByteArray procLine(qint64 process, const char* file, const QByteArray& key)
+{
+    QFile entries(QStringLiteral("/proc/%1/%2").arg(process).arg(file));
+    if (!entries.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : entries.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.simplified();
+    }
+    return {};
+}
+
+TEST_F(VirtualNetworkTest, TheStacksProcessHoldsNoDescriptorOfTarnixsAndRunsConfined)
+{
+    QTemporaryFile secret;
+    ASSERT_TRUE(secret.open());
+    const platform::FileDescriptor leaked(::open(qPrintable(secret.fileName()), O_RDONLY)); // inherited
+    start();
+    ASSERT_GT(handle->addHostForwardAnyPortBlocking(80, SlirpHandle::kLoopback), 0) << "it serves, confined";
+    const qint64 process = stackProcess();
+    for (const auto& entry :
+         std::filesystem::directory_iterator(QStringLiteral("/proc/%1/fd").arg(process).toStdString())) {
+        std::error_code unreadable;
+        EXPECT_NE(std::filesystem::read_symlink(entry.path(), unreadable).string(),
+                  secret.fileName().toStdString());
+    }
+    EXPECT_EQ(procLine(process, "limits", "Max open files"), "Max open files 1024 1024 files");
+    if (platform::confinement::canFilterSystemCalls()) {
+        EXPECT_EQ(procLine(process, "status", "Seccomp:"), "Seccomp: 2");
+    }
+    EXPECT_EQ(procLine(process, "status", "NoNewPrivs:"), "NoNewPrivs: 1");
+}
+
+TEST_F(VirtualNetworkTest, TwentyThousandFlowsLeaveTarnixsDescriptorsAndTheNewestConnection)
+{
+    constexpr int kFlows = 20'000;
+    start();
+    Socket server = Socket::tcp(*host);
+    ASSERT_TRUE(server.listen(kServer, kPort));
+    Socket sink = Socket::udp(*host);
+    ASSERT_TRUE(sink.bind(kServer, kPort));
+    ASSERT_TRUE(waitUntil([&] { return stackStarts() > 0; }));
+    const qsizetype before = openDescriptors();
+
+    for (int flow = 0; flow < kFlows; ++flow)
+        send(ipv4Packet(ip(kDevice), ip(kServer), 0, 0, udpDatagram(1024 + flow % 64000, kPort, "!")));
+
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(stackStarts(), 1);
+    Socket newest = Socket::tcp(*device);
+    EXPECT_TRUE(newest.connect(kServer, kPort)) << "the idlest flows make room";
+    Socket atServer = server.accept();
+    EXPECT_TRUE(newest.send("newest"));
+    EXPECT_EQ(atServer.receive(), "newest");
+}
+
+} // namespace
