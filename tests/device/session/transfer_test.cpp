@@ -96,6 +96,8 @@ TEST(Transfer, AStopEndsTheSoundAndTheNetworkButKeepsTheChannel)
 
 QString shownPage(const os_form* window)
 {
+    if (!window)
+        return "no window";
     return window->findChild<QStackedWidget*>("stackedWidget")->currentWidget()->objectName();
 }
 
@@ -184,10 +186,12 @@ TEST_P(StartNeverAnswered, TellsTheUserInTheWindowWhichStartsItAgain)
 
 TEST_P(StartNeverAnswered, SurvivesAPull)
 {
-    reads = stick.requests(command::ReadScreen).size();
     stick.pull();
     host->awaitDevice(stick, DeviceKind::Unknown);
     EXPECT_FALSE(device->devicePage());
+    // A read that the pulled session had on its way counts for that session, not for the next.
+    ASSERT_TRUE(waitUntil([&] { return !device->isOsTransferStarted(); }));
+    reads = stick.requests(command::ReadScreen).size();
 
     stick.plug("os");
     expectTheScreenToCome();
