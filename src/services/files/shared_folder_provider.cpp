@@ -209,6 +209,8 @@ QString ISharedFolderProvider::relocate(const ConfinedPath& from, const Confined
     const ConfinedFolder root = sharedFolder();
     root.info(from); // what the device cannot see, it cannot move either
     root.rename(from, to, ConfinedFolder::IfExists::Fail);
+    // Before the syncs, whose failure is then that of the files that the device holds open in it.
+    m_children.forEach<IFuseFile>([&](IFuseFile& file) { file.followMove(from, to); });
     // The new name first, so that a power cut between the two syncs cannot lose the entry.
     root.syncFolder(to.parent());
     if (from.parent().toString() != to.parent().toString())
