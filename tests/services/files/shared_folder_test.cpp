@@ -1,5 +1,6 @@
 #include "failing_disk.h"
 #include "files_fixture.h"
+#include "platform/durable_file.h"
 
 #include <unistd.h>
 
@@ -287,6 +288,39 @@ TEST_F(SharedFolder, AFolderWhoseSyncFailedFailsTheSyncsOfItsFilesUntilOneSuccee
         EXPECT_TRUE(open.call(file::Fsync).ok()) << name;
         EXPECT_EQ(readFile(root + file), "data") << name;
     }
+}
+
+// A received file is written under such a name in the chosen folder, which may be the shared one.
+TEST_F(SharedFolder, TheHostsTemporaryFilesAreNoDocumentsOfTheStick)
+{
+    const QString temporary = "/.tarnix-part-0123456789abcdef";
+    const QString another = ".tarnix-part-fedcba9876543210";
+    writeFile(root + temporary, "half a received file");
+    writeFile(root + "/.tarnix-part-notes", "the user's own");
+    QDir().mkpath(root + "/dir");
+    const std::pair<const char*, std::function<HostReply()>> calls[] = {
+        {"a query", [&] { return host.shared.call(folder::Query, temporary); }},
+        {"a query without a slash", [&] { return host.shared.call(folder::Query, temporary.mid(1)); }},
+        {"an open", [&] { return host.shared.call(folder::Open, temporary, "r"); }},
+        {"a removal", [&] { return host.shared.call(folder::Delete, temporary); }},
+        {"a rename of it", [&] { return host.shared.call(folder::Rename, temporary, "mine"); }},
+        {"a move of it", [&] { return host.shared.call(folder::Move, temporary, "/", "/dir"); }},
+        {"a creation under such a name",
+         [&] { return host.shared.call(folder::Create, "/", "text/plain", another); }},
+        {"a rename to such a name",
+         [&] { return host.shared.call(folder::Rename, "/.tarnix-part-notes", another); }},
+    };
+    for (const auto& [name, call] : calls)
+        EXPECT_FALSE(call().ok()) << name;
+
+    EXPECT_EQ(readFile(root + temporary), "half a received file");
+    EXPECT_FALSE(QFile::exists(root + "/" + another));
+    EXPECT_EQ(textsOf(host.shared.call(folder::QueryChildren, "/", "").value(), 2), QStringList{"dir"});
+
+    // What no writer holds goes at the next start, but a name of another form is somebody's file.
+    platform::DurableFile::removeAbandoned(platform::ConfinedFolder(root), {});
+    EXPECT_FALSE(QFile::exists(root + temporary));
+    EXPECT_EQ(readFile(root + "/.tarnix-part-notes"), "the user's own");
 }
 
 TEST_F(SharedFolder, TheStickReadsALargeFileAndLeavesNothingOpen)
