@@ -27,6 +27,13 @@ QList<QSharedPointer<BinderHostObject>> ChildObjects::takeAll()
     return taken;
 }
 
+void ChildObjects::forEachChild(const std::function<void(BinderHostObject&)>& visit) const
+{
+    const std::lock_guard lock(m_table->mutex);
+    for (const auto& [id, child] : m_table->children)
+        visit(*child.object);
+}
+
 Allowance::Share ChildObjects::takeShare() const
 {
     return m_binder->childObjects().take();

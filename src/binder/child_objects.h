@@ -3,6 +3,7 @@
 #include "binder/allowance.h"
 #include "binder/binder_host_object.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,16 @@ public:
 
     /// Takes every child's id away from the device and hands the children to the caller.
     QList<QSharedPointer<BinderHostObject>> takeAll();
+    /// Calls `visit` with each child that is a `T`, under the table's lock: it must neither make nor
+    /// release children.
+    template <typename T>
+    void forEach(const std::function<void(T&)>& visit) const
+    {
+        forEachChild([&](BinderHostObject& child) {
+            if (T* const wanted = qobject_cast<T*>(&child))
+                visit(*wanted);
+        });
+    }
 
 private:
     /// Shared with the slot that hears releases, which may still run while the owner is destroyed.
@@ -44,6 +55,7 @@ private:
     };
 
     Allowance::Share takeShare() const;
+    void forEachChild(const std::function<void(BinderHostObject&)>& visit) const;
     void keep(const QSharedPointer<BinderHostObject>& child, Allowance::Share share);
 
     const QSharedPointer<VBinder> m_binder;

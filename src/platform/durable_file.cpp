@@ -4,18 +4,29 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
 constexpr int kNameAttempts = 16;
+constexpr qsizetype kTemporaryDigits = 16;
 
 QString temporaryName()
 {
     return DurableFile::kTemporaryPrefix
-           + QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
+           + QString::number(QRandomGenerator::system()->generate64(), 16)
+                 .rightJustified(kTemporaryDigits, '0');
 }
 
 } // namespace
+
+bool DurableFile::isTemporaryName(const QString& name)
+{
+    const auto isDigit = [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); };
+    return name.size() == kTemporaryPrefix.size() + kTemporaryDigits && name.startsWith(kTemporaryPrefix)
+           && std::ranges::all_of(QStringView(name).sliced(kTemporaryPrefix.size()), isDigit);
+}
 
 void publishFile(std::optional<RegularFile>& file, const FileIdentity& identity, const ConfinedFolder& root,
                  const ConfinedPath& from, const ConfinedPath& to, ConfinedFolder::IfExists ifExists,

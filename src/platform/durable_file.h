@@ -29,7 +29,8 @@ void publishFile(std::optional<RegularFile>& file, const FileIdentity& identity,
 class DurableFile {
 public:
     static constexpr QLatin1String kTemporaryPrefix{".tarnix-part-"};
-    static bool isTemporaryName(const QString& name) { return name.startsWith(kTemporaryPrefix); }
+    /// The prefix and 16 hexadecimal digits, a form that nobody's own file is likely to have.
+    static bool isTemporaryName(const QString& name);
 
     /// Makes an empty temporary file in `folder`, which must exist.
     DurableFile(ConfinedFolder root, const ConfinedPath& folder);

@@ -224,6 +224,24 @@ void IBlobStorageProvider::sync()
         m_repository.folder.syncFolder(m_repository.path / *shard);
         shard = m_shardsToSync.erase(shard);
     }
+    syncLostFolders();
+}
+
+void IBlobStorageProvider::syncLostFolders() const
+{
+    const ConfinedFolder& folder = m_repository.folder;
+    const auto syncIfLost = [&](const ConfinedPath& path) {
+        try {
+            folder.syncFolderIfLost(path);
+        } catch (const std::system_error& error) {
+            // Not a folder, or gone meanwhile: then it holds nothing that a sync would vouch for.
+            if (error.code() != std::errc::not_a_directory && !platform::isMissing(error))
+                throw;
+        }
+    };
+    syncIfLost(m_repository.path);
+    for (const QString& name : folder.listIfPresent(m_repository.path))
+        syncIfLost(m_repository.path / name);
 }
 
 void IBlobStorageProvider::deleteBlob(const QString& name)

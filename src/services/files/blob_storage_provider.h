@@ -83,6 +83,9 @@ private:
     void abandonUpload(const QString& name);
     /// Removes the upload's draft, unless another file has taken its name, and the mark of its loss.
     void removeDraft(const QString& name, const Upload& upload) const;
+    /// Syncs again the repository's folders whose names some store has failed to bring to the disk, in this
+    /// store or another, living or gone, and throws while that fails.
+    void syncLostFolders() const;
     /// Remembers a loss of the draft across a restart, as far as the disk allows.
     void markLost(const QString& name, const platform::FileIdentity& draft) const;
 

@@ -24,8 +24,8 @@ IFuseFile::IFuseFile(QSharedPointer<VBinder> binder, platform::ConfinedFolder ro
                      Allowance::Share share)
     : BinderHostObject(std::move(binder), kTable)
     , m_root(std::move(root))
-    , m_path(std::move(path))
     , m_writable(writable)
+    , m_path(std::move(path))
     , m_file(std::move(file))
     , m_share(std::move(share))
 {
@@ -81,7 +81,7 @@ void IFuseFile::onFsync()
     qInfo() << "File save to disk";
     try {
         openFile().sync();
-        syncFolderIfLost();
+        syncFoldersIfLost();
     } catch (const std::system_error& error) {
         failCall(qCritical() << "onFsync:sync error==>" << logText(error.what()));
     }
@@ -112,12 +112,30 @@ int IFuseFile::onTruncate(int size)
     return size;
 }
 
-void IFuseFile::syncFolderIfLost() const
+void IFuseFile::followMove(const platform::ConfinedPath& from, const platform::ConfinedPath& to)
+{
+    const std::lock_guard lock(m_mutex);
+    const QStringList& names = m_path.names();
+    const qsizetype depth = from.names().size();
+    if (from.isRoot() || names.size() < depth || names.first(depth) != from.names())
+        return;
+    platform::ConfinedPath moved = to;
+    for (const QString& name : names.sliced(depth))
+        moved = moved / name;
+    m_path = std::move(moved);
+}
+
+void IFuseFile::syncFoldersIfLost() const
 {
     try {
-        m_root.syncFolderIfLost(m_path.parent());
+        // A power cut that takes a folder's name away takes everything below it too.
+        for (platform::ConfinedPath holder = m_path.parent();; holder = holder.parent()) {
+            m_root.syncFolderIfLost(holder);
+            if (holder.isRoot())
+                break;
+        }
     } catch (const std::system_error& error) {
-        // A file moved since it was opened is vouched for by the change that moved it.
+        // A file that another program has moved is vouched for by the change that moved it.
         if (!platform::isMissing(error))
             throw;
     }

@@ -20,6 +20,9 @@ public:
 
     /// Closes the file; every other call fails from then on. Fails when the close reports a lost write.
     void onRelease();
+    /// After the device has renamed or moved `from`, which is the file or a folder that holds it, to `to`,
+    /// so that its syncs go on asking after the folders that hold its name now.
+    void followMove(const platform::ConfinedPath& from, const platform::ConfinedPath& to);
 
 private:
     static const InterfaceTable kTable;
@@ -31,15 +34,15 @@ private:
     int onTruncate(int size);
 
     platform::RegularFile& openFile();
-    /// Where the folder that holds the file's name has missed the disk, syncs it again, and throws while
-    /// that fails.
-    void syncFolderIfLost() const;
+    /// Where a folder that holds the file's name, or one of theirs, has missed the disk, syncs it again, and
+    /// throws while that fails.
+    void syncFoldersIfLost() const;
     void close();
 
     const platform::ConfinedFolder m_root;
-    const platform::ConfinedPath m_path;
     const bool m_writable;
-    std::mutex m_mutex; ///< Guards the two below.
+    std::mutex m_mutex;            ///< Guards the three below.
+    platform::ConfinedPath m_path; ///< Where the file is, as far as the device's own changes tell.
     std::optional<platform::RegularFile> m_file;
     std::optional<Allowance::Share> m_share; ///< While the file is open.
 };

@@ -2,6 +2,8 @@
 
 #include "core/config_manager.h"
 #include "core/log_text.h"
+#include "platform/durable_file.h"
+#include "platform/system_error.h"
 #include "services/files/call_failure.h"
 #include "services/files/fuse_file.h"
 #include "services/files/shared_folder_iterator.h"
@@ -40,6 +42,24 @@ ConfinedFolder::Open accessFor(const QString& mode)
     throw std::invalid_argument("the mode asks for neither reading nor writing");
 }
 
+/// A document id, which never reaches the host's temporary files (platform::DurableFile): they are nobody's
+/// documents, and would be taken away as left over.
+ConfinedPath documentPath(const QString& id)
+{
+    ConfinedPath path = ConfinedPath::parse(id);
+    if (std::ranges::any_of(path.names(), &platform::DurableFile::isTemporaryName))
+        platform::throwSystemError(ENOENT);
+    return path;
+}
+
+/// Where a document of that name in the folder goes; a temporary name is refused as an id would be.
+ConfinedPath documentIn(const ConfinedPath& folder, const QString& name)
+{
+    if (platform::DurableFile::isTemporaryName(name))
+        platform::throwSystemError(EINVAL);
+    return folder / name;
+}
+
 } // namespace
 
 ISharedFolderProvider::ISharedFolderProvider(QSharedPointer<VBinder> binder, const ConfigManager* config)
@@ -70,7 +90,7 @@ DocumentMetadata ISharedFolderProvider::queryDocument(const QString& documentId)
     const ConfinedFolder root = sharedFolder();
     try {
         // This one call has always taken an id without its leading slash too.
-        const auto path = ConfinedPath::parse(documentId.isEmpty() ? documentId : '/' + documentId);
+        const auto path = documentPath(documentId.isEmpty() ? documentId : '/' + documentId);
         return {path.isRoot() ? QDir(root.root()).dirName() : path.name(), root.info(path)};
     } catch (const std::system_error&) {
         VBinder::setCallError(QStringLiteral("java.lang.IllegalArgumentException"), {});
@@ -82,7 +102,7 @@ DocumentsMetadata ISharedFolderProvider::queryChildDocuments(const QString& fold
 {
     const ConfinedFolder root = sharedFolder();
     try {
-        const auto folder = ConfinedPath::parse(folderId);
+        const auto folder = documentPath(folderId);
         QStringList names = root.list(folder);
         names.sort();
 
@@ -106,7 +126,7 @@ QSharedPointer<IFuseFile> ISharedFolderProvider::openDocument(const QString& doc
     Allowance::Share share = binder()->openFiles().take();
     try {
         const ConfinedFolder root = sharedFolder();
-        const ConfinedPath path = ConfinedPath::parse(documentId);
+        const ConfinedPath path = documentPath(documentId);
         return m_children.create<IFuseFile>(root, path, root.openFile(path, access),
                                             access != ConfinedFolder::Open::Read, std::move(share));
     } catch (const std::system_error& error) {
@@ -118,7 +138,7 @@ QString ISharedFolderProvider::createDocument(const QString& folderId, const QSt
                                               const QString& displayName) const
 {
     const ConfinedFolder root = sharedFolder();
-    const ConfinedPath path = ConfinedPath::parse(folderId) / displayName;
+    const ConfinedPath path = documentIn(documentPath(folderId), displayName);
     const bool isFolder = mimeType == QLatin1String(kFolderMimeType);
     try {
         std::optional<platform::FileIdentity> file;
@@ -144,7 +164,7 @@ QString ISharedFolderProvider::createDocument(const QString& folderId, const QSt
 void ISharedFolderProvider::deleteDocument(const QString& documentId) const
 {
     const ConfinedFolder root = sharedFolder();
-    const auto path = ConfinedPath::parse(documentId);
+    const auto path = documentPath(documentId);
     if (!root.tryInfo(path)) {
         failCall(qInfo() << "remove path is none");
         return;
@@ -155,15 +175,15 @@ void ISharedFolderProvider::deleteDocument(const QString& documentId) const
 
 QString ISharedFolderProvider::renameDocument(const QString& documentId, const QString& displayName) const
 {
-    const auto path = ConfinedPath::parse(documentId);
-    return relocate(path, path.parent() / displayName);
+    const auto path = documentPath(documentId);
+    return relocate(path, documentIn(path.parent(), displayName));
 }
 
 QString ISharedFolderProvider::moveDocument(const QString& sourceDocumentId, const QString&,
                                             const QString& targetParentDocumentId) const
 {
-    const auto path = ConfinedPath::parse(sourceDocumentId);
-    return relocate(path, ConfinedPath::parse(targetParentDocumentId) / path.name());
+    const auto path = documentPath(sourceDocumentId);
+    return relocate(path, documentPath(targetParentDocumentId) / path.name());
 }
 
 QString ISharedFolderProvider::copyDocument(const QString&, const QString&) const
@@ -178,7 +198,7 @@ QSharedPointer<ISharedFolderIterator> ISharedFolderProvider::queryChildDocuments
 {
     qInfo() << "==create Iterator object==";
     const std::lock_guard lock(m_openingMutex);
-    return m_children.create<ISharedFolderIterator>(sharedFolder(), ConfinedPath::parse(folderId));
+    return m_children.create<ISharedFolderIterator>(sharedFolder(), documentPath(folderId));
 }
 
 ConfinedFolder ISharedFolderProvider::sharedFolder() const
@@ -209,6 +229,8 @@ QString ISharedFolderProvider::relocate(const ConfinedPath& from, const Confined
     const ConfinedFolder root = sharedFolder();
     root.info(from); // what the device cannot see, it cannot move either
     root.rename(from, to, ConfinedFolder::IfExists::Fail);
+    // Before the syncs, whose failure is then that of the files that the device holds open in it.
+    m_children.forEach<IFuseFile>([&](IFuseFile& file) { file.followMove(from, to); });
     // The new name first, so that a power cut between the two syncs cannot lose the entry.
     root.syncFolder(to.parent());
     if (from.parent().toString() != to.parent().toString())

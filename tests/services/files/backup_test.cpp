@@ -492,6 +492,21 @@ TEST_F(Blobs, AShardWhoseSyncFailedFailsEverySyncUntilItReachesTheDisk)
         const FailingDisk disk(FailingDisk::Call::Sync, shard);
         EXPECT_TRUE(store.call(blob::Sync).ok()) << name;
     }
+
+    // The commit's own store may go before anybody syncs; the next one vouches for its shard all the same.
+    writeFile(shard + "/.abf", "from an earlier session");
+    {
+        const FailingDisk disk(FailingDisk::Call::Sync, shard);
+        const StickBinder first = host.backups.open(backup::Open, "repo");
+        EXPECT_FALSE(first.call(blob::Commit, "abf").ok());
+        first.release();
+        const StickBinder second = host.backups.open(backup::Open, "repo");
+        EXPECT_FALSE(second.call(blob::Sync).ok());
+        EXPECT_FALSE(store.call(blob::Sync).ok());
+    }
+    EXPECT_TRUE(host.backups.open(backup::Open, "repo").call(blob::Sync).ok());
+    const FailingDisk disk(FailingDisk::Call::Sync, shard);
+    EXPECT_TRUE(store.call(blob::Sync).ok());
 }
 
 TEST_F(Blobs, AFailedUploadRemovesItsOwnDraftButNotAnotherThatHasTakenItsName)

@@ -1,5 +1,6 @@
 #include "failing_disk.h"
 #include "files_fixture.h"
+#include "platform/durable_file.h"
 
 #include <unistd.h>
 
@@ -240,7 +241,8 @@ TEST_F(SharedFolder, AFolderWhoseSyncFailedFailsTheSyncsOfItsFilesUntilOneSuccee
     struct Change {
         const char* name;
         std::function<bool()> make;
-        const char* file; ///< in the folder, which the stick then writes
+        const char* file;       ///< below the folder, which the stick then writes
+        const char* openedAt{}; ///< where the stick holds the file open from before the change, if it does
     };
     const Change changes[] = {
         {"a rename", [&] { return host.shared.call(folder::Rename, "/dir/a", "b").ok(); }, "/dir/b"},
@@ -250,13 +252,31 @@ TEST_F(SharedFolder, AFolderWhoseSyncFailedFailsTheSyncsOfItsFilesUntilOneSuccee
              return host.shared.call(folder::Create, "/dir", "text/plain", "new").ok();
          },
          "/dir/new"},
+        {"a move of a file held open",
+         [&] { return host.shared.call(folder::Move, "/other/m", "/other", "/dir").ok(); }, "/dir/m",
+         "/other/m"},
+        {"a move of the folder of a file held open",
+         [&] { return host.shared.call(folder::Move, "/other", "/", "/dir").ok(); }, "/dir/other/m",
+         "/other/m"},
+        {"a creation, that cannot be taken back, of the folder of the file's folder",
+         [&] {
+             const FailingDisk undeletable(FailingDisk::Call::Remove, root + "/dir/sub");
+             return host.shared.call(folder::Create, "/dir", kFolderType, "sub").ok()
+                    || !host.shared.call(folder::Create, "/dir/sub", kFolderType, "deeper").ok()
+                    || !host.shared.call(folder::Create, "/dir/sub/deeper", "text/plain", "f").ok();
+         },
+         "/dir/sub/deeper/f"},
     };
-    for (const auto& [name, make, file] : changes) {
+    for (const auto& [name, make, file, openedAt] : changes) {
         QDir(root).removeRecursively();
         writeFile(root + "/dir/a", "a");
+        writeFile(root + "/other/m", "m");
+        std::optional<StickBinder> held;
+        if (openedAt)
+            held.emplace(host.shared.open(folder::Open, openedAt, "rw"));
         std::optional<FailingDisk> disk(std::in_place, FailingDisk::Call::Sync, root + "/dir");
         EXPECT_FALSE(make()) << name;
-        const StickBinder open = host.shared.open(folder::Open, file, "rw");
+        const StickBinder open = held ? *held : host.shared.open(folder::Open, file, "rw");
         ASSERT_TRUE(open.call(file::Write, qint64{0}, QByteArray("data")).ok()) << name;
         EXPECT_FALSE(open.call(file::Fsync).ok()) << name;
         EXPECT_FALSE(open.call(file::Fsync).ok()) << name;
@@ -266,7 +286,41 @@ TEST_F(SharedFolder, AFolderWhoseSyncFailedFailsTheSyncsOfItsFilesUntilOneSuccee
         // On the disk now, the folder is not synced again.
         disk.emplace(FailingDisk::Call::Sync, root + "/dir");
         EXPECT_TRUE(open.call(file::Fsync).ok()) << name;
+        EXPECT_EQ(readFile(root + file), "data") << name;
     }
+}
+
+// A received file is written under such a name in the chosen folder, which may be the shared one.
+TEST_F(SharedFolder, TheHostsTemporaryFilesAreNoDocumentsOfTheStick)
+{
+    const QString temporary = "/.tarnix-part-0123456789abcdef";
+    const QString another = ".tarnix-part-fedcba9876543210";
+    writeFile(root + temporary, "half a received file");
+    writeFile(root + "/.tarnix-part-notes", "the user's own");
+    QDir().mkpath(root + "/dir");
+    const std::pair<const char*, std::function<HostReply()>> calls[] = {
+        {"a query", [&] { return host.shared.call(folder::Query, temporary); }},
+        {"a query without a slash", [&] { return host.shared.call(folder::Query, temporary.mid(1)); }},
+        {"an open", [&] { return host.shared.call(folder::Open, temporary, "r"); }},
+        {"a removal", [&] { return host.shared.call(folder::Delete, temporary); }},
+        {"a rename of it", [&] { return host.shared.call(folder::Rename, temporary, "mine"); }},
+        {"a move of it", [&] { return host.shared.call(folder::Move, temporary, "/", "/dir"); }},
+        {"a creation under such a name",
+         [&] { return host.shared.call(folder::Create, "/", "text/plain", another); }},
+        {"a rename to such a name",
+         [&] { return host.shared.call(folder::Rename, "/.tarnix-part-notes", another); }},
+    };
+    for (const auto& [name, call] : calls)
+        EXPECT_FALSE(call().ok()) << name;
+
+    EXPECT_EQ(readFile(root + temporary), "half a received file");
+    EXPECT_FALSE(QFile::exists(root + "/" + another));
+    EXPECT_EQ(textsOf(host.shared.call(folder::QueryChildren, "/", "").value(), 2), QStringList{"dir"});
+
+    // What no writer holds goes at the next start, but a name of another form is somebody's file.
+    platform::DurableFile::removeAbandoned(platform::ConfinedFolder(root), {});
+    EXPECT_FALSE(QFile::exists(root + temporary));
+    EXPECT_EQ(readFile(root + "/.tarnix-part-notes"), "the user's own");
 }
 
 TEST_F(SharedFolder, TheStickReadsALargeFileAndLeavesNothingOpen)
