@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -627,4 +628,20 @@ TEST_F(Supervision, OneTarnixRunsOverADataFolderWhateverItsRuntimeFolder)
     EXPECT_TRUE(second.readAllStandardError().contains("already runs over the data folder"));
     EXPECT_TRUE(sessions[1].processes("tarnix_service").isEmpty());
     EXPECT_EQ(watchdogLog().count("app path:"), 1);
+}
+
+TEST_F(Supervision, AFullReportsFolderLeavesNoEmptyReportAndTarnixStillComesBack)
+{
+    QDir().mkpath(crashDumpDir());
+    ASSERT_TRUE(run("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", crashDumpDir()}).succeeded());
+    const auto unmount = qScopeGuard([] { run("umount", {crashDumpDir()}); });
+    QFile filler(crashDumpDir() + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    while (filler.write(QByteArray(4096, 'x')) > 0 && filler.flush()) {}
+    filler.close();
+
+    ASSERT_NO_FATAL_FAILURE(startTarnix());
+    ::kill(pid_t(tarnix.processId()), SIGSEGV);
+    ASSERT_TRUE(isRestarted());
+    EXPECT_EQ(QDir(crashDumpDir()).entryList(QDir::Files), QStringList{"filler"});
 }
