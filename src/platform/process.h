@@ -30,8 +30,9 @@ bool killProcess(qint64 pid);
 
 /// Starts a program in its own folder, so that it outlives this one and shares no terminal with it, with the
 /// environment of `otherProgramsEnvironment` and the open-file limit that this program was started with.
-/// Leaves the reason for a failure in errno.
-bool startDetached(const QString& program, const QStringList& arguments = {});
+/// Leaves the reason for a failure in errno. Once it returns true, the program runs as the process in
+/// `started`, where that is given.
+bool startDetached(const QString& program, const QStringList& arguments = {}, qint64* started = nullptr);
 
 /// Sets an environment variable for this program alone, such as the window system that it runs on: the
 /// programs that it starts get the value that it was started with, or none.

@@ -43,8 +43,8 @@ SupervisionTimes SupervisionTimes::fromEnvironment()
     const double scale = qEnvironmentVariable("TARNIX_SERVICE_TIME_SCALE").toDouble(&valid);
     if (!valid || scale <= 0)
         return times;
-    for (std::chrono::milliseconds* time : {&times.firstRestartDelay, &times.restartWindow,
-                                            &times.crashedProcessEnd, &times.restartedProcessReport})
+    for (std::chrono::milliseconds* time :
+         {&times.firstRestartDelay, &times.restartWindow, &times.crashedProcessEnd})
         *time = std::chrono::milliseconds(qint64(double(time->count()) * scale));
     return times;
 }
@@ -55,7 +55,7 @@ WatchTarnix::WatchTarnix(ServiceLogger logger, SupervisionTimes times, QObject* 
     , m_times(times)
     , m_program(QDir(QCoreApplication::applicationDirPath()).filePath(kApplicationName))
 {
-    for (QTimer* timer : {&m_crashedEnd, &m_restartDelay, &m_restartedReport})
+    for (QTimer* timer : {&m_crashedEnd, &m_restartDelay})
         timer->setSingleShot(true);
     connect(&m_server, &QLocalServer::newConnection, this, &WatchTarnix::onNewConnection);
     connect(&m_crashedEnd, &QTimer::timeout, this, [this] {
@@ -64,10 +64,6 @@ WatchTarnix::WatchTarnix(ServiceLogger logger, SupervisionTimes times, QObject* 
             m_watched->kill();
     });
     connect(&m_restartDelay, &QTimer::timeout, this, &WatchTarnix::startApp);
-    connect(&m_restartedReport, &QTimer::timeout, this, [this] {
-        m_logger->warn("the restarted program never reported; supervision ends");
-        finish();
-    });
     m_logger->info("========== program start ==========");
 }
 
@@ -181,7 +177,6 @@ bool WatchTarnix::watch(qint64 pid)
     m_quitting = false;
     m_crashed = false;
     m_restartDelay.stop();
-    m_restartedReport.stop();
     connect(m_watched.get(), &platform::WatchedProcess::ended, this, &WatchTarnix::onEnded);
     m_logger->info("watching Tarnix, process {}", pid);
     return true;
@@ -243,13 +238,15 @@ void WatchTarnix::startApp()
     m_logger->info("start restarting the startup process.");
     m_restarts.append(steadyNowMs());
     m_crashed = false;
-    if (!platform::startDetached(m_program, {watchdog::kRestartArgument})) {
+    qint64 restarted = 0;
+    if (!platform::startDetached(m_program, {watchdog::kRestartArgument}, &restarted)) {
         m_logger->error("startup failed, error code:{}", platform::lastErrorCode());
         finish();
         return;
     }
     m_logger->info("create process successful!");
-    m_restartedReport.start(m_times.restartedProcessReport);
+    if (!watch(restarted))
+        finish(); // whatever it does now, nothing would ever see it
 }
 
 /// The user's next start of Tarnix says so.
@@ -264,6 +261,5 @@ void WatchTarnix::stopRestarting()
 void WatchTarnix::finish()
 {
     m_restartDelay.stop();
-    m_restartedReport.stop();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }

@@ -18,7 +18,6 @@ struct SupervisionTimes {
     std::chrono::milliseconds firstRestartDelay{1000}; ///< doubled with each restart in the window
     std::chrono::milliseconds restartWindow{std::chrono::hours(1)};
     std::chrono::milliseconds crashedProcessEnd{5000}; ///< a process that said it crashed is ended after this
-    std::chrono::milliseconds restartedProcessReport{60000}; ///< for a restarted process to say it runs
 
     static SupervisionTimes fromEnvironment();
 };
@@ -59,7 +58,7 @@ private:
 
     const ServiceLogger m_logger;
     const SupervisionTimes m_times;
-    const QString m_program; ///< the application beside the watchdog
+    const QString m_program;                           ///< the application beside the watchdog
     std::map<QLocalSocket*, Connection> m_connections; ///< outlives the server, whose children they are
     QLocalServer m_server;
     std::unique_ptr<platform::WatchedProcess> m_watched;
@@ -67,6 +66,5 @@ private:
     bool m_crashed = false;  ///< of the watched process
     QTimer m_crashedEnd;     ///< ends a crashed process that hangs
     QTimer m_restartDelay;
-    QTimer m_restartedReport; ///< ends supervision when a restarted process never says it runs
     QList<qint64> m_restarts; ///< their times, on the steady clock, in the window
 };

@@ -526,6 +526,16 @@ void killTheWatchdogThenCrash(qint64 pid)
     ::kill(pid_t(pid), SIGSEGV);
 }
 
+/// The restarted one, before it has even shown its window.
+void crashThenKillTheRestartedOne(qint64 pid)
+{
+    ::kill(pid_t(pid), SIGSEGV);
+    ASSERT_TRUE(isRestarted());
+    const qint64 restarted = platform::findProcesses("Tarnix").value(0);
+    ::kill(pid_t(restarted), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !platform::findProcesses("Tarnix").contains(restarted); }));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Supervision, EveryEnd,
     testing::Values(End{"crash", [](qint64 pid) { ::kill(pid_t(pid), SIGSEGV); }, true, 1, "after a crash"},
@@ -534,7 +544,9 @@ INSTANTIATE_TEST_SUITE_P(
                     End{"crash_at_quit", crashWhileQuitting, false, 1, "crashed while it quit"},
                     End{"crash_before_registration", [](qint64 pid) { ::kill(pid_t(pid), SIGSEGV); }, true, 1,
                         "crashed before it could be watched"},
-                    End{"watchdog_killed_then_crash", killTheWatchdogThenCrash, true, 1, "after a crash"}),
+                    End{"watchdog_killed_then_crash", killTheWatchdogThenCrash, true, 1, "after a crash"},
+                    End{"restarted_one_killed_at_once", crashThenKillTheRestartedOne, true, 1,
+                        "without a word"}),
     [](const auto& end) { return std::string(end.param.name); });
 
 TEST_F(Supervision, ACrashLoopBacksOffThenStopsAndTheNextStartSaysSo)
