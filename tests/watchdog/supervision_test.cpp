@@ -411,12 +411,20 @@ TEST_F(Supervision, SocketsLeftByAKillAreTakenOver)
     EXPECT_TRUE(watchdogLogs("an instance has already been awakened!"));
 }
 
-TEST_F(Supervision, AProcessOfAnotherProgramIsNeitherWatchedNorStartedAgain)
+TEST_F(Supervision, MessagesAreReadWholeHoweverTheyArriveAndAnotherProgramIsNeitherWatchedNorStartedAgain)
 {
     ASSERT_NO_FATAL_FAILURE(startWatchdog());
-    report(appPath.toUtf8()); // from this test, which is not the program beside the watchdog
-    report(watchdog::kCrash);
-    ASSERT_TRUE(watchdogLogs("it is not watched", 2));
+    // From this test, which is not the program beside the watchdog: a path in two pieces, the second joined
+    // to a crash.
+    QLocalSocket socket;
+    ASSERT_TRUE(connectLocally(socket, watchdog::kControlSocket, kPatience));
+    const QByteArray path = watchdog::framed(appPath.toUtf8());
+    ASSERT_TRUE(writeLocally(socket, path.first(5), kPatience));
+    ASSERT_TRUE(writeLocally(socket, path.sliced(5) + watchdog::framed(watchdog::kCrash), kPatience));
+
+    ASSERT_TRUE(watchdogLogs("it is not watched", 2)) << watchdogLog().toStdString();
+    EXPECT_TRUE(watchdogLog().contains("app path:" + appPath.toUtf8() + "\r\n"));
+    EXPECT_TRUE(watchdogLog().contains("crash signal received"));
     EXPECT_FALSE(watchdogLog().contains("start restarting"));
     EXPECT_EQ(service.state(), QProcess::Running);
 }
