@@ -208,15 +208,11 @@ QList<qint64> findProcesses(const QString& name)
     return found;
 }
 
-bool isInThisSession(qint64 pid)
-{
-    return sessionOf(pid) == ownSession();
-}
-
 QList<qint64> findSessionProcesses(const QString& name)
 {
     QList<qint64> found = findProcesses(name);
-    found.removeIf([](qint64 pid) { return !isInThisSession(pid); });
+    const QByteArray session = ownSession();
+    found.removeIf([&](qint64 pid) { return sessionOf(pid) != session; });
     return found;
 }
 

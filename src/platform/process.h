@@ -18,11 +18,8 @@ std::optional<ProcessInfo> processInfo(qint64 pid);
 /// The ids of this user's living processes whose executable has that file name, in any letter case.
 QList<qint64> findProcesses(const QString& name);
 
-/// True when the process is of this one's login session, as far as that decides where their local sockets
+/// Those of findProcesses that are of this login session, as far as that decides where their local sockets
 /// lie (see runtimeFolder): two sessions of one user may have a runtime folder each.
-bool isInThisSession(qint64 pid);
-
-/// Those of findProcesses that are of this session.
 QList<qint64> findSessionProcesses(const QString& name);
 
 /// Ends a process at once.

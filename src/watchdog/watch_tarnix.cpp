@@ -170,9 +170,12 @@ bool WatchTarnix::watch(qint64 pid)
             m_logger->warn("process {} cannot be watched: {}", pid, systemError());
         return false;
     }
-    if (m_watched)
+    if (m_watched) {
         m_logger->warn("process {} is no longer watched, as process {} runs Tarnix now", m_watched->pid(),
                        pid);
+        m_watched->disconnect(this);
+        m_watched.release()->deleteLater(); // its end may be what is being judged
+    }
     m_watched = std::move(watched);
     m_quitting = false;
     m_crashed = false;
@@ -198,11 +201,16 @@ void WatchTarnix::readWhatWasSent()
 
 void WatchTarnix::onEnded()
 {
+    const platform::WatchedProcess* const ended = m_watched.get();
     readWhatWasSent();
     m_crashedEnd.stop();
+    keepCrashReportsBounded(crashDumpDir());
+    if (m_watched.get() != ended) {
+        m_logger->info("Tarnix ended while another took its place");
+        return;
+    }
     const qint64 pid = m_watched->pid();
     m_watched.release()->deleteLater(); // from its own signal
-    keepCrashReportsBounded(crashDumpDir());
 
     if (m_quitting && m_crashed) {
         m_logger->warn("Tarnix (process {}) crashed while it quit, and is not started again", pid);
