@@ -665,3 +665,26 @@ TEST_F(Supervision, AFullReportsFolderLeavesNoEmptyReportAndTarnixStillComesBack
     ASSERT_TRUE(isRestarted());
     EXPECT_EQ(QDir(crashDumpDir()).entryList(QDir::Files), QStringList{"filler"});
 }
+
+TEST_F(Supervision, AStartWhereNoSocketCanListenSaysItIsUnsupervisedAndOpensSticksAtOnce)
+{
+    // No runtime folder, and a temporary folder without a free inode for one.
+    const QString full = makeTempFolder();
+    ASSERT_TRUE(run("mount", {"-t", "tmpfs", "-o", "nr_inodes=1", "tmpfs", full}).succeeded());
+    const auto unmount = qScopeGuard([&] { run("umount", {full}); });
+    const SimulatedStick stick;
+    QProcessEnvironment environment = SimulatedStick::hostEnvironment();
+    if (!environment.contains("TARNIX_USB_BUS")) // where the stick is found, which is not where sockets lie
+        environment.insert("TARNIX_USB_BUS", qEnvironmentVariable("XDG_RUNTIME_DIR") + "/tarnix-usb");
+    environment.remove("XDG_RUNTIME_DIR");
+    environment.insert("TMPDIR", full);
+    tarnix.setProcessEnvironment(environment);
+    tarnix.start(appPath);
+
+    ASSERT_TRUE(waitUntil([] { return tarnixLog().contains("so no watchdog can supervise Tarnix"); }));
+    ASSERT_TRUE(waitUntil([] { return tarnixLog().contains("New TarnixDev"); }));
+    EXPECT_FALSE(tarnixLog().contains("the watchdog does not answer")) << "the stick waited for a watchdog";
+    EXPECT_FALSE(isProcessRunning("tarnix_service"));
+    tarnix.terminate();
+    EXPECT_TRUE(endsNormally(tarnix));
+}
