@@ -86,7 +86,6 @@ void WatchTarnix::watchStarter(qint64 pid)
         return;
     if (hasCrashReportOf(crashDumpDir(), pid)) {
         m_logger->warn("Tarnix (process {}) crashed before it could be watched", pid);
-        m_crashed = true;
         scheduleRestart();
     } else {
         m_logger->info("Tarnix (process {}) ended before it could be watched", pid);
@@ -179,6 +178,7 @@ bool WatchTarnix::watch(qint64 pid)
     m_watched = std::move(watched);
     m_quitting = false;
     m_crashed = false;
+    m_crashedEnd.stop();
     m_restartDelay.stop();
     connect(m_watched.get(), &platform::WatchedProcess::ended, this, &WatchTarnix::onEnded);
     m_logger->info("watching Tarnix, process {}", pid);
@@ -245,7 +245,6 @@ void WatchTarnix::startApp()
 {
     m_logger->info("start restarting the startup process.");
     m_restarts.append(steadyNowMs());
-    m_crashed = false;
     qint64 restarted = 0;
     if (!platform::startDetached(m_program, {watchdog::kRestartArgument}, &restarted)) {
         m_logger->error("startup failed, error code:{}", platform::lastErrorCode());
