@@ -82,7 +82,7 @@ bool WatchTarnix::startListening()
 
 void WatchTarnix::watchStarter(qint64 pid)
 {
-    if (watch(pid))
+    if (watch(pid) == Watch::Watching)
         return;
     if (hasCrashReportOf(crashDumpDir(), pid)) {
         m_logger->warn("Tarnix (process {}) crashed before it could be watched", pid);
@@ -127,7 +127,7 @@ void WatchTarnix::onMessage(QLocalSocket& client, qint64 peer, const QByteArray&
         finish();
     } else if (message == watchdog::kExiting) {
         m_logger->info("Tarnix is quitting");
-        if (watch(peer))
+        if (watch(peer) == Watch::Watching)
             m_quitting = true;
     } else if (message == watchdog::kCrash) {
         onCrashReported(peer);
@@ -140,34 +140,35 @@ void WatchTarnix::onMessage(QLocalSocket& client, qint64 peer, const QByteArray&
 void WatchTarnix::onCrashReported(qint64 peer)
 {
     m_logger->warn("crash signal received from process {}", peer);
-    if (!watch(peer))
+    if (watch(peer) != Watch::Watching)
         return;
     m_crashed = true;
     m_crashedEnd.start(m_times.crashedProcessEnd);
 }
 
 /// Only a process of the program beside the watchdog, and each one from the moment that it is known.
-bool WatchTarnix::watch(qint64 pid)
+WatchTarnix::Watch WatchTarnix::watch(qint64 pid)
 {
     if (m_watched && m_watched->pid() == pid)
-        return true;
+        return Watch::Watching;
     const QString executable = platform::executableOfProcess(pid);
     if (executable.isEmpty()) {
         m_logger->warn("process {} no longer runs", pid);
-        return false;
+        return Watch::Ended;
     }
     if (QFileInfo(executable) != QFileInfo(m_program)) {
         m_logger->error("process {} runs {}, not {}: it is not watched", pid, executable.toStdString(),
                         m_program.toStdString());
-        return false;
+        return Watch::NotOurs;
     }
     std::unique_ptr<platform::WatchedProcess> watched = platform::WatchedProcess::watch(pid);
+    if (!watched && errno == ESRCH) {
+        m_logger->warn("process {} no longer runs", pid);
+        return Watch::Ended;
+    }
     if (!watched) {
-        if (errno == ENOSYS)
-            m_logger->error("this system cannot watch a process; Tarnix is not supervised");
-        else
-            m_logger->warn("process {} cannot be watched: {}", pid, systemError());
-        return false;
+        m_logger->error("process {} cannot be watched, so Tarnix is not supervised: {}", pid, systemError());
+        return Watch::Impossible;
     }
     if (m_watched) {
         m_logger->warn("process {} is no longer watched, as process {} runs Tarnix now", m_watched->pid(),
@@ -182,7 +183,7 @@ bool WatchTarnix::watch(qint64 pid)
     m_restartDelay.stop();
     connect(m_watched.get(), &platform::WatchedProcess::ended, this, &WatchTarnix::onEnded);
     m_logger->info("watching Tarnix, process {}", pid);
-    return true;
+    return Watch::Watching;
 }
 
 /// What the process said before it ended decides what its end means, and may still wait to be read.
@@ -252,8 +253,18 @@ void WatchTarnix::startApp()
         return;
     }
     m_logger->info("create process successful!");
-    if (!watch(restarted))
+    switch (watch(restarted)) {
+    case Watch::Watching:
+        break;
+    case Watch::Ended:
+        m_logger->warn("Tarnix (process {}) ended as soon as it started", restarted);
+        scheduleRestart();
+        break;
+    case Watch::NotOurs:
+    case Watch::Impossible:
         finish(); // whatever it does now, nothing would ever see it
+        break;
+    }
 }
 
 /// The user's next start of Tarnix says so.

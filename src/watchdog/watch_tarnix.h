@@ -48,7 +48,8 @@ private:
     void readFrom(QLocalSocket& client);
     void onMessage(QLocalSocket& client, qint64 peer, const QByteArray& message);
     void onCrashReported(qint64 peer);
-    bool watch(qint64 pid);
+    enum class Watch { Watching, Ended, NotOurs, Impossible };
+    Watch watch(qint64 pid);
     void readWhatWasSent();
     void onEnded();
     void scheduleRestart();
