@@ -16,8 +16,9 @@ TEST(ModulesOfAnotherBuildFromTheStart, TheChatSaysThatTarnixMustBeInstalledAgai
 
 TEST(ModulesOfAnotherBuildFromTheStart, TheScannerSaysThatTarnixMustBeInstalledAgainAndTheKeyCanStillBeTyped)
 {
-    expectScannerSays({"Tarnix 的安装已损坏（libtarnix_qr_detector.so），请重新安装 Tarnix。\n"
-                       "现在请返回并输入产品密钥。",
-                       "The installation of Tarnix is damaged (libtarnix_qr_detector.so). Reinstall Tarnix to "
-                       "scan QR codes.\nFor now, please go back and type the product key."});
+    expectScannerSays(
+        {"Tarnix 的安装已损坏（libtarnix_qr_detector.so），请重新安装 Tarnix。\n"
+         "现在请返回并输入产品密钥。",
+         "The installation of Tarnix is damaged (libtarnix_qr_detector.so). Reinstall Tarnix to "
+         "scan QR codes.\nFor now, please go back and type the product key."});
 }
