@@ -10,6 +10,7 @@
 #include "agent/web_socket_client.h"
 #include "agent/webview_session_adapter.h"
 #include "core/log_text.h"
+#include "platform/web_view/browser.h"
 #include "platform/web_view/web_view.h"
 
 #include <QCloseEvent>
@@ -292,9 +293,17 @@ QString TarnVaneChatWidget::placeholderText() const
     if (!m_browserUnavailable)
         return ChatNoticeBar::gatewayOffText();
     // The engine has been tried by now, so this loads nothing.
-    return platform::browserEngineState() == platform::ModuleState::OfAnotherBuild
-               ? tr("Tarnix 已更新，需重新启动后才能使用对话。")
-               : tr("无法加载对话所需的浏览器组件。请重新启动 Tarnix，如仍无法使用，请重新安装。");
+    switch (platform::browserEngineState()) {
+    case platform::ModuleState::OfAnotherBuild:
+        return tr("Tarnix 已更新，需重新启动后才能使用对话。");
+    case platform::ModuleState::Damaged:
+        return tr("Tarnix 的安装已损坏（%1），请重新安装 Tarnix 后再使用对话。")
+            .arg(platform::ProgramModule::fileName(platform::kBrowserEngineModule));
+    case platform::ModuleState::Usable:
+    case platform::ModuleState::Missing:
+        break;
+    }
+    return tr("无法加载对话所需的浏览器组件。请重新启动 Tarnix，如仍无法使用，请重新安装。");
 }
 
 void TarnVaneChatWidget::onWindowScreenChanged()

@@ -3,6 +3,7 @@
 #include "binder/meta_types.h"
 #include "core/app_settings.h"
 #include "core/application_info.h"
+#include "core/crash_reports.h"
 #include "core/language_manager.h"
 #include "core/local_socket.h"
 #include "core/logging.h"
@@ -13,6 +14,7 @@
 #include "platform/desktop/font_preparation.h"
 #include "platform/desktop/hidden_windows.h"
 #include "platform/desktop/window_system.h"
+#include "platform/file_lock.h"
 #include "platform/open_file_limit.h"
 #include "platform/termination.h"
 #include "platform/web_view/shared_context.h"
@@ -24,7 +26,9 @@
 #include "ui/shell/frm_tray.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QtPlugin>
 
@@ -38,6 +42,8 @@ namespace {
 constexpr char kInstanceKey[] = "Tarnix_applicotion_server";
 constexpr char kShowYourself[] = "CONNECT";
 constexpr std::chrono::milliseconds kInstanceTimeout{100};
+constexpr int kNoDisplay = 1;
+constexpr int kDataFolderInUse = 3;
 
 void prepareForApplicationObject()
 {
@@ -79,10 +85,40 @@ void quitAfterDevices(ApplicationQuitCoordinator& coordinator, TarnixDeviceManag
                      &ApplicationQuitCoordinator::onShutdownFinished);
 }
 
+/// What the user must know of the program's supervision, in its window.
+void showSupervisionNews(form& window, WatchdogClient& watchdog)
+{
+    QObject::connect(&watchdog, &WatchdogClient::unsupervised, &window, [&window] {
+        window.showTip(QCoreApplication::translate(
+            "Supervision", "Tarnix 在此无法受到看护：如果它崩溃，将不会自动重新启动。"));
+    });
+    QObject::connect(&watchdog, &WatchdogClient::restartsHadStopped, &window, [&window] {
+        window.showTip(QCoreApplication::translate(
+            "Supervision", "Tarnix 多次崩溃后已停止自动重新启动。如果问题仍然存在，请提交反馈。"));
+    });
+}
+
+/// The lock on the data folder, which two instances never share, also where they cannot reach each other's
+/// socket: from two runtime folders, or where a socket cannot be made.
+bool holdsDataFolder(const platform::FileLock& lock)
+{
+    if (lock.isHeld())
+        return true;
+    const QString text = QCoreApplication::translate(
+        "Supervision", "Tarnix 已在运行并使用数据文件夹 %1（也许在另一个会话中）。请先退出那个 Tarnix。");
+    std::fprintf(stderr, "Tarnix already runs over the data folder %s, perhaps in another session\n",
+                 qPrintable(dataRootDir()));
+    QMessageBox::warning(nullptr, kApplicationName, text.arg(QDir::toNativeSeparators(dataRootDir())));
+    return false;
+}
+
 int runMainWindow(const SingleApplication& guard, ApplicationQuitCoordinator& quitCoordinator,
                   WatchdogClient& watchdog)
 {
     form window;
+    showSupervisionNews(window, watchdog);
+    QObject::connect(&quitCoordinator, &ApplicationQuitCoordinator::shutdownRequested, &watchdog,
+                     &WatchdogClient::reportQuitBegins);
     TarnixDeviceManage* devices = TarnixDeviceManage::instance();
     quitAfterDevices(quitCoordinator, devices);
     QObject::connect(&guard, &SingleApplication::sigMessageReceived, &window,
@@ -99,8 +135,8 @@ int runMainWindow(const SingleApplication& guard, ApplicationQuitCoordinator& qu
     devices->holdScans();
     QObject::connect(&watchdog, &WatchdogClient::settled, devices, &TarnixDeviceManage::resumeScans);
     // Neither needs to hold back the window's first picture.
-    runAfterFirstPaint(window, [&window, &watchdog] {
-        watchdog.start();
+    runAfterFirstPaint(window, [&window, &watchdog, &guard] {
+        watchdog.start(guard.isListening());
         ConfigPage::applyStoredAutoRun();
         window.checkVersionUpdate();
     });
@@ -128,7 +164,7 @@ int main(int argc, char* argv[])
     const platform::WindowSystemChoice windowSystem = platform::chooseWindowSystem();
     if (!windowSystem.usable) {
         std::fprintf(stderr, "%s\n", qPrintable(windowSystem.note));
-        return 1;
+        return kNoDisplay;
     }
     prepareForApplicationObject();
     QApplication application(argc, argv);
@@ -150,6 +186,10 @@ int main(int argc, char* argv[])
 
     if (!ensureDataDirs())
         qWarning() << "failed to initialize one or more data directories under" << dataRootDir();
+    const platform::FileLock dataFolder(QDir(dataRootDir()).filePath("Tarnix.lock"), kInstanceTimeout);
+    if (!holdsDataFolder(dataFolder))
+        return kDataFolderInUse;
+    keepCrashReportsBounded(crashDumpDir());
     loadStyle();
     QApplication::setWindowIcon(applicationIcon());
     initRisterMetaType();

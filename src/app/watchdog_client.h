@@ -1,32 +1,56 @@
 #pragma once
 
+#include "platform/watched_process.h"
+
 #include <QTimer>
 
-/// The application's side of its supervision by tarnix_service. GUI thread.
+#include <memory>
+
+/// The application's side of its supervision by tarnix_service, which it watches in turn: a watchdog that
+/// ends while the application runs is followed by another. GUI thread.
 class WatchdogClient : public QObject {
     Q_OBJECT
 
 public:
     explicit WatchdogClient(QObject* parent = nullptr);
+    ~WatchdogClient() override;
 
     /// Has a fatal signal on any thread write a crash report and tell the watchdog. Needs no application
     /// object.
     static void reportCrashes();
 
     /// Finds or starts this session's watchdog, and tells it which program to start again as soon as it
-    /// listens, however late that is.
-    void start();
-    /// Has the watchdog end too. Blocks for a few seconds at most.
+    /// listens, however late that is. `socketsListen` is false where this program's own local socket could
+    /// not listen, and the watchdog's would not either.
+    void start(bool socketsListen);
+    /// The user asked to quit: from now on, no end of this program is taken for a crash.
+    void reportQuitBegins();
+    /// Has the watchdog end too. Blocks for a second at most.
     void reportNormalExit();
 
 signals:
     /// Once, when the watchdog has been told, or has not answered for so long that the devices wait no
     /// longer.
     void settled();
+    /// Once, where nothing can start this program again after a crash.
+    void unsupervised();
+    /// The watchdog stopped restarting this program after repeated crashes, before this start.
+    void restartsHadStopped();
 
 private:
     void registerApplication();
+    bool tellApplicationPath();
+    bool startWatchdog();
+    void watchWatchdog(qint64 pid);
+    void onWatchdogEnded();
+    void settle();
+    void giveUp();
 
     QTimer m_registrationTimer;
     int m_failedRegistrations = 0;
+    int m_watchdogStarts = 0;
+    bool m_settled = false;
+    bool m_givenUp = false;
+    bool m_quitting = false;
+    std::unique_ptr<platform::WatchedProcess> m_watchdog;
 };

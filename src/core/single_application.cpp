@@ -37,6 +37,11 @@ bool SingleApplication::isRunning()
     return false;
 }
 
+bool SingleApplication::isListening() const
+{
+    return m_server && m_server->isListening();
+}
+
 bool SingleApplication::sendMessage(const QByteArray& message)
 {
     return sendLocalMessage(m_key, message, kSocketTimeout);

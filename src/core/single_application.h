@@ -17,6 +17,8 @@ public:
 
     /// True when another instance holds the key. Otherwise this one takes it, or runs unguarded if it cannot.
     bool isRunning();
+    /// False where this instance took the key but could not listen for messages.
+    bool isListening() const;
     /// To the instance that holds the key. False when there is none.
     bool sendMessage(const QByteArray& message);
 

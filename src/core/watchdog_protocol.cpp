@@ -1,51 +1,40 @@
 #include "core/watchdog_protocol.h"
 
-#include "platform/files.h"
+#include "core/paths.h"
 #include "platform/process.h"
 
 #include <QDir>
 
-#include <charconv>
+namespace watchdog {
 
-namespace {
-
-/// Unlike Qt's conversion, this forgives no white space.
-qint64 wholeNumber(const QByteArray& text)
+QByteArray framed(const QByteArray& message)
 {
-    qint64 number = 0;
-    const auto [end, error] = std::from_chars(text.begin(), text.end(), number);
-    return error == std::errc() && end == text.end() ? number : 0;
+    return message + '\0';
 }
 
-} // namespace
-
-QByteArray PidFileInfo::toText() const
+bool MessageReader::append(const QByteArray& data)
 {
-    return QString("pid=%1\nname=%2\nstart=%3")
-        .arg(QString::number(pid), name, QString::number(start))
-        .toUtf8();
+    m_pending += data;
+    const qsizetype end = m_pending.indexOf('\0');
+    return (end < 0 ? m_pending.size() : end) <= kMaxMessageSize;
 }
 
-PidFileInfo PidFileInfo::fromText(const QByteArray& text)
+std::optional<QByteArray> MessageReader::next()
 {
-    PidFileInfo info;
-    for (const QByteArray& line : text.split('\n')) {
-        const QByteArray value = line.mid(line.indexOf('=') + 1);
-        if (line.startsWith("pid="))
-            info.pid = wholeNumber(value);
-        else if (line.startsWith("name="))
-            info.name = QString::fromUtf8(value).trimmed();
-        else if (line.startsWith("start="))
-            info.start = wholeNumber(value);
-    }
-    return info;
+    const qsizetype end = m_pending.indexOf('\0');
+    if (end < 0)
+        return std::nullopt;
+    QByteArray message = m_pending.left(end);
+    m_pending.remove(0, end + 1);
+    return message;
 }
 
-QString pidFilePath(const QString& applicationPath)
+QString restartsStoppedNotePath()
 {
-    const QString folder = QFileInfo(applicationPath).absolutePath();
-    return QDir(QFileInfo(folder).isWritable() ? folder : platform::runtimeFolder()).filePath("app.pid");
+    return QDir(dataRootDir()).filePath("restarts_stopped");
 }
+
+} // namespace watchdog
 
 bool isProcessRunning(const QString& executableName)
 {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
-/// What the application and its watchdog agree on. Each message travels on a connection of its own;
-/// one that is none of these is the path of the application's executable.
+#include <optional>
+
+/// What the application and its watchdog agree on. Each message ends in a zero byte, which no word and no
+/// path holds; one that is none of the words is the path of the application's executable. A connection
+/// may carry several.
 namespace watchdog {
 
 inline constexpr char kProgramName[] = "tarnix_service";
@@ -11,26 +15,36 @@ inline constexpr char kControlSocket[] = "Tarnix_Service";
 
 inline constexpr char kCrash[] = "CRASH";
 inline constexpr char kHeartbeat[] = "HEARTBEAT";
+inline constexpr char kExiting[] = "EXITING"; ///< a quit has begun: nothing is restarted from now on
 inline constexpr char kExitNormal[] = "EXIT_NORMAL";
 inline constexpr char kExitAcknowledged[] = "ACK_EXIT_NORMAL";
 
 inline constexpr char kRestartArgument[] = "RESTART";
+/// Followed by the id of the process that the watchdog is to watch from its start.
+inline constexpr char kWatchArgument[] = "--watch";
 
-} // namespace watchdog
+/// Longer than any path.
+inline constexpr qsizetype kMaxMessageSize = 8192;
 
-/// Says which process the application is, so that the watchdog ends no other by mistake.
-struct PidFileInfo {
-    qint64 pid = 0;
-    QString name;
-    qint64 start = 0; ///< milliseconds since 1970-01-01 UTC
+QByteArray framed(const QByteArray& message);
 
-    QByteArray toText() const;
-    /// What is missing or malformed stays 0 or empty.
-    static PidFileInfo fromText(const QByteArray& text);
+/// Cuts what a connection brings into messages.
+class MessageReader {
+public:
+    /// False once the connection has brought more than a message can hold, which ends it.
+    bool append(const QByteArray& data);
+    /// The next whole message, if one has come.
+    std::optional<QByteArray> next();
+
+private:
+    QByteArray m_pending;
 };
 
-/// Beside the application, or in the runtime folder where the application's is read-only.
-QString pidFilePath(const QString& applicationPath);
+/// Where the watchdog leaves word that it stopped restarting the application, which the application's
+/// next start shows and removes.
+QString restartsStoppedNotePath();
+
+} // namespace watchdog
 
 /// Among this user's processes of this session, whose sockets lie beside this one's, by the file name of the
 /// executable in any letter case.

@@ -17,9 +17,11 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/ucontext.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <unwind.h>
 
 // Whatever runs inside the handler neither allocates nor locks: the crash may have happened in either.
 
@@ -28,7 +30,9 @@ namespace {
 
 constexpr std::array kFatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
 constexpr int kMaxFrames = 64;
-constexpr unsigned kReportSeconds = 10;
+// Both the crashed process and its copy end by then, so that a report that hangs never holds the restart
+// long.
+constexpr unsigned kReportSeconds = 3;
 
 /// Text in a buffer of fixed size; what does not fit is dropped.
 class FixedText {
@@ -53,6 +57,11 @@ public:
         std::array<char, 24> digits{};
         const char* end = std::to_chars(digits.begin(), digits.end(), quintptr(address), 16).ptr;
         return add("0x").add(std::string_view(digits.data(), end));
+    }
+
+    FixedText& addLine(std::string_view name, const void* address)
+    {
+        return add(name).add(": ").addAddress(address).add("\n");
     }
 
     const char* data() const { return m_text.data(); }
@@ -134,28 +143,113 @@ private:
     bool m_isAJump = false;
 };
 
-/// `context` is the signal's, which the report may change; without one, no jump is followed.
-void writeReport(const siginfo_t& info, ucontext_t* context, CrashedThread crashed)
+/// A word of this process's memory, or nothing where the address is not mapped: read by the system, so that
+/// a bad address fails the call rather than faulting.
+std::optional<quintptr> readWord(quintptr address)
+{
+    quintptr word = 0;
+    const iovec local{.iov_base = &word, .iov_len = sizeof word};
+    const iovec remote{.iov_base = reinterpret_cast<void*>(address), .iov_len = sizeof word};
+    if (::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0) != ssize_t(sizeof word))
+        return std::nullopt;
+    return word;
+}
+
+/// What the signal's context says of where the thread was, which needs no unwinding: where the unwinder
+/// fails, as on a smashed stack, this is what the report has.
+void addRegisters(FixedText& text, const siginfo_t& info, const ucontext_t& context, bool jumped)
+{
+    text.addLine("fault address", info.si_addr);
+    quintptr instruction = 0;
+    quintptr stack = 0;
+    std::optional<quintptr> returnAddress;
+#if defined(__x86_64__)
+    const greg_t* registers = context.uc_mcontext.gregs;
+    instruction = quintptr(registers[REG_RIP]);
+    stack = quintptr(registers[REG_RSP]);
+    const auto frame = quintptr(registers[REG_RBP]);
+    constexpr quintptr kLargestFrame = 1024 * 1024;
+    if (jumped) // the call has just pushed it
+        returnAddress = readWord(stack);
+    else if (frame >= stack && frame - stack < kLargestFrame) // where the code keeps a frame pointer
+        returnAddress = readWord(frame + sizeof(quintptr));
+#elif defined(__aarch64__)
+    instruction = quintptr(context.uc_mcontext.pc);
+    stack = quintptr(context.uc_mcontext.sp);
+    returnAddress = quintptr(context.uc_mcontext.regs[30]);
+#endif
+    text.addLine("instruction pointer", reinterpret_cast<const void*>(instruction));
+    text.addLine("stack pointer", reinterpret_cast<const void*>(stack));
+    if (returnAddress)
+        text.addLine("return address", reinterpret_cast<const void*>(*returnAddress));
+    else
+        text.add("return address: unknown\n");
+}
+
+struct FrameWriting {
+    int file;
+    int written;
+};
+
+/// Each frame is written as soon as it is found: where the unwinder faults or hangs further on, the frames
+/// before are in the report.
+_Unwind_Reason_Code writeFrame(_Unwind_Context* context, void* writing)
+{
+    auto& state = *static_cast<FrameWriting*>(writing);
+    void* address = reinterpret_cast<void*>(_Unwind_GetIP(context));
+    if (!address || state.written++ >= kMaxFrames)
+        return _URC_END_OF_STACK;
+    ::backtrace_symbols_fd(&address, 1, state.file);
+    return _URC_NO_REASON;
+}
+
+/// The copy holds nothing of the process but the report: not its sockets, nor its locks, which the program
+/// that the watchdog starts again takes over at once.
+int keepOnly(int file)
+{
+    constexpr int kReportDescriptor = STDERR_FILENO + 1;
+    if (file >= 0 && file != kReportDescriptor) {
+        ::dup2(file, kReportDescriptor);
+        file = kReportDescriptor;
+    }
+    ::close_range(file >= 0 ? kReportDescriptor + 1 : kReportDescriptor, ~0U, 0);
+    return file;
+}
+
+/// `context` is the signal's, which the report may change; without one, no jump is followed. In the copy,
+/// everything else that the process had open is closed.
+void writeReport(const siginfo_t& info, ucontext_t* context, CrashedThread crashed, bool inCopy)
 {
     ::mkdir(prepared.folder.data(), S_IRWXU);
-    const FileDescriptor file(
-        ::open(reportPath(crashed).data(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR));
+    const FixedText path = reportPath(crashed);
+    int opened = ::open(path.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (inCopy)
+        opened = keepOnly(opened);
+    const FileDescriptor file(opened);
+    if (!file)
+        return;
 
     const int signal = info.si_signo;
     FixedText head;
     head.add("signal: ").add(signal).add(" (SIG").add(::sigabbrev_np(signal)).add(")\n");
     head.add("thread: ").add(crashed.thread).add("\n");
     std::optional<Jump> jump;
-    if (context && jump.emplace(info, *context).isAJump())
+    if (context) {
+        jump.emplace(info, *context);
+        addRegisters(head, info, *context, jump->isAJump());
+    }
+    if (jump && jump->isAJump())
         head.add("jumped to: ").addAddress(info.si_addr).add(", from the frame after the signal's\n");
     head.add("backtrace:\n");
-    if (!file || ::write(file.get(), head.data(), head.size()) < 0)
+    if (::write(file.get(), head.data(), head.size()) != ssize_t(head.size())) {
+        ::unlink(path.data()); // a full folder: no report rather than an empty or broken one
         return;
+    }
 
     if (jump && jump->isAJump())
         jump->returnFromIt();
-    std::array<void*, kMaxFrames> frames{};
-    ::backtrace_symbols_fd(frames.data(), ::backtrace(frames.data(), kMaxFrames), file.get());
+    FrameWriting writing{file.get(), 0};
+    _Unwind_Backtrace(writeFrame, &writing);
 }
 
 /// Only calls that are safe in a signal handler, and none that could fault on what the crash left behind.
@@ -189,12 +283,12 @@ void reportToWatchdogAndFile(const siginfo_t& info, ucontext_t& context)
         for (const int fatal : kFatalSignals)
             ::signal(fatal, SIG_DFL);
         endInAWhile();
-        writeReport(info, &context, crashed);
+        writeReport(info, &context, crashed, true);
         ::_exit(0);
     }
     tellTheWatchdog();
     if (writer < 0)
-        writeReport(info, nullptr, crashed); // the earlier handler may return to the context
+        writeReport(info, nullptr, crashed, false); // the earlier handler may return to the context
     else
         while (::waitpid(writer, nullptr, 0) < 0 && errno == EINTR) {}
 }
@@ -217,12 +311,12 @@ void installCrashHandler(const CrashReporting& reporting)
 {
     prepared.folder.add(QFile::encodeName(reporting.folder).constData());
     prepared.programName.add(QFile::encodeName(reporting.programName).constData());
-    prepared.message.add(reporting.message.constData());
+    prepared.message.add(std::string_view(reporting.message.constData(), size_t(reporting.message.size())));
     qstrncpy(prepared.listener.sun_path, QFile::encodeName(reporting.socketPath),
              sizeof prepared.listener.sun_path);
     prepared.utcOffset = std::chrono::seconds(QDateTime::currentDateTime().offsetFromUtc());
 
-    // The first backtrace loads the unwinder, which allocates.
+    // The first unwinding sets the unwinder up, which allocates.
     void* frame = nullptr;
     ::backtrace(&frame, 1);
 

@@ -208,15 +208,11 @@ QList<qint64> findProcesses(const QString& name)
     return found;
 }
 
-bool isInThisSession(qint64 pid)
-{
-    return sessionOf(pid) == ownSession();
-}
-
 QList<qint64> findSessionProcesses(const QString& name)
 {
     QList<qint64> found = findProcesses(name);
-    found.removeIf([](qint64 pid) { return !isInThisSession(pid); });
+    const QByteArray session = ownSession();
+    found.removeIf([&](qint64 pid) { return sessionOf(pid) != session; });
     return found;
 }
 
@@ -225,7 +221,7 @@ bool killProcess(qint64 pid)
     return pid > 0 && pid <= std::numeric_limits<pid_t>::max() && ::kill(pid_t(pid), SIGKILL) == 0;
 }
 
-bool startDetached(const QString& program, const QStringList& arguments)
+bool startDetached(const QString& program, const QStringList& arguments, qint64* started)
 {
     if (::access(QFile::encodeName(program), X_OK) != 0)
         return false;
@@ -237,19 +233,29 @@ bool startDetached(const QString& program, const QStringList& arguments)
     const FileDescriptor verdict(ends[0]);
     FileDescriptor failureReport(ends[1]);
 
+    int idEnds[2] = {-1, -1};
+    if (::pipe2(idEnds, O_CLOEXEC) != 0)
+        return false;
+    const FileDescriptor idReader(idEnds[0]);
+    FileDescriptor idWriter(idEnds[1]);
+
     // Forked twice, so that the program is no child of this one and leaves no zombie behind.
     const pid_t child = ::fork();
     if (child < 0)
         return false;
     if (child == 0) {
         ::setsid();
-        if (const pid_t grandchild = ::fork(); grandchild == 0)
+        if (const pid_t grandchild = ::fork(); grandchild == 0) {
             start.become(nothing.get(), failureReport.get());
-        else if (grandchild < 0)
+        } else if (grandchild < 0) {
             reportFailure(failureReport.get());
+        } else {
+            [[maybe_unused]] const ssize_t written = ::write(idWriter.get(), &grandchild, sizeof grandchild);
+        }
         ::_exit(0);
     }
     failureReport.reset();
+    idWriter.reset();
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     int error = 0;
@@ -259,6 +265,11 @@ bool startDetached(const QString& program, const QStringList& arguments)
         errno = error;
         return false;
     }
+    // The report's pipe has closed, so the program has replaced the child by now.
+    pid_t grandchild = 0;
+    while ((read = ::read(idReader.get(), &grandchild, sizeof grandchild)) < 0 && errno == EINTR) {}
+    if (started)
+        *started = read == sizeof grandchild ? grandchild : 0;
     return true;
 }
 

@@ -18,11 +18,8 @@ std::optional<ProcessInfo> processInfo(qint64 pid);
 /// The ids of this user's living processes whose executable has that file name, in any letter case.
 QList<qint64> findProcesses(const QString& name);
 
-/// True when the process is of this one's login session, as far as that decides where their local sockets
+/// Those of findProcesses that are of this login session, as far as that decides where their local sockets
 /// lie (see runtimeFolder): two sessions of one user may have a runtime folder each.
-bool isInThisSession(qint64 pid);
-
-/// Those of findProcesses that are of this session.
 QList<qint64> findSessionProcesses(const QString& name);
 
 /// Ends a process at once.
@@ -30,8 +27,9 @@ bool killProcess(qint64 pid);
 
 /// Starts a program in its own folder, so that it outlives this one and shares no terminal with it, with the
 /// environment of `otherProgramsEnvironment` and the open-file limit that this program was started with.
-/// Leaves the reason for a failure in errno.
-bool startDetached(const QString& program, const QStringList& arguments = {});
+/// Leaves the reason for a failure in errno. Once it returns true, the program runs as the process in
+/// `started`, where that is given.
+bool startDetached(const QString& program, const QStringList& arguments = {}, qint64* started = nullptr);
 
 /// Sets an environment variable for this program alone, such as the window system that it runs on: the
 /// programs that it starts get the value that it was started with, or none.

@@ -11,6 +11,15 @@ namespace {
 
 constexpr char kInstanceKey[] = "Tarnix_Service_Key";
 constexpr char kActivate[] = "activate";
+constexpr int kCannotListen = 2;
+
+/// The process that started the watchdog and asked to be watched; 0 where none did.
+qint64 starterProcess()
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype watch = arguments.indexOf(watchdog::kWatchArgument);
+    return watch < 0 ? 0 : arguments.value(watch + 1).toLongLong();
+}
 
 } // namespace
 
@@ -32,8 +41,12 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    WatchTarnix supervisor(logger);
-    supervisor.startListening();
+    WatchTarnix supervisor(logger, SupervisionTimes::fromEnvironment());
+    // Nothing could tell a watchdog that cannot listen that its program quits: it would restart it.
+    if (!supervisor.startListening())
+        return kCannotListen;
+    if (const qint64 starter = starterProcess(); starter > 0)
+        supervisor.watchStarter(starter);
     QObject::connect(&guard, &SingleApplication::sigMessageReceived, &supervisor,
                      [logger](const QByteArray& message) {
                          if (message == kActivate)

@@ -1,147 +1,283 @@
 #include "watchdog/watch_tarnix.h"
 
 #include "core/application_info.h"
+#include "core/crash_reports.h"
 #include "core/local_socket.h"
+#include "core/paths.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kDetectionInterval = 1000ms;
 constexpr auto kReplyTimeout = 1000ms;
-constexpr auto kBurstGap = 3000ms; // crashes closer together than this form a burst
-constexpr int kMaxRepeatedCrashes = 3;
-constexpr qint64 kStartToleranceMs = 2000;
+constexpr int kMaxRestartsPerWindow = 5;
+
+qint64 steadyNowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string systemError()
+{
+    return std::strerror(errno);
+}
 
 } // namespace
 
-WatchTarnix::WatchTarnix(ServiceLogger logger, QObject* parent)
+SupervisionTimes SupervisionTimes::fromEnvironment()
+{
+    SupervisionTimes times;
+    bool valid = false;
+    const double scale = qEnvironmentVariable("TARNIX_SERVICE_TIME_SCALE").toDouble(&valid);
+    if (!valid || scale <= 0)
+        return times;
+    for (std::chrono::milliseconds* time :
+         {&times.firstRestartDelay, &times.restartWindow, &times.crashedProcessEnd})
+        *time = std::chrono::milliseconds(qint64(double(time->count()) * scale));
+    return times;
+}
+
+WatchTarnix::WatchTarnix(ServiceLogger logger, SupervisionTimes times, QObject* parent)
     : QObject(parent)
     , m_logger(std::move(logger))
+    , m_times(times)
+    , m_program(QDir(QCoreApplication::applicationDirPath()).filePath(kApplicationName))
 {
-    m_detectionTimer.setSingleShot(true);
-    m_detectionTimer.setInterval(kDetectionInterval);
-    connect(&m_detectionTimer, &QTimer::timeout, this, &WatchTarnix::onDetectionTimeout);
+    for (QTimer* timer : {&m_crashedEnd, &m_restartDelay})
+        timer->setSingleShot(true);
     connect(&m_server, &QLocalServer::newConnection, this, &WatchTarnix::onNewConnection);
+    connect(&m_crashedEnd, &QTimer::timeout, this, [this] {
+        m_logger->warn("the crashed process has not ended; it is ended now");
+        if (m_watched)
+            m_watched->kill();
+    });
+    connect(&m_restartDelay, &QTimer::timeout, this, &WatchTarnix::startApp);
     m_logger->info("========== program start ==========");
 }
 
-void WatchTarnix::startListening()
+WatchTarnix::~WatchTarnix() = default;
+
+bool WatchTarnix::startListening()
 {
-    if (listenLocally(m_server, watchdog::kControlSocket))
+    if (listenLocally(m_server, watchdog::kControlSocket)) {
         m_logger->info("listening successful \"{}\" successful!", watchdog::kControlSocket);
-    else
-        m_logger->error("listen \"{}\" failed! error info:{}", watchdog::kControlSocket,
-                        m_server.errorString().toStdString());
+        return true;
+    }
+    m_logger->error("listen \"{}\" failed! error info:{}", watchdog::kControlSocket,
+                    m_server.errorString().toStdString());
+    return false;
+}
+
+void WatchTarnix::watchStarter(qint64 pid)
+{
+    if (watch(pid) == Watch::Watching)
+        return;
+    if (hasCrashReportOf(crashDumpDir(), pid)) {
+        m_logger->warn("Tarnix (process {}) crashed before it could be watched", pid);
+        scheduleRestart();
+    } else {
+        m_logger->info("Tarnix (process {}) ended before it could be watched", pid);
+        finish();
+    }
 }
 
 void WatchTarnix::onNewConnection()
 {
-    QLocalSocket* client = acceptLocally(m_server);
-    if (!client) {
-        qDebug("local client is nullptr!");
-        return;
+    while (QLocalSocket* client = acceptLocally(m_server)) {
+        m_connections[client].peer = platform::peerProcess(client->socketDescriptor());
+        connect(client, &QLocalSocket::readyRead, this, [this, client] { readFrom(*client); });
+        connect(client, &QObject::destroyed, this, [this, client] { m_connections.erase(client); });
+        readFrom(*client); // what came with the connection
     }
-    connect(client, &QLocalSocket::readyRead, this, [this, client] { onReadyRead(*client); });
 }
 
-void WatchTarnix::onReadyRead(QLocalSocket& client)
+void WatchTarnix::readFrom(QLocalSocket& client)
 {
-    const QByteArray message = client.readAll();
+    const auto found = m_connections.find(&client);
+    if (found == m_connections.end())
+        return;
+    Connection& connection = found->second;
+    if (!connection.reader.append(client.readAll())) {
+        m_logger->warn("a message of process {} is too long; its connection is closed", connection.peer);
+        client.abort();
+        return;
+    }
+    while (const std::optional<QByteArray> message = connection.reader.next())
+        onMessage(client, connection.peer, *message);
+}
+
+void WatchTarnix::onMessage(QLocalSocket& client, qint64 peer, const QByteArray& message)
+{
     if (message == watchdog::kExitNormal) {
-        acknowledgeExit(client);
+        m_logger->info("Tarnix normal exit");
+        m_quitting = true;
+        writeLocally(client, watchdog::framed(watchdog::kExitAcknowledged), kReplyTimeout);
+        finish();
+    } else if (message == watchdog::kExiting) {
+        m_logger->info("Tarnix is quitting");
+        if (watch(peer) == Watch::Watching)
+            m_quitting = true;
     } else if (message == watchdog::kCrash) {
-        m_logger->warn("crash signal received → restart immediately");
-        restartApp();
+        onCrashReported(peer);
     } else if (message != watchdog::kHeartbeat) {
-        m_appPath = QString::fromUtf8(message);
-        m_logger->info("app path:{}", m_appPath.toStdString());
+        m_logger->info("app path:{}", message.toStdString());
+        watch(peer);
     }
 }
 
-void WatchTarnix::acknowledgeExit(QLocalSocket& client)
+void WatchTarnix::onCrashReported(qint64 peer)
 {
-    m_logger->info("Tarnix normal exit");
-    writeLocally(client, watchdog::kExitAcknowledged, kReplyTimeout);
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    m_logger->warn("crash signal received from process {}", peer);
+    if (watch(peer) != Watch::Watching)
+        return;
+    m_crashed = true;
+    m_crashedEnd.start(m_times.crashedProcessEnd);
 }
 
-void WatchTarnix::restartApp()
+/// Only a process of the program beside the watchdog, and each one from the moment that it is known.
+WatchTarnix::Watch WatchTarnix::watch(qint64 pid)
 {
-    if (isCrashingTooOften()) {
-        m_logger->warn("Too many crashes, stop restarting!");
+    if (m_watched && m_watched->pid() == pid)
+        return Watch::Watching;
+    const QString executable = platform::executableOfProcess(pid);
+    if (executable.isEmpty()) {
+        m_logger->warn("process {} no longer runs", pid);
+        return Watch::Ended;
+    }
+    if (QFileInfo(executable) != QFileInfo(m_program)) {
+        m_logger->error("process {} runs {}, not {}: it is not watched", pid, executable.toStdString(),
+                        m_program.toStdString());
+        return Watch::NotOurs;
+    }
+    std::unique_ptr<platform::WatchedProcess> watched = platform::WatchedProcess::watch(pid);
+    if (!watched && errno == ESRCH) {
+        m_logger->warn("process {} no longer runs", pid);
+        return Watch::Ended;
+    }
+    if (!watched) {
+        m_logger->error("process {} cannot be watched, so Tarnix is not supervised: {}", pid, systemError());
+        return Watch::Impossible;
+    }
+    if (m_watched) {
+        m_logger->warn("process {} is no longer watched, as process {} runs Tarnix now", m_watched->pid(),
+                       pid);
+        m_watched->disconnect(this);
+        m_watched.release()->deleteLater(); // its end may be what is being judged
+    }
+    m_watched = std::move(watched);
+    m_quitting = false;
+    m_crashed = false;
+    m_crashedEnd.stop();
+    m_restartDelay.stop();
+    connect(m_watched.get(), &platform::WatchedProcess::ended, this, &WatchTarnix::onEnded);
+    m_logger->info("watching Tarnix, process {}", pid);
+    return Watch::Watching;
+}
+
+/// What the process said before it ended decides what its end means, and may still wait to be read.
+void WatchTarnix::readWhatWasSent()
+{
+    while (m_server.waitForNewConnection(0))
+        onNewConnection();
+    QList<QLocalSocket*> clients;
+    for (const auto& [client, connection] : m_connections)
+        clients.append(client);
+    for (QLocalSocket* client : clients) {
+        client->waitForReadyRead(0);
+        readFrom(*client);
+    }
+}
+
+void WatchTarnix::onEnded()
+{
+    const platform::WatchedProcess* const ended = m_watched.get();
+    readWhatWasSent();
+    m_crashedEnd.stop();
+    keepCrashReportsBounded(crashDumpDir());
+    if (m_watched.get() != ended) {
+        m_logger->info("Tarnix ended while another took its place");
         return;
     }
-    if (!QFile::exists(m_appPath)) {
-        m_logger->error("the program does not exist. app path:{}", m_appPath.toStdString());
+    const qint64 pid = m_watched->pid();
+    m_watched.release()->deleteLater(); // from its own signal
+
+    if (m_quitting && m_crashed) {
+        m_logger->warn("Tarnix (process {}) crashed while it quit, and is not started again", pid);
+        finish();
+    } else if (m_quitting) {
+        m_logger->info("Tarnix (process {}) ended as it was asked to", pid);
+        finish();
+    } else if (m_crashed) {
+        m_logger->warn("Tarnix (process {}) ended after a crash", pid);
+        scheduleRestart();
+    } else {
+        m_logger->warn(
+            "Tarnix (process {}) ended without a word: it was killed, by a signal or by the system", pid);
+        scheduleRestart();
+    }
+}
+
+void WatchTarnix::scheduleRestart()
+{
+    const qint64 now = steadyNowMs();
+    m_restarts.removeIf([&](qint64 restart) { return now - restart >= m_times.restartWindow.count(); });
+    if (m_restarts.size() >= kMaxRestartsPerWindow) {
+        stopRestarting();
         return;
     }
-    if (const PidFileInfo info = readPidFile(); info.pid > 0)
-        killPidProcess(info);
-    m_detectionTimer.start();
+    const auto delay = m_times.firstRestartDelay * (1 << m_restarts.size());
+    m_logger->info("restart {} of the last hour, in {} ms", m_restarts.size() + 1, delay.count());
+    m_restartDelay.start(delay);
 }
 
-bool WatchTarnix::isCrashingTooOften()
+void WatchTarnix::startApp()
 {
-    const bool continuesBurst = m_sinceLastCrash.isValid() && m_sinceLastCrash.elapsed() < kBurstGap.count();
-    m_sinceLastCrash.start();
-    m_crashCount = continuesBurst ? m_crashCount + 1 : 0;
-    return m_crashCount > kMaxRepeatedCrashes;
-}
-
-PidFileInfo WatchTarnix::readPidFile() const
-{
-    QFile file(pidFilePath(m_appPath));
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_logger->error("open pid file failed! file path:{}", file.fileName().toStdString());
-        return {};
-    }
-    PidFileInfo info = PidFileInfo::fromText(file.readAll());
-    m_logger->info("pid:{}, name:{}, startTim:{}", info.pid, info.name.toStdString(), info.start);
-    return info;
-}
-
-bool WatchTarnix::verifyPidProcess(const PidFileInfo& info) const
-{
-    const std::optional<platform::ProcessInfo> process = platform::processInfo(info.pid);
-    if (!process) {
-        m_logger->error("open process failed, error code:{}", platform::lastErrorCode());
-        return false;
-    }
-    m_logger->error("pid:{}, name:{}", info.pid, process->name.toStdString());
-    // The file lies beside the program, which the user's other sessions may run too.
-    return platform::isInThisSession(info.pid) && process->name.compare(info.name, Qt::CaseInsensitive) == 0
-           && info.start >= process->startMs - kStartToleranceMs
-           && info.start <= process->startMs + kStartToleranceMs;
-}
-
-void WatchTarnix::killPidProcess(const PidFileInfo& info) const
-{
-    if (!verifyPidProcess(info))
-        m_logger->warn("verification failed, process termination refused.");
-    else if (platform::killProcess(info.pid))
-        m_logger->info("the process has been safely killed.");
-}
-
-void WatchTarnix::onDetectionTimeout()
-{
-    if (isProcessRunning(kApplicationName)) {
-        m_detectionTimer.start();
-        return;
-    }
     m_logger->info("start restarting the startup process.");
-    startApp();
+    m_restarts.append(steadyNowMs());
+    qint64 restarted = 0;
+    if (!platform::startDetached(m_program, {watchdog::kRestartArgument}, &restarted)) {
+        m_logger->error("startup failed, error code:{}", platform::lastErrorCode());
+        finish();
+        return;
+    }
+    m_logger->info("create process successful!");
+    switch (watch(restarted)) {
+    case Watch::Watching:
+        break;
+    case Watch::Ended:
+        m_logger->warn("Tarnix (process {}) ended as soon as it started", restarted);
+        scheduleRestart();
+        break;
+    case Watch::NotOurs:
+    case Watch::Impossible:
+        finish(); // whatever it does now, nothing would ever see it
+        break;
+    }
 }
 
-void WatchTarnix::startApp() const
+/// The user's next start of Tarnix says so.
+void WatchTarnix::stopRestarting()
 {
-    if (platform::startDetached(m_appPath, {watchdog::kRestartArgument}))
-        m_logger->info("create process successful!");
-    else
-        m_logger->error("startup failed, error code:{}", platform::lastErrorCode());
+    m_logger->warn("Too many crashes, stop restarting!");
+    if (!platform::writePrivateFile(watchdog::restartsStoppedNotePath(), "restarts stopped\n"))
+        m_logger->error("cannot leave word that restarts stopped: {}", systemError());
+    finish();
+}
+
+void WatchTarnix::finish()
+{
+    m_restartDelay.stop();
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }

@@ -11,6 +11,8 @@
 #include <QScopeGuard>
 #include <QUrl>
 
+#include <filesystem>
+
 namespace {
 
 constexpr char kApiKey[] = "k3y+/=&";
@@ -37,6 +39,7 @@ protected:
             GTEST_SKIP() << qPrintable(failure);
         engineBeforeAgent = hasLoaded(kBrowserEngine);
         openGlBeforeAgent = hasLoaded(kOpenGlDriver);
+        ASSERT_NO_FATAL_FAILURE(beforeThePageIsAnnounced());
         if (openChatFirst) {
             tarnix->click("#tarnVaneChatButton");
             tarnix->waitFor("#tarnVaneGatewayPlaceholder");
@@ -57,6 +60,8 @@ protected:
         });
         return network["failure"].toString();
     }
+
+    virtual void beforeThePageIsAnnounced() {}
 
     void announcePage() const { stick.control("agent-start", {{"apiKey", kApiKey}}); }
 
@@ -135,19 +140,29 @@ protected:
     }
 };
 
-/// The same, where an upgrade has put modules of another build beside the running program.
+/// The same, where an upgrade puts modules of another build beside the running program.
 class AgentAfterAnUpgrade : public Agent {
 protected:
     void SetUp() override
     {
-        const QDir folder(makeTempFolder());
-        for (const QString name : {"Tarnix", "tarnix_service", "tarnix-net"})
+        for (const QString name :
+             {"Tarnix", "tarnix_service", "tarnix-net", "libtarnix_browser.so", "libtarnix_qr_detector.so"})
             ASSERT_TRUE(QFile::copy(programPath(name), folder.filePath(name)));
-        for (const QString name : {"libtarnix_browser.so", "libtarnix_qr_detector.so"})
-            ASSERT_TRUE(QFile::copy(programPath("another-build/" + name), folder.filePath(name)));
         program = folder.filePath("Tarnix");
         Agent::SetUp();
     }
+
+    /// As a package manager does: each new file is written beside the old one, then renamed over it.
+    void beforeThePageIsAnnounced() override
+    {
+        for (const QString name : {"libtarnix_browser.so", "libtarnix_qr_detector.so"}) {
+            ASSERT_TRUE(QFile::copy(programPath("another-build/" + name), folder.filePath(name + ".new")));
+            std::filesystem::rename(folder.filePath(name + ".new").toStdString(),
+                                    folder.filePath(name).toStdString());
+        }
+    }
+
+    const QDir folder{makeTempFolder()};
 };
 
 /// Dark text on a light page, rather than an empty or a black picture.

@@ -2,19 +2,23 @@
 #include "platform/web_view/web_view.h"
 #include "support/support.h"
 
-// Beside this program lie modules of another build under the names of its own, as when the package
-// was upgraded while it ran. Any call into them ends the program.
+// Beside this program lie modules of another build under the names of its own, which were there before it
+// started: the installation is damaged, and starting again would not help. Any call into them ends the
+// program.
 
-TEST(ModulesOfAnotherBuild, TheChatSaysThatTarnixMustBeStartedAgain)
+TEST(ModulesOfAnotherBuildFromTheStart, TheChatSaysThatTarnixMustBeInstalledAgain)
 {
-    expectChatSays({"Tarnix 已更新，需重新启动后才能使用对话。",
-                    "Tarnix has been updated and must be started again to use the chat."});
-    EXPECT_EQ(platform::browserEngineState(), platform::ModuleState::OfAnotherBuild);
+    expectChatSays({"Tarnix 的安装已损坏（libtarnix_browser.so），请重新安装 Tarnix 后再使用对话。",
+                    "The installation of Tarnix is damaged (libtarnix_browser.so). Reinstall Tarnix to use "
+                    "the chat."});
+    EXPECT_EQ(platform::browserEngineState(), platform::ModuleState::Damaged);
 }
 
-TEST(ModulesOfAnotherBuild, TheScannerSaysThatTarnixMustBeStartedAgainAndTheKeyCanStillBeTyped)
+TEST(ModulesOfAnotherBuildFromTheStart, TheScannerSaysThatTarnixMustBeInstalledAgainAndTheKeyCanStillBeTyped)
 {
-    expectScannerSays({"Tarnix 已更新，需重新启动后才能扫描二维码。\n请返回并输入产品密钥。",
-                       "Tarnix has been updated and must be started again to scan QR codes.\n"
-                       "Please go back and type the product key."});
+    expectScannerSays(
+        {"Tarnix 的安装已损坏（libtarnix_qr_detector.so），请重新安装 Tarnix。\n"
+         "现在请返回并输入产品密钥。",
+         "The installation of Tarnix is damaged (libtarnix_qr_detector.so). Reinstall Tarnix to "
+         "scan QR codes.\nFor now, please go back and type the product key."});
 }

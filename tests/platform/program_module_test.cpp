@@ -2,6 +2,16 @@
 #include "support/log_capture.h"
 #include "support/support.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 using platform::ModuleState;
 using platform::ProgramModule;
 
@@ -9,12 +19,31 @@ namespace {
 
 using Answer = int();
 
+QString moduleFile(const QString& folder, const QString& name)
+{
+    return QDir(folder).filePath(ProgramModule::fileName(name));
+}
+
+/// The test modules, copied now, after this program started: as an upgrade would install them.
+QString folderInstalledSinceStart()
+{
+    const QString folder = makeTempFolder();
+    for (const QString kind : {"same", "another"}) {
+        const QString name = "tarnix_test_module_" + kind;
+        EXPECT_TRUE(
+            QFile::copy(moduleFile(QCoreApplication::applicationDirPath(), name), moduleFile(folder, name)));
+    }
+    return folder;
+}
+
 TEST(ProgramModule, LoadsOnlyAModuleOfItsOwnBuild)
 {
+    // Those beside the program were there before it started: any other is the installation's damage.
     const std::pair<const char*, ModuleState> cases[] = {
         {"tarnix_test_module_same", ModuleState::Usable},
-        {"tarnix_test_module_another", ModuleState::OfAnotherBuild},
-        {"tarnix_test_module_unmarked", ModuleState::OfAnotherBuild},
+        {"tarnix_test_module_another", ModuleState::Damaged},
+        {"tarnix_test_module_unmarked", ModuleState::Damaged},
+        {"tarnix_test_module_cut", ModuleState::Damaged},
         {"tarnix_test_module_absent", ModuleState::Missing},
     };
     for (const auto& [name, state] : cases) {
@@ -30,15 +59,78 @@ TEST(ProgramModule, LoadsOnlyAModuleOfItsOwnBuild)
     }
 }
 
+TEST(ProgramModule, SaysThatTarnixWasUpdatedOnlyOfAModuleInstalledSinceItStarted)
+{
+    const QString folder = folderInstalledSinceStart();
+    EXPECT_EQ(ProgramModule("tarnix_test_module_same", folder).state(), ModuleState::Usable);
+    EXPECT_EQ(ProgramModule("tarnix_test_module_another", folder).state(), ModuleState::OfAnotherBuild);
+}
+
 TEST(ProgramModule, SaysOnceThatAModuleIsOfAnotherBuild)
 {
+    const QString folder = folderInstalledSinceStart();
     const LogCapture log;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const ProgramModule module("tarnix_test_module_another");
+        const ProgramModule module("tarnix_test_module_another", folder);
         EXPECT_EQ(module.function<Answer>("tarnixTestAnswer"), nullptr);
         EXPECT_EQ(module.function<Answer>("tarnixTestAnswer"), nullptr);
     }
     EXPECT_EQ(log.count("another build of Tarnix"), 1) << qPrintable(log.text());
+}
+
+TEST(ProgramModule, KeepsRunningWhatItLoadedWhenTheFileIsWrittenOverInPlace)
+{
+    const QString folder = folderInstalledSinceStart();
+    const QString path = moduleFile(folder, "tarnix_test_module_same");
+    const ProgramModule module("tarnix_test_module_same", folder);
+    Answer* const answer = module.function<Answer>("tarnixTestAnswer");
+    ASSERT_NE(answer, nullptr);
+
+    // As an installation that writes into the same file does: the same inode, first cut short, then other
+    // bytes.
+    const QByteArray size(int(QFileInfo(path).size()), '\0');
+    const int file = ::open(qPrintable(path), O_WRONLY | O_TRUNC);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, size.constData(), size_t(size.size())), size.size());
+    ::close(file);
+
+    EXPECT_EQ(answer(), 42);
+    EXPECT_EQ(module.function<Answer>("tarnixTestAnswer")(), 42);
+}
+
+TEST(ProgramModule, LoadsOnlyTheBytesThatItCheckedWhileTheFileIsReplacedByRenames)
+{
+    const QString folder = folderInstalledSinceStart();
+    const QString ours = moduleFile(folder, "tarnix_test_module_same");
+    const QString theirs = moduleFile(folder, "tarnix_test_module_another");
+    const QString target = moduleFile(folder, "tarnix_test_module_swapped");
+    ASSERT_TRUE(QFile::copy(ours, target));
+
+    // Another build's module ends this program as soon as its initialiser runs.
+    std::atomic_bool done = false;
+    std::thread installer([&] {
+        const QByteArray staged = QFile::encodeName(folder + "/staged");
+        for (bool next = false; !done; next = !next) {
+            if (::link(QFile::encodeName(next ? theirs : ours).constData(), staged.constData()) == 0)
+                ::rename(staged.constData(), QFile::encodeName(target).constData());
+        }
+    });
+    int usable = 0;
+    int refused = 0;
+    for (int load = 0; load < 300; ++load) {
+        const ProgramModule module("tarnix_test_module_swapped", folder);
+        if (Answer* const answer = module.function<Answer>("tarnixTestAnswer")) {
+            EXPECT_EQ(answer(), 42);
+            ++usable;
+        } else {
+            EXPECT_EQ(module.state(), ModuleState::OfAnotherBuild);
+            ++refused;
+        }
+    }
+    done = true;
+    installer.join();
+    EXPECT_GT(usable, 0);
+    EXPECT_GT(refused, 0);
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // A Qt plug-in with which a test makes a program crash, to see how the crash is reported. Qt loads it into
 // the unchanged program when QT_QPA_GENERIC_PLUGINS names "crash". Each connection to
-// $XDG_RUNTIME_DIR/crash-<pid> names a crash of kCrashes.
+// $XDG_RUNTIME_DIR/crash-<pid> names a crash of kCrashes. Where TARNIX_CRASH_AFTER_MS is set, each run
+// of the program aborts that long after it started, as a program that crashes on every start does.
 
 #include "../test_plugin_server.h"
 
 #include <QGenericPlugin>
 #include <QLibrary>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <cstdlib>
 #include <functional>
@@ -47,6 +49,20 @@ void jumpToData()
     *nothing = 1;
 }
 
+/// Aborts while the program quits, once whatever handles the request to quit has begun with it, and before
+/// it has ended.
+class CrashOnceQuitting : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == qApp && event->type() == QEvent::Quit)
+            QTimer::singleShot(0, this, [] { std::abort(); });
+        return false;
+    }
+};
+
 const std::pair<QByteArray, std::function<void()>> kCrashes[] = {
     {"overflow-pool", [] { QThreadPool::globalInstance()->start([] { recurse(0); }); }},
     {"overflow-thread", [] { std::thread([] { recurse(0); }).detach(); }},
@@ -54,6 +70,7 @@ const std::pair<QByteArray, std::function<void()>> kCrashes[] = {
     {"jump-to-data", jumpToData},
     {"abort", std::abort},
     {"null-thread", [] { std::thread(writeThroughNull).detach(); }},
+    {"abort-at-quit", [] { qApp->installEventFilter(new CrashOnceQuitting(qApp)); }},
     {"null-while-loading",
      [] {
          std::thread([] {
@@ -79,9 +96,15 @@ class CrashPlugin : public QGenericPlugin {
 public:
     QObject* create(const QString&, const QString&) override
     {
+        bool crashesOnItsOwn = false;
+        const int after = qEnvironmentVariableIntValue("TARNIX_CRASH_AFTER_MS", &crashesOnItsOwn);
+        if (crashesOnItsOwn)
+            QTimer::singleShot(after, qApp, [] { std::abort(); });
         return serveTests("crash", [](QLocalSocket* client) {
-            QObject::connect(client, &QLocalSocket::readyRead, client,
-                             [client] { crash(client->readAll()); });
+            QObject::connect(client, &QLocalSocket::readyRead, client, [client] {
+                crash(client->readAll());
+                client->write("armed");
+            });
         });
     }
 };

@@ -68,6 +68,10 @@
         <translation>Tarnix has been updated and must be started again to use the chat.</translation>
     </message>
     <message>
+        <source>Tarnix 的安装已损坏（%1），请重新安装 Tarnix 后再使用对话。</source>
+        <translation>The installation of Tarnix is damaged (%1). Reinstall Tarnix to use the chat.</translation>
+    </message>
+    <message>
         <source>无法加载对话所需的浏览器组件。请重新启动 Tarnix，如仍无法使用，请重新安装。</source>
         <translation>The browser component that the chat needs cannot be loaded. Start Tarnix again, and reinstall it if that does not help.</translation>
     </message>

@@ -214,6 +214,12 @@ device&apos;s desktop!</translation>
 Please go back and type the product key.</translation>
     </message>
     <message>
+        <source>Tarnix 的安装已损坏（%1），请重新安装 Tarnix。
+现在请返回并输入产品密钥。</source>
+        <translation>The installation of Tarnix is damaged (%1). Reinstall Tarnix to scan QR codes.
+For now, please go back and type the product key.</translation>
+    </message>
+    <message>
         <source>二维码识别不可用。
 请返回并输入产品密钥。</source>
         <translation>QR code recognition is not available.

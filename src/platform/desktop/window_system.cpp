@@ -20,6 +20,16 @@ WindowSystemChoice chooseWindowSystem()
                                       "desktop it runs through Xwayland: install Xwayland, or let the "
                                       "desktop start it.")};
     }
+    // Qt ends the program at once where it cannot reach the display, as if it had crashed.
+    int screen = 0;
+    xcb_connection_t* const probe = xcb_connect(nullptr, &screen);
+    const bool reachable = xcb_connection_has_error(probe) == 0;
+    xcb_disconnect(probe);
+    if (!reachable) {
+        return {false, QStringLiteral("Tarnix cannot reach the X11 display \"%1\" that DISPLAY names: no "
+                                      "display server answers there.")
+                           .arg(qEnvironmentVariable("DISPLAY"))};
+    }
     setOwnEnvironmentVariable("QT_QPA_PLATFORM", "xcb");
     if (!wantsWayland)
         return {};

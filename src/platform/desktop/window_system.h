@@ -5,7 +5,7 @@
 namespace platform {
 
 struct WindowSystemChoice {
-    bool usable = true; ///< False where there is no X11 display to run on.
+    bool usable = true; ///< False where there is no X11 display to run on, or it does not answer.
     QString note;       ///< What the log or, when not usable, the user should be told.
 };
 

@@ -5,6 +5,7 @@
 #include "device/security/auth_prompts.h"
 #include "ui/common/styling.h"
 #include "ui/device_setup/picture_chooser.h"
+#include "ui/qr_detector/qr_detector.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -97,11 +98,24 @@ void ScanQRWidget::initConnections()
 void ScanQRWidget::retranslateUI()
 {
     m_noCameraHint->setText(tr("没有可用的相机，请从相册选择二维码图片"));
-    m_detectorHint->setText(m_detector == platform::ModuleState::OfAnotherBuild
-                                ? tr("Tarnix 已更新，需重新启动后才能扫描二维码。\n请返回并输入产品密钥。")
-                                : tr("二维码识别不可用。\n请返回并输入产品密钥。"));
+    m_detectorHint->setText(detectorHintText());
     m_albumButton->setText(tr("相册"));
     m_cameraChooser->setPlaceholderText(tr("切换相机"));
+}
+
+QString ScanQRWidget::detectorHintText() const
+{
+    switch (m_detector) {
+    case platform::ModuleState::OfAnotherBuild:
+        return tr("Tarnix 已更新，需重新启动后才能扫描二维码。\n请返回并输入产品密钥。");
+    case platform::ModuleState::Damaged:
+        return tr("Tarnix 的安装已损坏（%1），请重新安装 Tarnix。\n现在请返回并输入产品密钥。")
+            .arg(platform::ProgramModule::fileName(kQrDetectorModule));
+    case platform::ModuleState::Usable:
+    case platform::ModuleState::Missing:
+        break;
+    }
+    return tr("二维码识别不可用。\n请返回并输入产品密钥。");
 }
 
 ScanResult ScanQRWidget::execScan()

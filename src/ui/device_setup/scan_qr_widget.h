@@ -51,6 +51,7 @@ private:
     void lookForCamera();
     void onReading(const QrReading& reading);
     void showDetectorUnavailable(platform::ModuleState detector);
+    QString detectorHintText() const;
     void finish(int result, const QString& text = {});
 
     ScanResult m_scan;
