@@ -18,7 +18,9 @@ constexpr qreal kOutlineWidth = 0.4;
 ArrorWidget::ArrorWidget(QWidget* parent)
     : QWidget(parent)
 {
-    makeFrameless(this, Qt::Tool);
+    // A popup that no window manager places or focuses: it lies exactly where it is put, and the keyboard
+    // that it borrows while it is open goes back to the window that had it.
+    makeFrameless(this, Qt::Popup);
     connect(&AppSignals::instance(), &AppSignals::noticeHide, this, &QWidget::close);
 }
 

@@ -2,7 +2,8 @@
 
 #include <QWidget>
 
-/// Base of the popups that open below a button: a white card with an arrow on its top edge.
+/// Base of the popups that open below a button: a white card with an arrow on its top edge. It closes on a
+/// press outside it and on Escape.
 class ArrorWidget : public QWidget {
     Q_OBJECT
 

@@ -18,7 +18,7 @@ constexpr int kBorder = 1;
 } // namespace
 
 MediaMenuWidget::MediaMenuWidget(QWidget* parent)
-    : QLabel(parent, Qt::Tool | Qt::FramelessWindowHint)
+    : QLabel(parent, Qt::Popup | Qt::FramelessWindowHint)
 {
     setObjectName("MediaMenu");
     setAttribute(Qt::WA_StyledBackground);

@@ -44,8 +44,8 @@ void ShareSwitch::setShareState(bool state)
 
 void ShareSwitch::closeDialogs()
 {
-    for (QDialog* dialog : findChildren<QDialog*>())
-        dialog->reject();
+    if (m_dialog)
+        m_dialog->reject();
 }
 
 void ShareSwitch::retranslateUI()
@@ -71,10 +71,18 @@ void ShareSwitch::showState()
     m_switch->setStateWithSize(m_shareState, m_switch->width(), m_switch->height());
 }
 
+QWidget* ShareSwitch::dialogParent()
+{
+    // The popup closes as the dialog takes the pointer; the window that it belongs to holds the dialog.
+    return parentWidget() ? parentWidget() : this;
+}
+
 // Without a nested event loop: the stick can be pulled, and the popup deleted, while the chooser is open.
 void ShareSwitch::chooseFolder()
 {
-    auto* chooser = new QFileDialog(this, tr("选择文件夹"), m_config->getShareFolderDefaultPath());
+    hide();
+    auto* chooser = new QFileDialog(dialogParent(), tr("选择文件夹"), m_config->getShareFolderDefaultPath());
+    m_dialog = chooser;
     chooser->setFileMode(QFileDialog::Directory);
     chooser->setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     chooser->setModal(true);
@@ -89,7 +97,9 @@ void ShareSwitch::takeFolder(const QString& folder)
     if (folder.isEmpty())
         return;
     if (!isDirectoryWritable(folder)) {
-        createReadOnlyFolderWarning(this)->show();
+        QMessageBox* warning = createReadOnlyFolderWarning(dialogParent());
+        m_dialog = warning;
+        warning->show();
     } else if (folder != m_config->getShareFolderPath()) {
         m_config->setShareFolderPath(folder);
         m_config->setShareFolderDefaultPath(folder);

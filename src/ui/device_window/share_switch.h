@@ -2,6 +2,9 @@
 
 #include "ui/device_window/arror_widget.h"
 
+#include <QDialog>
+#include <QPointer>
+
 class ConfigManager;
 class QLabel;
 class SwitchButton;
@@ -35,9 +38,11 @@ private:
     void showState();
     void chooseFolder();
     void takeFolder(const QString& folder);
+    QWidget* dialogParent();
 
     ConfigManager* m_config;
     QLabel* m_textLabel;
     SwitchButton* m_switch;
     bool m_shareState;
+    QPointer<QDialog> m_dialog; // the chooser or its warning, one at a time
 };

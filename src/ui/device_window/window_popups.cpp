@@ -2,6 +2,7 @@
 
 #include "core/config_manager.h"
 #include "core/paths.h"
+#include "platform/desktop/foreground.h"
 #include "ui/common/text_tool_tip.h"
 #include "ui/common/web_links.h"
 #include "ui/device_window/media_menu_widget.h"
@@ -9,10 +10,12 @@
 #include "ui/device_window/rotate_widget.h"
 #include "ui/device_window/share_switch.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -32,6 +35,8 @@ WindowPopups::WindowPopups(OsFormUi& ui, ConfigManager& config)
     , m_tip(new TextToolTip(ui.window, true))
 {
     m_tip->setObjectName("helpTip");
+    for (QWidget* popup : popups())
+        popup->setAttribute(Qt::WA_NoMouseReplay); // a press that closes one is passed on here, at once
     connect(ui.fileButton, &QPushButton::clicked, this, [this] { open(m_shareSwitch); });
     connect(ui.rotateButton, &QPushButton::clicked, this, [this] { open(m_rotateWidget); });
     connect(ui.mediamenuButton, &QPushButton::clicked, this, &WindowPopups::toggleMediaMenu);
@@ -67,9 +72,14 @@ void WindowPopups::sayNotMinimised()
 bool WindowPopups::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        onPress(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && isInOpenPopup(watched)) {
+            hideAll();
+            return true;
+        }
         break;
+    case QEvent::MouseButtonPress:
+        return onPress(watched, *static_cast<QMouseEvent*>(event));
     case QEvent::MouseButtonRelease:
         if (m_pressClosedMediaMenu
             && !isOnMediaButton(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()))
@@ -135,15 +145,47 @@ void WindowPopups::reposition()
     m_mediaMenu->move(m_ui.mediamenuButton->mapToGlobal(QPoint(-kMediaMenuGap - m_mediaMenu->width(), 0)));
 }
 
-void WindowPopups::onPress(QPoint globalPoint)
+bool WindowPopups::onPress(QObject* watched, const QMouseEvent& press)
 {
+    const QPoint globalPoint = press.globalPosition().toPoint();
     const auto holdsPoint
         = [&](const QWidget* popup) { return popup->isVisible() && popup->geometry().contains(globalPoint); };
     if (std::ranges::any_of(popups(), holdsPoint))
-        return;
+        return false;
     if (m_mediaMenu->isVisible())
         m_pressClosedMediaMenu = isOnMediaButton(globalPoint);
+    // An open popup holds the pointer, so a press anywhere comes to it first.
+    const bool cameToAPopup = std::ranges::any_of(
+        popups(), [watched](const QWidget* popup) { return popup->windowHandle() == watched; });
     hideAll();
+    if (!cameToAPopup)
+        return false;
+    passOnPress(press);
+    return true;
+}
+
+void WindowPopups::passOnPress(const QMouseEvent& press)
+{
+    // At once, as the press came, so that it does what it would have done with no popup open: the release
+    // that follows may be on its way already, and a press that came after it would make no click.
+    platform::learnWindowPosition(m_ui.window);
+    const QWidget* target = QApplication::widgetAt(press.globalPosition().toPoint());
+    QWindow* window = target ? target->window()->windowHandle() : nullptr;
+    if (!window)
+        return; // in another program, which the popup kept from it
+    QMouseEvent passed(QEvent::MouseButtonPress, window->mapFromGlobal(press.globalPosition()),
+                       press.globalPosition(), press.button(), press.buttons(), press.modifiers(),
+                       press.pointingDevice());
+    passed.setTimestamp(press.timestamp());
+    QCoreApplication::sendEvent(window, &passed);
+}
+
+bool WindowPopups::isInOpenPopup(const QObject* object) const
+{
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    return widget && std::ranges::any_of(popups(), [window = widget->window()](const QWidget* popup) {
+               return popup == window && popup->isVisible();
+           });
 }
 
 bool WindowPopups::isOnMediaButton(QPoint globalPoint) const

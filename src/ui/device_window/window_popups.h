@@ -5,6 +5,7 @@
 #include <array>
 
 class ConfigManager;
+class QMouseEvent;
 class MediaMenuWidget;
 class OsFormUi;
 class RotateWidget;
@@ -12,7 +13,8 @@ class ShareSwitch;
 class TextToolTip;
 
 /// Opens the popups of a device window at their buttons, one at a time, keeps them there, and closes
-/// them on a press anywhere else.
+/// them on a press anywhere else or on Escape. They are popups that no window manager places or focuses,
+/// so that the keyboard is the window's again as soon as they close.
 class WindowPopups : public QObject {
     Q_OBJECT
 
@@ -38,8 +40,11 @@ private:
     void openDocumentation();
     void showTip(const QString& text, const QWidget& button);
     void reposition();
-    void onPress(QPoint globalPoint);
+    /// True when the press has been handled.
+    bool onPress(QObject* watched, const QMouseEvent& press);
+    void passOnPress(const QMouseEvent& press);
     bool isOnMediaButton(QPoint globalPoint) const;
+    bool isInOpenPopup(const QObject* object) const;
     std::array<QWidget*, 3> popups() const;
 
     OsFormUi& m_ui;

@@ -9,6 +9,8 @@
 #include "support/desktop.h"
 #include "support/run.h"
 #include "support/wait.h"
+#include "support/widgets/widget_checks.h"
+#include "ui/common/switch_button.h"
 #include "ui/common/text_tool_tip.h"
 #include "ui/device_window/media_menu_widget.h"
 #include "ui/device_window/rotate_widget.h"
@@ -18,9 +20,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
@@ -32,20 +36,40 @@
 
 namespace {
 
-/// Whether the screen shows a window with white text on it, in device pixels: on weston the display that
-/// shows weston's output, where there is one. True on a desktop whose screen holds no picture.
-bool seenWithTextOnScreen(const QWidget& window)
+using testing::ElementsAre;
+
+/// What the screen shows, in device pixels: on weston the display that shows weston's output. Null on a
+/// desktop whose screen holds no picture.
+QImage shownScreen()
 {
-    QImage screen;
     if (const QByteArray seat = qgetenv("TARNIX_SANDBOX_SEAT_DISPLAY"); !seat.isEmpty())
-        screen = QImage::fromData(run("import", {"-display", seat, "-window", "root", "png:-"}).output);
-    else if (!isRootless())
-        screen = grabScreen();
-    else
+        return QImage::fromData(run("import", {"-display", seat, "-window", "root", "png:-"}).output);
+    return isRootless() ? QImage() : grabScreen();
+}
+
+/// Keeps what the screen shows in $TARNIX_SCREENSHOTS, where that is set, named for the desktop and scale.
+void keepScreenshot(const QString& name)
+{
+    const QString folder = qEnvironmentVariable("TARNIX_SCREENSHOTS");
+    const QImage screen = folder.isEmpty() ? QImage() : shownScreen();
+    if (!screen.isNull())
+        screen.save(QString("%1/%2-%3-scale%4.png")
+                        .arg(folder, QFileInfo(QCoreApplication::applicationFilePath()).baseName(), name)
+                        .arg(qApp->devicePixelRatio()));
+}
+
+/// Whether the screen shows a window with white text on it. True on a desktop whose screen holds no picture.
+bool seenWithTextOnScreen(const QWidget& widget)
+{
+    const QImage screen = shownScreen();
+    if (screen.isNull())
         return true;
-    const QRect area = areaOnServer(window);
-    if (area.isEmpty())
+    const QRect windowArea = areaOnServer(*widget.window());
+    if (windowArea.isEmpty() || !widget.isVisible())
         return false;
+    const qreal ratio = widget.devicePixelRatio();
+    const QRect area(windowArea.topLeft() + widget.mapTo(widget.window(), QPoint()) * ratio,
+                     widget.size() * ratio);
     const QImage shown = screen.copy(area);
     int white = 0;
     for (int y = 0; y < shown.height(); ++y)
@@ -240,79 +264,150 @@ TEST_F(FullScreenOnDesktop, TheHintNamesTheKeyThatLeavesFullScreen)
         // Once Qt sees the window fill the screen, which the server may show first, or a second later.
         EXPECT_TRUE(waitUntil([&] { return hint->isShowing(); }));
         EXPECT_TRUE(hint->text().contains(name)) << qPrintable(hint->text());
-        EXPECT_TRUE(waitUntil([&] { return hint->windowHandle() && hint->windowHandle()->isExposed(); }));
-        // Once it has faded in, when the window manager has long been done with the full-screen window.
+        // Once it has faded in.
         EXPECT_TRUE(waitUntil([&] {
             return qFuzzyCompare(hint->opacity(), 1.0f) && seenWithTextOnScreen(*hint);
         })) << "the hint is seen over the picture";
+        keepScreenshot(QString("hint-%1").arg(typed));
         xdotool({"key", typed});
         ASSERT_TRUE(waitUntil([this] { return !window->isFullScreen(); })) << typed;
         EXPECT_FALSE(hint->isShowing());
     }
 }
 
-TEST_F(FullScreenOnDesktop, AClickOnThePictureGivesTheWindowTheKeyboardAfterEachPopup)
+// Each popup lies where it is put, by its button, wherever the window manager has put the window; what is
+// clicked in it works; and once it closes, by Escape or a press elsewhere, the next key reaches the stick. In
+// both languages, whose texts give the popups other sizes.
+TEST_F(FullScreenOnDesktop, EachPopupOpensAtItsButtonAndLeavesTheKeysToTheStickOnceClosed)
 {
-    const auto opens = [this](const char* button, const QWidget* popup) {
-        // The sidebar comes back with the window from full screen, and is laid out again once it is shown.
-        const QWidget* target = child(button);
-        QPoint before(-1, -1);
-        if (!waitUntil([&] {
-                const QPoint at
-                    = target->isVisible() ? target->mapTo(window.get(), QPoint()) : QPoint(-1, -1);
-                return std::exchange(before, at) == at && at != QPoint(-1, -1);
-            }))
-            return false;
-        clickOn(target);
-        return waitUntil([popup] { return popup->isVisible() && popup->windowHandle()->isExposed(); });
+    QSignalSpy turns(window.get(), &os_form::requestScreenRotateAngle);
+    bool sharedBefore = false;
+    auto* rotation = child<RotateWidget>();
+    auto* shareSwitch = child<ShareSwitch>();
+    auto* media = child<MediaMenuWidget>();
+    const auto landscape = [rotation] {
+        for (auto* choice : rotation->findChildren<QAbstractButton*>())
+            if (choice->text() == QCoreApplication::translate("RotateWidget", "横屏"))
+                return choice;
+        return static_cast<QAbstractButton*>(nullptr);
     };
-    const std::tuple<const char*, const QWidget*> popups[] = {{"rotateButton", child<RotateWidget>()},
-                                                              {"mediamenuButton", child<MediaMenuWidget>()},
-                                                              {"fileButton", child<ShareSwitch>()}};
-    for (const auto& [button, popup] : popups) {
-        ASSERT_TRUE(opens(button, popup)) << button;
-        clickAt(onPlayer(0.5, 0.5));
-        ASSERT_TRUE(waitUntil([popup] { return !popup->isVisible(); })) << button;
-        clickAt(onPlayer(0.5, 0.5));
+    // The arrow's tip, 94 px from the popup's left, points at the middle of the button, 10 px below it.
+    const auto belowTheButton
+        = [](QRect at) { return QPoint(at.left() + at.width() / 2 - 94, at.bottom() + 11); };
+    enum class Closing { Escape, PressOnThePicture, ItsButton };
+    const struct {
+        const char* button;
+        QWidget* popup;
+        /// Where the popup's top left lies for a button at `at`, both in the window's coordinates.
+        std::function<QPoint(QRect at)> place;
+        std::function<void()> use;
+        std::function<bool()> used;
+        Closing closing;
+    } cases[] = {
+        {"rotateButton", rotation, belowTheButton, [&] { clickOn(landscape()); },
+         [&] { return turns.count() == 1 && turns.last().value(0) == 270; }, Closing::Escape},
+        {"fileButton", shareSwitch, belowTheButton, [&] { clickOn(child<SwitchButton>()); },
+         [&] { return config.getShareFolderState() != sharedBefore; }, Closing::PressOnThePicture},
+        {"mediamenuButton", media, [media](QRect at) { return at.topLeft() - QPoint(4 + media->width(), 0); },
+         [] {}, [] { return true; }, Closing::ItsButton},
+    };
+    const qreal ratio = window->devicePixelRatio();
+    const auto openUseAndClose = [&](const auto& c, const QString& language) {
+        turns.clear();
+        sharedBefore = config.getShareFolderState();
+        const QWidget* button = child(c.button);
+        clickOn(button);
+        ASSERT_TRUE(waitUntil([&] { return c.popup->isVisible() && !areaOnServer(*c.popup).isEmpty(); }))
+            << c.button;
+        // Both as the server shows them: Qt may not know where the window manager has put the window.
+        const QRect windowArea = areaOnServer(*window);
+        const QRect at(button->mapTo(window.get(), QPoint()), button->size());
+        const QPoint wanted = windowArea.topLeft() + c.place(at) * ratio;
+        QRect shown;
+        EXPECT_TRUE(waitUntil([&] {
+            shown = areaOnServer(*c.popup);
+            return (shown.topLeft() - wanted).manhattanLength() <= 3 * ratio;
+        })) << c.button
+            << ": at " << qPrintable(described(shown)) << ", not at " << wanted.x() << "," << wanted.y()
+            << " by the button in " << qPrintable(described(windowArea));
+        keepScreenshot(QString("popup-%1-%2").arg(c.button, language));
+
+        c.use();
+        EXPECT_TRUE(waitUntil(c.used)) << c.button;
+        switch (c.closing) {
+        case Closing::Escape:
+            xdotool({"key", "Escape"});
+            break;
+        case Closing::PressOnThePicture:
+            clickAt(onPlayer(0.5, 0.5));
+            break;
+        case Closing::ItsButton:
+            clickOn(button);
+            break;
+        }
+        ASSERT_TRUE(waitUntil([&] { return !c.popup->isVisible() && areaOnServer(*c.popup).isEmpty(); }))
+            << c.button;
         keys.clear();
         xdotool({"key", "a"});
-        EXPECT_TRUE(keysSent(2)) << "after " << button;
-        xdotool({"key", "F11"});
-        ASSERT_TRUE(fillsTheScreen()) << "after " << button;
-        xdotool({"key", "F11"});
-        ASSERT_TRUE(waitUntil([this] { return !window->isFullScreen() && areaOnServer(*window) == start; }))
-            << "after " << button;
-        ASSERT_TRUE(settled(start));
+        ASSERT_TRUE(keysSent(2)) << "after " << c.button;
+        EXPECT_THAT(keys, ElementsAre(KeyAction{29, 1}, KeyAction{29, 2})) << "after " << c.button;
+        EXPECT_FALSE(c.popup->isVisible()) << c.button << " was opened again by the press that closed it";
+    };
+    for (const QString language : {"zh_CN", "en_US"}) {
+        setInterfaceLanguage(language);
+        for (const auto& c : cases) {
+            openUseAndClose(c, language);
+            ASSERT_FALSE(HasFatalFailure()) << c.button << " in " << qPrintable(language);
+        }
     }
 }
 
-// A question takes the keyboard while it is open; answered by the pointer, it leaves it to the window again.
-TEST_F(FullScreenOnDesktop, AClickOnThePictureGivesTheWindowTheKeyboardAfterAQuestion)
+// A question, or a popup's dialog, takes the keyboard while it is open; answered, by the pointer or the keys,
+// it gives it back to the window, so that the next key reaches the stick.
+TEST_F(FullScreenOnDesktop, TheKeysGoToTheStickOnceAQuestionIsAnswered)
 {
-    clickOn(child("powerButton"));
-    const QWidget* question = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        question = QApplication::activeModalWidget();
-        return question && question->windowHandle()->isExposed();
-    }));
-    // A window manager as busy as weston on a loaded machine may miss a click on a window that it has just
-    // shown; the question is then answered again.
-    const QPointer<QWidget> cancel = question->findChild<QWidget*>("osCancelButton");
-    bool answered = false;
-    for (int attempt = 0; attempt < 3 && !answered && cancel; ++attempt) {
-        ASSERT_TRUE(clickOnceReached(cancel));
-        answered = waitUntil([] { return !QApplication::activeModalWidget(); }, 3s);
+    const auto byCancel = [](QWidget& question) {
+        // A window manager as busy as weston on a loaded machine may miss a click on a window that it has
+        // just shown; the question is then answered again.
+        const QPointer<QWidget> cancel = question.findChild<QWidget*>("osCancelButton");
+        for (int attempt = 0; attempt < 3 && cancel; ++attempt) {
+            ASSERT_TRUE(clickOnceReached(cancel));
+            if (waitUntil([] { return !QApplication::activeModalWidget(); }, 3s))
+                return;
+        }
+    };
+    const auto byEscape = [](QWidget&) { xdotool({"key", "Escape"}); };
+    const auto askToPowerOff = [this] { clickOn(child("powerButton")); };
+    const auto chooseASharedFolder = [this] {
+        clickOn(child("fileButton"));
+        ASSERT_TRUE(waitUntil([this] { return child<ShareSwitch>()->isVisible(); }));
+        clickOn(child("shareIcon"));
+    };
+    const std::tuple<const char*, std::function<void()>, std::function<void(QWidget&)>> answers[]
+        = {{"cancel", askToPowerOff, byCancel},
+           {"Escape", askToPowerOff, byEscape},
+           {"Escape to the shared folder's chooser", chooseASharedFolder, byEscape}};
+    for (const auto& [how, ask, answer] : answers) {
+        ask();
+        ASSERT_FALSE(HasFatalFailure()) << how;
+        QWidget* question = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            question = QApplication::activeModalWidget();
+            return question && question->windowHandle()->isExposed()
+                   && xdotool({"getwindowfocus"}) == QString::number(question->winId());
+        })) << how;
+        answer(*question);
+        ASSERT_FALSE(HasFatalFailure()) << how;
+        ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); })) << how;
+        ASSERT_TRUE(waitUntil([this] {
+            return xdotool({"getwindowfocus"}) == QString::number(window->winId());
+        })) << "after "
+            << how;
+        keys.clear();
+        xdotool({"key", "a"});
+        ASSERT_TRUE(keysSent(2)) << "after " << how;
+        EXPECT_THAT(keys, ElementsAre(KeyAction{29, 1}, KeyAction{29, 2})) << "after " << how;
     }
-    ASSERT_TRUE(answered || waitUntil([] { return !QApplication::activeModalWidget(); }));
-    clickAt(onPlayer(0.5, 0.5));
-    // Where the window manager leaves the keyboard nowhere, the window takes it back by itself first.
-    ASSERT_TRUE(waitUntil([] { return !platform::keyboardIsNowhere(); }));
-    xdotool({"key", "a"});
-    EXPECT_TRUE(keysSent(2));
-    xdotool({"key", "F11"});
-    ASSERT_TRUE(fillsTheScreen());
-    xdotool({"key", "F11"});
-    EXPECT_TRUE(waitUntil([this] { return !window->isFullScreen(); }));
 }
 
 // Back into full screen as the window comes back from it: where the window is mapped anew, at the moment
@@ -333,7 +428,7 @@ TEST_F(FullScreenOnDesktop, FullScreenAsTheWindowComesBackKeepsTheKeys)
     onShown(); // where it stayed a mapped window
     ASSERT_TRUE(fillsTheScreen());
     const auto* hint = child<TextToolTip>("fullScreenHint");
-    EXPECT_TRUE(waitUntil([&] { return hint->windowHandle() && hint->windowHandle()->isExposed(); }));
+    EXPECT_TRUE(waitUntil([&] { return hint->isShowing() && seenWithTextOnScreen(*hint); }));
     keys.clear();
     xdotool({"key", "a"});
     EXPECT_TRUE(keysSent(2));
