@@ -3,7 +3,7 @@
 #include "core/config_manager.h"
 #include "core/log_text.h"
 #include "platform/durable_file.h"
-#include "platform/system_error.h"
+#include "platform/posix/system_error.h"
 #include "services/files/call_failure.h"
 #include "services/files/fuse_file.h"
 #include "services/files/shared_folder_iterator.h"
