@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <future>
 
@@ -220,6 +221,14 @@ TEST_F(VirtualNetworkTest, TheStacksProcessHoldsNoDescriptorOfTarnixsAndRunsConf
         EXPECT_NE(std::filesystem::read_symlink(entry.path(), unreadable).string(),
                   secret.fileName().toStdString());
     }
+    for (const char* standard : {"0", "1"}) {
+        EXPECT_EQ(std::filesystem::read_symlink(
+                      QStringLiteral("/proc/%1/fd/%2").arg(process).arg(standard).toStdString()),
+                  "/dev/null")
+            << "the stack reads nothing of Tarnix's input, and writes nothing to its output";
+    }
+    EXPECT_EQ(::getsid(pid_t(process)), pid_t(process))
+        << "no terminal of Tarnix's is the stack's to type into";
     EXPECT_EQ(procLine(process, "limits", "Max open files"), "Max open files 1024 1024 files");
     if (platform::confinement::canFilterSystemCalls()) {
         EXPECT_EQ(procLine(process, "status", "Seccomp:"), "Seccomp: 2");
