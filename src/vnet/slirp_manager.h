@@ -45,6 +45,9 @@ public:
 
     /// For measurements only: every stack made from now on runs on a thread of this process.
     static void runStacksInThisProcess(bool inThisProcess);
+    /// For tests only: every stack made from now on runs `program`, or, for an empty one, the one beside
+    /// Tarnix.
+    static void runStackProgram(const QString& program);
 
     /// Forwards a TCP port of the host (0: any free one) to the device. `done` gets the port bound, or -1.
     void addHostForward(int guestPort, quint32 hostAddress, int hostPort, Done done);

@@ -3,6 +3,7 @@
 #include "platform/posix/confinement.h"
 #include "socket.h"
 #include "support/files.h"
+#include "support/locations.h"
 #include "support/log_capture.h"
 #include "support/wait.h"
 #include "two_stacks.h"
@@ -11,8 +12,11 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -257,6 +261,85 @@ TEST_F(VirtualNetworkTest, TwentyThousandFlowsLeaveTarnixsDescriptorsAndTheNewes
     Socket atServer = server.accept();
     EXPECT_TRUE(newest.send("newest"));
     EXPECT_EQ(atServer.receive(), "newest");
+}
+
+/// The network's process replaced by one that misbehaves as `way` says.
+class HostileStackTest : public VirtualNetworkTest {
+protected:
+    void startHostile(const std::string& way)
+    {
+        ::setenv("TARNIX_HOSTILE_STACK", way.c_str(), 1);
+        SlirpManager::runStackProgram(programPath("tarnix_hostile_stack"));
+        start();
+    }
+    void TearDown() override
+    {
+        network.reset();
+        tun = {};
+        SlirpManager::runStackProgram({});
+        ::unsetenv("TARNIX_HOSTILE_STACK");
+    }
+};
+
+TEST_F(HostileStackTest, AStackThatSendsWhatTarnixDoesNotTakeIsEndedAndStartedAgain)
+{
+    const struct {
+        const char* way;
+        const char* reason;
+    } cases[] = {
+        {"oversized frame", "sent what is no frame"},
+        {"unknown kind", "sent a message that Tarnix does not take"},
+        {"kind meant for the stack", "sent a message that Tarnix does not take"},
+        {"answer to nothing asked", "answered a request that it was not asked"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.way);
+        const LogCapture log;
+        startHostile(shape.way);
+        EXPECT_TRUE(waitUntil([&] { return log.contains(shape.reason) && stackStarts() >= 2; }))
+            << qPrintable(log.text());
+        network.reset();
+        tun = {};
+    }
+}
+
+TEST_F(HostileStackTest, AForwardThatTheStackDoesNotMakeFailsAndEndsTheStack)
+{
+    // Another program's port on the loopback, where the agent's page would go with its key.
+    const platform::FileDescriptor other(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(other.get(), reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::listen(other.get(), 1), 0);
+    ASSERT_EQ(::getsockname(other.get(), reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const int otherPort = ntohs(address.sin_port);
+
+    const struct {
+        std::string way;
+        int hostPort;
+        const char* reason;
+    } cases[] = {
+        {"answer port " + std::to_string(otherPort), 0, "answered with a port on which it does not listen"},
+        {"answer port " + std::to_string(otherPort), otherPort,
+         "answered with a port on which it does not listen"},
+        {"answer port " + std::to_string(otherPort + 1), otherPort,
+         "answered with a port that it was not asked for"},
+        {"silent", 0, "does not answer"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.way + " for host port " + std::to_string(shape.hostPort));
+        const LogCapture log;
+        startHostile(shape.way);
+        ASSERT_TRUE(waitUntil([&] { return handle->isReady(); }));
+        EXPECT_EQ(handle->addHostForwardBlocking(80, SlirpHandle::kLoopback, shape.hostPort),
+                  SlirpManager::kForwardFailed);
+        EXPECT_TRUE(waitUntil([&] { return log.contains(shape.reason) && stackStarts() >= 2; }))
+            << qPrintable(log.text());
+        network.reset();
+        tun = {};
+    }
 }
 
 } // namespace
