@@ -173,6 +173,10 @@ void SlirpManager::inputPacket(QSharedPointer<bytes> msg, int offset, int len)
         || packet.size() >= kMaxFrameSize) {
         if (m_dropped++ == 0 && m_runner)
             qWarning() << "The network's process does not keep up: the device's packets are dropped";
+        // One that takes nothing at all is stuck, and would keep the device's network down for good.
+        if (m_runner && m_sent < m_queue.size()
+            && m_lastTaken.hasExpired(std::chrono::milliseconds(kReplyTimeout).count()))
+            endBroken("has taken nothing for seconds");
         return;
     }
     if (m_dropped != 0)
@@ -224,6 +228,8 @@ void SlirpManager::request(Kind kind, const Forward& forward, Request request)
 
 void SlirpManager::send(const PacketBytes& frame)
 {
+    if (m_sent == m_queue.size())
+        m_lastTaken.start(); // the wait for the stack begins with its first frame
     m_queue.insert(m_queue.end(), frame.begin(), frame.end());
     flush();
 }
@@ -247,6 +253,7 @@ void SlirpManager::flush()
             return;
         }
         m_sent += written.count;
+        m_lastTaken.start();
     }
     m_queue.clear();
     m_sent = 0;

@@ -342,4 +342,19 @@ TEST_F(HostileStackTest, AForwardThatTheStackDoesNotMakeFailsAndEndsTheStack)
     }
 }
 
+TEST_F(HostileStackTest, AStackThatTakesNothingWhileTheDevicesPacketsAreDroppedIsEndedAndStartedAgain)
+{
+    const LogCapture log;
+    startHostile("silent");
+    ASSERT_TRUE(waitUntil([&] { return stackStarts() == 1; }));
+    const bytes packet
+        = ipv4Packet(ip(kDevice), ip(kServer), 0, 0, udpDatagram(5000, kPort, QByteArray(1400, 'u')));
+    for (int sent = 0; sent < 2000; ++sent) // beyond the link's buffers and Tarnix's queue
+        send(packet);
+    EXPECT_TRUE(waitUntil([&] {
+        send(packet);
+        return log.contains("has taken nothing") && stackStarts() >= 2;
+    })) << qPrintable(log.text());
+}
+
 } // namespace
