@@ -357,4 +357,60 @@ TEST_F(HostileStackTest, AStackThatTakesNothingWhileTheDevicesPacketsAreDroppedI
     })) << qPrintable(log.text());
 }
 
+/// An ICMP echo request with identifier `identifier`, its checksum right.
+bytes echoRequest(quint32 destination, quint16 identifier)
+{
+    bytes message{8, 0, 0, 0, 0, 0, 0, 1, 'p', 'i', 'n', 'g'};
+    qToBigEndian(identifier, &message[4]);
+    qToBigEndian(internetChecksum(message), &message[2]);
+    bytes packet = ipv4Packet(ip(kDevice), destination, 0, 0, message);
+    packet[9] = 1;
+    qToBigEndian(quint16(0), &packet[10]);
+    qToBigEndian(internetChecksum(ByteView(packet).first(20)), &packet[10]);
+    return packet;
+}
+
+TEST_F(VirtualNetworkTest, FloodsOfEachKindThatOpensASocketStopAtTheDevicesBound)
+{
+    constexpr int kFlood = int(UserStack::kMaxSockets) + 200;
+    /// Beside the sockets of the device: the link, the readiness set, the standard three, and the like.
+    constexpr qsizetype kOwnDescriptors = 16;
+    const struct {
+        const char* name;
+        std::function<bytes(int)> packet;
+        bool refuses; ///< rather than giving up the idlest UDP flow
+    } floods[] = {
+        {"connections",
+         [](int n) { return tcpPacket(ip(kDevice), quint16(20000 + n), ip(kServer), kPort, 1000, 0, Syn); },
+         true},
+        {"pings", [](int n) { return echoRequest(ip(kServer), quint16(n)); }, true},
+        {"name queries",
+         [](int n) {
+             return ipv4Packet(ip(kDevice), ip(kGateway), 0, 0, udpDatagram(20000 + n, 53, "query"));
+         },
+         false},
+    };
+    for (const auto& flood : floods) {
+        SCOPED_TRACE(flood.name);
+        const LogCapture log;
+        start();
+        Socket server = Socket::tcp(*host);
+        ASSERT_TRUE(server.listen(kServer, kPort));
+        ASSERT_TRUE(waitUntil([&] { return handle->isReady(); }));
+        for (int n = 0; n < kFlood; ++n)
+            send(flood.packet(n));
+        // The stack answers in order: once this is answered, it has taken every packet before it.
+        ASSERT_GT(handle->addHostForwardAnyPortBlocking(80, SlirpHandle::kLoopback), 0);
+        const qint64 process = stackProcess();
+        const auto descriptors = std::distance(
+            std::filesystem::directory_iterator(QStringLiteral("/proc/%1/fd").arg(process).toStdString()),
+            std::filesystem::directory_iterator());
+        EXPECT_LE(descriptors, qsizetype(UserStack::kMaxSockets) + kOwnDescriptors);
+        EXPECT_EQ(log.contains("as many as it may"), flood.refuses) << qPrintable(log.text());
+        EXPECT_EQ(stackStarts(), 1);
+        network.reset();
+        tun = {};
+    }
+}
+
 } // namespace
