@@ -159,7 +159,8 @@ int main(int argc, char* argv[])
     // wait for the configuration to go.
     platform::FontPreparation fonts;
 
-    // A busy stick's network takes a socket for each of its connections.
+    // Each stick may keep hundreds of the shared folders' files open (its network takes descriptors only in a
+    // process of its own).
     const size_t openFileLimit = platform::raiseOpenFileLimit();
     const platform::WindowSystemChoice windowSystem = platform::chooseWindowSystem();
     if (!windowSystem.usable) {

@@ -1,9 +1,11 @@
 #include "vnet/slirp_manager.h"
 
+#include "platform/posix/process_sockets.h"
 #include "platform/posix/stream_socket.h"
 #include "vnet/stack_runner.h"
 
 #include <QDebug>
+#include <QMutex>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -25,6 +27,14 @@ constexpr auto kFirstRestartDelay = 250ms;
 constexpr auto kReplyCheckInterval = 500ms;
 
 std::atomic<bool> inThisProcess = false;
+QMutex programMutex;
+QString programInstead; ///< guarded by `programMutex`
+
+QString stackProgram()
+{
+    const QMutexLocker lock(&programMutex);
+    return programInstead.isEmpty() ? StackRunner::programPath() : programInstead;
+}
 
 std::chrono::milliseconds restartDelay(int earlyEnds)
 {
@@ -65,6 +75,12 @@ void SlirpManager::runStacksInThisProcess(bool thisProcess)
     inThisProcess = thisProcess;
 }
 
+void SlirpManager::runStackProgram(const QString& program)
+{
+    const QMutexLocker lock(&programMutex);
+    programInstead = program;
+}
+
 qint64 SlirpManager::stackProcess() const
 {
     return m_runner ? m_runner->processId() : -1;
@@ -73,10 +89,10 @@ qint64 SlirpManager::stackProcess() const
 void SlirpManager::start()
 {
     QString error;
-    m_runner = inThisProcess ? StackRunner::startThread()
-                             : StackRunner::startProcess(StackRunner::programPath(), error);
+    const QString program = stackProgram();
+    m_runner = inThisProcess ? StackRunner::startThread() : StackRunner::startProcess(program, error);
     if (!m_runner) {
-        qWarning().noquote() << "Cannot start the network's process" << StackRunner::programPath() << error;
+        qWarning().noquote() << "Cannot start the network's process" << program << error;
         ++m_earlyEnds;
         restartLater();
         return;
@@ -157,6 +173,10 @@ void SlirpManager::inputPacket(QSharedPointer<bytes> msg, int offset, int len)
         || packet.size() >= kMaxFrameSize) {
         if (m_dropped++ == 0 && m_runner)
             qWarning() << "The network's process does not keep up: the device's packets are dropped";
+        // One that takes nothing at all is stuck, and would keep the device's network down for good.
+        if (m_runner && m_sent < m_queue.size()
+            && m_lastTaken.hasExpired(std::chrono::milliseconds(kReplyTimeout).count()))
+            endBroken("has taken nothing for seconds");
         return;
     }
     if (m_dropped != 0)
@@ -208,6 +228,8 @@ void SlirpManager::request(Kind kind, const Forward& forward, Request request)
 
 void SlirpManager::send(const PacketBytes& frame)
 {
+    if (m_sent == m_queue.size())
+        m_lastTaken.start(); // the wait for the stack begins with its first frame
     m_queue.insert(m_queue.end(), frame.begin(), frame.end());
     flush();
 }
@@ -231,6 +253,7 @@ void SlirpManager::flush()
             return;
         }
         m_sent += written.count;
+        m_lastTaken.start();
     }
     m_queue.clear();
     m_sent = 0;
@@ -300,6 +323,13 @@ void SlirpManager::finish(const ForwardDone& done)
     if (!possible) {
         request.done(kForwardFailed);
         return endBroken("answered with a port that it was not asked for");
+    }
+    // A port that another program listens on would send the agent's page, with its key, to that program.
+    const qint64 process = m_runner->processId();
+    if (request.adds && done.result > 0 && process > 0
+        && !platform::holdsListener(pid_t(process), quint16(done.result))) {
+        request.done(kForwardFailed);
+        return endBroken("answered with a port on which it does not listen");
     }
     if (request.adds && done.result > 0 && !request.replays)
         m_forwards.push_back({request.adds->hostAddress, done.result, request.adds->guestPort});

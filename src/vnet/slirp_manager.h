@@ -30,7 +30,8 @@ public:
     static constexpr int kForwardFailed = -1;
     /// Of the device's packets that wait for the stack; beyond it they are dropped, and counted.
     static constexpr size_t kMaxQueuedBytes = 1 << 20;
-    /// For the stack to answer a forward; one that does not is ended and started again.
+    /// For the stack to answer a forward, or to take any of the frames that wait for it while the device's
+    /// packets are dropped; one that does not is ended and started again.
     static constexpr std::chrono::seconds kReplyTimeout{3};
     /// A stack that ran this long starts again at once when it ends.
     static constexpr std::chrono::seconds kSteadyRun{60};
@@ -45,6 +46,9 @@ public:
 
     /// For measurements only: every stack made from now on runs on a thread of this process.
     static void runStacksInThisProcess(bool inThisProcess);
+    /// For tests only: every stack made from now on runs `program`, or, for an empty one, the one beside
+    /// Tarnix.
+    static void runStackProgram(const QString& program);
 
     /// Forwards a TCP port of the host (0: any free one) to the device. `done` gets the port bound, or -1.
     void addHostForward(int guestPort, quint32 hostAddress, int hostPort, Done done);
@@ -112,4 +116,5 @@ private:
     int m_logLines = 0;
     int m_earlyEnds = 0; ///< of the runs in a row that ended within `kSteadyRun` of their start
     QElapsedTimer m_running;
+    QElapsedTimer m_lastTaken; ///< since the stack last took bytes of `m_queue`, or it began to wait
 };

@@ -3,6 +3,7 @@
 #include "platform/posix/confinement.h"
 #include "socket.h"
 #include "support/files.h"
+#include "support/locations.h"
 #include "support/log_capture.h"
 #include "support/wait.h"
 #include "two_stacks.h"
@@ -11,12 +12,16 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <future>
 
@@ -220,6 +225,14 @@ TEST_F(VirtualNetworkTest, TheStacksProcessHoldsNoDescriptorOfTarnixsAndRunsConf
         EXPECT_NE(std::filesystem::read_symlink(entry.path(), unreadable).string(),
                   secret.fileName().toStdString());
     }
+    for (const char* standard : {"0", "1"}) {
+        EXPECT_EQ(std::filesystem::read_symlink(
+                      QStringLiteral("/proc/%1/fd/%2").arg(process).arg(standard).toStdString()),
+                  "/dev/null")
+            << "the stack reads nothing of Tarnix's input, and writes nothing to its output";
+    }
+    EXPECT_EQ(::getsid(pid_t(process)), pid_t(process))
+        << "no terminal of Tarnix's is the stack's to type into";
     EXPECT_EQ(procLine(process, "limits", "Max open files"), "Max open files 1024 1024 files");
     if (platform::confinement::canFilterSystemCalls()) {
         EXPECT_EQ(procLine(process, "status", "Seccomp:"), "Seccomp: 2");
@@ -248,6 +261,156 @@ TEST_F(VirtualNetworkTest, TwentyThousandFlowsLeaveTarnixsDescriptorsAndTheNewes
     Socket atServer = server.accept();
     EXPECT_TRUE(newest.send("newest"));
     EXPECT_EQ(atServer.receive(), "newest");
+}
+
+/// The network's process replaced by one that misbehaves as `way` says.
+class HostileStackTest : public VirtualNetworkTest {
+protected:
+    void startHostile(const std::string& way)
+    {
+        ::setenv("TARNIX_HOSTILE_STACK", way.c_str(), 1);
+        SlirpManager::runStackProgram(programPath("tarnix_hostile_stack"));
+        start();
+    }
+    void TearDown() override
+    {
+        network.reset();
+        tun = {};
+        SlirpManager::runStackProgram({});
+        ::unsetenv("TARNIX_HOSTILE_STACK");
+    }
+};
+
+TEST_F(HostileStackTest, AStackThatSendsWhatTarnixDoesNotTakeIsEndedAndStartedAgain)
+{
+    const struct {
+        const char* way;
+        const char* reason;
+    } cases[] = {
+        {"oversized frame", "sent what is no frame"},
+        {"unknown kind", "sent a message that Tarnix does not take"},
+        {"kind meant for the stack", "sent a message that Tarnix does not take"},
+        {"answer to nothing asked", "answered a request that it was not asked"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.way);
+        const LogCapture log;
+        startHostile(shape.way);
+        EXPECT_TRUE(waitUntil([&] { return log.contains(shape.reason) && stackStarts() >= 2; }))
+            << qPrintable(log.text());
+        network.reset();
+        tun = {};
+    }
+}
+
+TEST_F(HostileStackTest, AForwardThatTheStackDoesNotMakeFailsAndEndsTheStack)
+{
+    // Another program's port on the loopback, where the agent's page would go with its key.
+    const platform::FileDescriptor other(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(other.get(), reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::listen(other.get(), 1), 0);
+    ASSERT_EQ(::getsockname(other.get(), reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const int otherPort = ntohs(address.sin_port);
+
+    const struct {
+        std::string way;
+        int hostPort;
+        const char* reason;
+    } cases[] = {
+        {"answer port " + std::to_string(otherPort), 0, "answered with a port on which it does not listen"},
+        {"answer port " + std::to_string(otherPort), otherPort,
+         "answered with a port on which it does not listen"},
+        {"answer port " + std::to_string(otherPort + 1), otherPort,
+         "answered with a port that it was not asked for"},
+        {"silent", 0, "does not answer"},
+    };
+    for (const auto& shape : cases) {
+        SCOPED_TRACE(shape.way + " for host port " + std::to_string(shape.hostPort));
+        const LogCapture log;
+        startHostile(shape.way);
+        ASSERT_TRUE(waitUntil([&] { return handle->isReady(); }));
+        EXPECT_EQ(handle->addHostForwardBlocking(80, SlirpHandle::kLoopback, shape.hostPort),
+                  SlirpManager::kForwardFailed);
+        EXPECT_TRUE(waitUntil([&] { return log.contains(shape.reason) && stackStarts() >= 2; }))
+            << qPrintable(log.text());
+        network.reset();
+        tun = {};
+    }
+}
+
+TEST_F(HostileStackTest, AStackThatTakesNothingWhileTheDevicesPacketsAreDroppedIsEndedAndStartedAgain)
+{
+    const LogCapture log;
+    startHostile("silent");
+    ASSERT_TRUE(waitUntil([&] { return stackStarts() == 1; }));
+    const bytes packet
+        = ipv4Packet(ip(kDevice), ip(kServer), 0, 0, udpDatagram(5000, kPort, QByteArray(1400, 'u')));
+    for (int sent = 0; sent < 2000; ++sent) // beyond the link's buffers and Tarnix's queue
+        send(packet);
+    EXPECT_TRUE(waitUntil([&] {
+        send(packet);
+        return log.contains("has taken nothing") && stackStarts() >= 2;
+    })) << qPrintable(log.text());
+}
+
+/// An ICMP echo request with identifier `identifier`, its checksum right.
+bytes echoRequest(quint32 destination, quint16 identifier)
+{
+    bytes message{8, 0, 0, 0, 0, 0, 0, 1, 'p', 'i', 'n', 'g'};
+    qToBigEndian(identifier, &message[4]);
+    qToBigEndian(internetChecksum(message), &message[2]);
+    bytes packet = ipv4Packet(ip(kDevice), destination, 0, 0, message);
+    packet[9] = 1;
+    qToBigEndian(quint16(0), &packet[10]);
+    qToBigEndian(internetChecksum(ByteView(packet).first(20)), &packet[10]);
+    return packet;
+}
+
+TEST_F(VirtualNetworkTest, FloodsOfEachKindThatOpensASocketStopAtTheDevicesBound)
+{
+    constexpr int kFlood = int(UserStack::kMaxSockets) + 200;
+    /// Beside the sockets of the device: the link, the readiness set, the standard three, and the like.
+    constexpr qsizetype kOwnDescriptors = 16;
+    const struct {
+        const char* name;
+        std::function<bytes(int)> packet;
+        bool refuses; ///< rather than giving up the idlest UDP flow
+    } floods[] = {
+        {"connections",
+         [](int n) { return tcpPacket(ip(kDevice), quint16(20000 + n), ip(kServer), kPort, 1000, 0, Syn); },
+         true},
+        {"pings", [](int n) { return echoRequest(ip(kServer), quint16(n)); }, true},
+        {"name queries",
+         [](int n) {
+             return ipv4Packet(ip(kDevice), ip(kGateway), 0, 0, udpDatagram(20000 + n, 53, "query"));
+         },
+         false},
+    };
+    for (const auto& flood : floods) {
+        SCOPED_TRACE(flood.name);
+        const LogCapture log;
+        start();
+        Socket server = Socket::tcp(*host);
+        ASSERT_TRUE(server.listen(kServer, kPort));
+        ASSERT_TRUE(waitUntil([&] { return handle->isReady(); }));
+        for (int n = 0; n < kFlood; ++n)
+            send(flood.packet(n));
+        // The stack answers in order: once this is answered, it has taken every packet before it.
+        ASSERT_GT(handle->addHostForwardAnyPortBlocking(80, SlirpHandle::kLoopback), 0);
+        const qint64 process = stackProcess();
+        const auto descriptors = std::distance(
+            std::filesystem::directory_iterator(QStringLiteral("/proc/%1/fd").arg(process).toStdString()),
+            std::filesystem::directory_iterator());
+        EXPECT_LE(descriptors, qsizetype(UserStack::kMaxSockets) + kOwnDescriptors);
+        EXPECT_EQ(log.contains("as many as it may"), flood.refuses) << qPrintable(log.text());
+        EXPECT_EQ(stackStarts(), 1);
+        network.reset();
+        tun = {};
+    }
 }
 
 } // namespace

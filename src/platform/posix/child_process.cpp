@@ -2,6 +2,7 @@
 
 #include "platform/posix/stream_socket.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -17,12 +18,21 @@ namespace platform {
 namespace {
 
 struct SpawnActions {
-    SpawnActions() { ::posix_spawn_file_actions_init(&actions); }
-    ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions); }
+    SpawnActions()
+    {
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawnattr_init(&attributes);
+    }
+    ~SpawnActions()
+    {
+        ::posix_spawnattr_destroy(&attributes);
+        ::posix_spawn_file_actions_destroy(&actions);
+    }
     SpawnActions(const SpawnActions&) = delete;
     SpawnActions& operator=(const SpawnActions&) = delete;
 
     posix_spawn_file_actions_t actions{};
+    posix_spawnattr_t attributes{};
 };
 
 std::string describeEnd(int status)
@@ -46,13 +56,19 @@ std::optional<ChildProcess> ChildProcess::start(const std::string& program)
         return std::nullopt;
     auto& [ours, theirs] = *ends;
 
-    // dup2 leaves the child's copy open across the start of the program, and only that one.
+    // dup2 leaves the child's copy open across the start of the program, and only that one. Its input and
+    // output are nothing of this program's, and in a session of its own it has no terminal to type into:
+    // only its errors go where this program's go.
     SpawnActions spawn;
-    if (::posix_spawn_file_actions_adddup2(&spawn.actions, theirs.get(), kLinkDescriptor) != 0)
+    if (::posix_spawn_file_actions_adddup2(&spawn.actions, theirs.get(), kLinkDescriptor) != 0
+        || ::posix_spawn_file_actions_addopen(&spawn.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) != 0
+        || ::posix_spawn_file_actions_addopen(&spawn.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) != 0
+        || ::posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETSID) != 0)
         return std::nullopt;
     char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
     pid_t pid = -1;
-    if (const int error = ::posix_spawn(&pid, program.c_str(), &spawn.actions, nullptr, arguments, environ)) {
+    if (const int error
+        = ::posix_spawn(&pid, program.c_str(), &spawn.actions, &spawn.attributes, arguments, environ)) {
         errno = error;
         return std::nullopt;
     }

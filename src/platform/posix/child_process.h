@@ -9,7 +9,8 @@
 namespace platform {
 
 /// A program that this one starts and owns: it is ended and waited for when this object goes.
-/// Its descriptor 3 is one end of a local stream socket pair; the other end is `link`.
+/// Its descriptor 3 is one end of a local stream socket pair; the other end is `link`. Its input and output
+/// are the null device, and it runs in a session of its own, without a terminal.
 class ChildProcess {
 public:
     /// The descriptor under which the child finds its end of the link.

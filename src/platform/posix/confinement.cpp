@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -68,7 +69,6 @@ constexpr int kAllowed[] = {
     SCMP_SYS(writev),
     SCMP_SYS(close),
     SCMP_SYS(fcntl),
-    SCMP_SYS(ioctl),
     SCMP_SYS(lseek),
     SCMP_SYS(fstat),
     SCMP_SYS(newfstatat),
@@ -150,6 +150,19 @@ bool allowReadingOpens(scmp_filter_ctx filter)
                   == 0;
 }
 
+/// Only the bytes waiting on a socket, and its blocking: any other request, such as one that types into a
+/// terminal or changes a network device, fails.
+bool allowSocketRequests(scmp_filter_ctx filter)
+{
+    for (const unsigned long request : {FIONREAD, FIONBIO}) {
+        if (seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(ioctl), 1,
+                             SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(request)))
+            != 0)
+            return false;
+    }
+    return true;
+}
+
 bool allowInternetSockets(scmp_filter_ctx filter)
 {
     for (const int family : {AF_INET, AF_INET6}) {
@@ -181,8 +194,8 @@ bool filterSystemCalls()
         if (seccomp_rule_add(filter.get(), SCMP_ACT_KILL_PROCESS, call, 0) != 0)
             return false;
     }
-    return allowReadingOpens(filter.get()) && allowInternetSockets(filter.get())
-           && seccomp_load(filter.get()) == 0;
+    return allowReadingOpens(filter.get()) && allowSocketRequests(filter.get())
+           && allowInternetSockets(filter.get()) && seccomp_load(filter.get()) == 0;
 }
 
 #else

@@ -21,10 +21,10 @@ bool surviveBrokenConnections();
 /// False where the program was built without a system call filter.
 bool canFilterSystemCalls();
 /// From now on allows only what a network stack needs: sockets of the internet families, reading and
-/// writing descriptors it holds, waiting, memory and time. Opening a file for reading stays allowed, since
-/// the stack reads the resolver's configuration again when it changes; creating, writing or removing a
-/// file fails with EPERM, as does every call not listed, among them the start of a thread or process.
-/// Starting a program and looking into another process end it with SIGSYS.
+/// writing descriptors it holds, asking a socket how much waits on it, waiting, memory and time. Opening a
+/// file for reading stays allowed, since the stack reads the resolver's configuration again when it changes;
+/// creating, writing or removing a file fails with EPERM, as does every call not listed, among them the start
+/// of a thread or process. Starting a program and looking into another process end it with SIGSYS.
 bool filterSystemCalls();
 
 } // namespace confinement
