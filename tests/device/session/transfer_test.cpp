@@ -182,6 +182,25 @@ TEST_P(StartNeverAnswered, TellsTheUserInTheWindowWhichStartsItAgain)
     expectAQuitToEnd();
 }
 
+// The fault is still armed for the asks that the closed start did not make, so that one of them left waiting
+// would take the answers of the next start from it.
+TEST_P(StartNeverAnswered, AWindowClosedWhileARequestWaitsAsksNothingMoreAndStartsAfreshWhenOpened)
+{
+    os_form* window = device->devicePage();
+    ASSERT_TRUE(window);
+    emit window->signalFormClose();
+    EXPECT_TRUE(waitUntil([&] { return !device->isOsTransferStarted(); }));
+
+    reads = stick.requests(command::ReadScreen).size();
+    device->doWork();
+    expectTheScreenToCome();
+    EXPECT_TRUE(waitUntil([&] { return device->slirpManager()->isReady(); })) << "which needs 0, 24 and 34";
+    EXPECT_EQ(stick.requests(code()).size(), earlier + 1 + kAsksPerRequest);
+    EXPECT_FALSE(log.contains("Transfer initialization failed"));
+    EXPECT_FALSE(log.contains("still pending"));
+    expectAQuitToEnd();
+}
+
 TEST_P(StartNeverAnswered, SurvivesAPull)
 {
     reads = stick.requests(command::ReadScreen).size();
