@@ -121,6 +121,7 @@ protected:
         ASSERT_TRUE(awaitRequest(stick, command::ReadScreen, reads + 1));
         EXPECT_TRUE(waitUntil([&] { return device->isOsTransferStarted(); }));
         EXPECT_FALSE(device->isOsFormHidden());
+        ASSERT_TRUE(device->devicePage());
         EXPECT_EQ(shownPage(device->devicePage()), "videoRenderPlayerWidget");
     }
 
@@ -203,10 +204,11 @@ TEST_P(StartNeverAnswered, AWindowClosedWhileARequestWaitsAsksNothingMoreAndStar
 
 TEST_P(StartNeverAnswered, SurvivesAPull)
 {
-    reads = stick.requests(command::ReadScreen).size();
     stick.pull();
     host->awaitDevice(stick, DeviceKind::Unknown);
     EXPECT_FALSE(device->devicePage());
+    // Counted once the reads of the screen that may have started before the pull have all come.
+    reads = stick.requests(command::ReadScreen).size();
 
     stick.plug("os");
     expectTheScreenToCome();
