@@ -18,6 +18,18 @@ QCborMap BinderInterface::call(qint64 objectId, int functionIndex, const QCborAr
     return m_binder->call(objectId, functionIndex, arguments);
 }
 
+QCborMap BinderInterface::lookUp(qint64 objectId, int functionIndex, const QCborArray& arguments) const
+{
+    for (int asked = 1;; ++asked) {
+        QCborMap reply = call(objectId, functionIndex, arguments);
+        if (!reply.isEmpty() || asked == kAsksPerLookup || m_binder->isClosed()
+            || QThread::currentThread()->isInterruptionRequested())
+            return reply;
+        qWarning("The device did not answer lookup %d of object %lld; asking again", functionIndex,
+                 static_cast<long long>(objectId));
+    }
+}
+
 void BinderInterface::leavePoolThread()
 {
     // A pool thread has no event loop, so nothing queued to it would ever arrive.

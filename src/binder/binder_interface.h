@@ -14,6 +14,8 @@ class VBinder;
 /// The id under which each peer answers before it has handed out any object.
 constexpr qint64 kBootstrapObjectId = 0;
 constexpr qint64 kNoObjectId = -1;
+/// How often a lookup whose reply is lost is asked in all, as every request of a session's start is.
+constexpr int kAsksPerLookup = 3;
 
 template <typename T, typename... Args>
 QSharedPointer<T> makeBinderObject(Args&&... args);
@@ -36,6 +38,10 @@ protected:
     /// Calls a device object and waits for the reply map, which is empty after a time-out or the
     /// end of the session. Never call it on the thread of the endpoint or of the command handler.
     QCborMap call(qint64 objectId, int functionIndex, const QCborArray& arguments) const;
+    /// As `call`, for a function that only looks something up and so does no harm when repeated: while no
+    /// reply comes, it is asked again, up to `kAsksPerLookup` times in all, unless the session or the
+    /// thread is ending.
+    QCborMap lookUp(qint64 objectId, int functionIndex, const QCborArray& arguments) const;
 
 private:
     template <typename T, typename... Args>

@@ -12,7 +12,7 @@ InitService::InitService(QSharedPointer<VBinder> binder)
 
 QSharedPointer<IServiceManager> InitService::getServiceManager() const
 {
-    const QCborMap reply = call(kBootstrapObjectId, 2, {});
+    const QCborMap reply = lookUp(kBootstrapObjectId, 2, {});
     if (!reply[binder_key::Succeeded].toBool())
         return nullptr;
     return decodeValue<QSharedPointer<IServiceManager>>(reply[binder_key::Result].toArray(), binder())

@@ -78,6 +78,8 @@ public:
     /// 0 until the device has told it.
     int businessVersion() const { return m_businessVersion; }
     bool isPoolThread() const { return m_executor.isPoolThread(); }
+    /// After `close`, every call fails at once.
+    bool isClosed() const { return m_stop.stop_requested(); }
 
     /// Makes the device call that this thread is running fail, whatever its function returns.
     static void setCallFailed();

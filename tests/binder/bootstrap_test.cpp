@@ -19,6 +19,14 @@ QCborMap success(const QCborArray& result)
     return {{1, true}, {2, result}};
 }
 
+class BinderLookup : public BinderTest {
+protected:
+    BinderLookup()
+        : BinderTest(200ms)
+    {
+    }
+};
+
 } // namespace
 
 TEST_F(BinderBootstrap, ARefusalOrANullHandleGivesNoProxy)
@@ -83,4 +91,37 @@ TEST_F(BinderBootstrap, AReturnedObjectLivesUntilTheDeviceReleasesIt)
 
     EXPECT_TRUE(release(longArg(reference[2])));
     EXPECT_TRUE(parent->lastChild.isNull());
+}
+
+TEST_F(BinderLookup, ALookupWhoseReplyIsLostIsAskedAgainUpToThreeTimesAndARefusalIsNot)
+{
+    const auto manager = makeBinderObject<IServiceManager>(binder, 43);
+    const QCborMap found = success(referenceTo("a service", 5));
+    const struct {
+        int lost;
+        QCborMap reply;
+        qint64 handle;
+        int asked;
+    } cases[] = {
+        {0, found, 5, 1},
+        {2, found, 5, 3},
+        {3, found, kNoObjectId, 3},
+        {0, QCborMap{{1, false}}, kNoObjectId, 1},
+    };
+    for (const auto& [lost, reply, handle, asked] : cases) {
+        SCOPED_TRACE(lost);
+        std::atomic<int> calls = 0;
+        device.onHostCall([&, lost, reply](const HostPacket& call) {
+            if (++calls > lost)
+                device.deliver(ScriptedDevice::packet(0, call.callId, reply));
+        });
+        EXPECT_EQ(manager->getService("management"), handle);
+        EXPECT_EQ(calls, asked);
+    }
+
+    binder->close();
+    std::atomic<int> calls = 0;
+    device.onHostCall([&](const HostPacket&) { ++calls; });
+    EXPECT_EQ(manager->getService("management"), kNoObjectId);
+    EXPECT_LE(calls, 1) << "an ended session is not asked again";
 }

@@ -59,7 +59,8 @@ reset to its factory settings.
 Tarnix will find out when the device next connects.</translation>
     </message>
     <message>
-        <source>设备已经恢复出厂设置，本机已删除它的绑定和密钥。
+        <source>设备已经恢复出厂设置，
+本机已删除它的绑定和密钥。
 
 如需使用，请重新绑定设备。</source>
         <translation>The device has been reset to its factory settings.

@@ -339,8 +339,12 @@ bool AuthFlow::registerHost(bool afterInitAuth)
             return false;
         if (m_config)
             m_config->setDeviceName(*name);
-        if (m_session->addHost(overUsb(), afterInitAuth))
+        if (m_session->addHost(overUsb(), afterInitAuth)) {
+            // The new binding is good whatever that reset did, so it leaves nothing to settle.
+            if (m_config)
+                m_config->setFactoryResetUnconfirmed(false);
             return true;
+        }
         tell(tr("设备绑定失败，请重试"));
     }
     return false;

@@ -33,6 +33,7 @@ AuthProtocol::AuthProtocol(std::string serial, const QString& directory, AuthEnv
     , m_messageCounter(readUInt32LE(m_environment.random.randomBytes(sizeof(uint32_t)), 0) & ~1U)
 {
     m_globalChannel.setGlobalKey(m_serial, m_environment.constants.channelConstant);
+    m_bindingStore.forgetKeyWithoutBinding();
 }
 
 void AuthProtocol::resetChannels()

@@ -64,6 +64,17 @@ void HostBindingStore::reload()
     }
 }
 
+void HostBindingStore::forgetKeyWithoutBinding()
+{
+    if (m_state != State::None || QFile::exists(m_path))
+        return;
+    try {
+        m_keyStore.remove(m_keyName);
+    } catch (const std::exception& error) {
+        qWarning() << "Cannot delete the key that no binding of" << m_path << "uses:" << error.what();
+    }
+}
+
 void HostBindingStore::createHostKey()
 {
     requireState(m_state == State::None);

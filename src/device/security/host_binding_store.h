@@ -27,6 +27,9 @@ public:
 
     /// A damaged file or a lost key is logged and reads as no binding; neither is deleted.
     void reload();
+    /// Removes a key that no binding file goes with, as a registration cut short by a crash or a lost power
+    /// leaves behind: no binding can ever use it.
+    void forgetKeyWithoutBinding();
     void createHostKey();
     void completeBinding(ByteView stickPoint, ByteView stickRandom);
     void deleteHostKey();

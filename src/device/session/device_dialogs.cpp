@@ -86,7 +86,7 @@ void DeviceDialogs::showResetSettled(bool erased)
     const QString text
         = erased ? QCoreApplication::translate(
               "TarnixDevice",
-              "设备已经恢复出厂设置，本机已删除它的绑定和密钥。\n\n如需使用，请重新绑定设备。")
+              "设备已经恢复出厂设置，\n本机已删除它的绑定和密钥。\n\n如需使用，请重新绑定设备。")
                  : QCoreApplication::translate("TarnixDevice", "设备没有恢复出厂设置，数据仍保留在设备上。");
     open(m_notice, message(NmDialog::Information, NmDialog::ConfirmOnly, title, text));
 }

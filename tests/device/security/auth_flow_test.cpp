@@ -617,6 +617,20 @@ TEST(AuthFlow, TheNextContactSettlesAResetLeftUnconfirmed)
     EXPECT_FALSE(host.config.isFactoryResetUnconfirmed());
 }
 
+TEST(AuthFlow, ABindingMadeAfterAnUnconfirmedResetLeavesNothingToSettle)
+{
+    const SimulatedStick stick;
+    Host host(stick);
+    host.user->productKeys = {productKeyOf(stick)};
+    host.user->names = {"First"};
+    host.config.setFactoryResetUnconfirmed(true);
+
+    ASSERT_TRUE(host.flow->startAuthFlow());
+    EXPECT_FALSE(host.config.isFactoryResetUnconfirmed())
+        << "else its next acceptance would say the data is kept";
+    EXPECT_TRUE(host.flow->checkBound());
+}
+
 TEST(AuthFlow, ResetsARunningStickOverTheCommandChannel)
 {
     const SimulatedStick stick(QJsonObject{{"mode", "os"}, {"password", "2580"}});

@@ -1,5 +1,6 @@
 #include "core/paths.h"
 #include "device/security/auth_flow.h"
+#include "device/security/auth_protocol.h"
 #include "device/security/crypto/ec_key_pair.h"
 #include "device/security/crypto/random.h"
 #include "device/security/file_key_store.h"
@@ -133,4 +134,25 @@ TEST(HostBindingStore, DeletingRemovesTheKeyAndTheFileOfThatStickOnly)
     EXPECT_FALSE(QFile::exists(dataRootDir() + "/TX3.binding"));
     EXPECT_EQ(failureOf([] { FileKeyStore::instance().open("vorda_TX3_auth_key_h"); }), "Failed to open key");
     EXPECT_TRUE(HostBindingStore("TX4").isBound());
+}
+
+TEST(HostBindingStore, AKeyThatARegistrationCutShortLeftIsRemovedWhenTheStickIsNextMet)
+{
+    ensureDataDirs();
+    FileKeyStore::instance().create("vorda_TX5_auth_key_h", "secp256r1");
+    bind("TX6");
+
+    const auto meet = [](const char* serial) {
+        const bytes constant(32, 7);
+        AuthProtocol(serial, dataRootDir(),
+                     AuthEnvironment{{constant, constant, constant},
+                                     FileKeyStore::instance(),
+                                     *PlatformHmacDrbgRandom::instance(),
+                                     [] { return int64_t(0); }});
+    };
+    meet("TX5");
+    meet("TX6");
+
+    EXPECT_EQ(failureOf([] { FileKeyStore::instance().open("vorda_TX5_auth_key_h"); }), "Failed to open key");
+    EXPECT_TRUE(HostBindingStore("TX6").isBound());
 }

@@ -2,10 +2,12 @@
 #include "core/app_signals.h"
 #include "core/paths.h"
 #include "device/security/stick_state.h"
+#include "device/session/device_dialogs.h"
 #include "scripted_user.h"
 #include "support/security/stick_security.h"
 #include "support/session/running_session.h"
 #include "support/support.h"
+#include "support/widgets/widget_checks.h"
 #include "ui/common/confirm_dialog.h"
 
 #include <QDirIterator>
@@ -230,3 +232,26 @@ TEST(Deletion, TheQuestionGoesWithAnUnboundStickThatIsPulled)
 }
 
 } // namespace
+
+TEST(DeviceDialogs, FitTheNoticesOfAFactoryResetLeftUnconfirmedInBothLanguages)
+{
+    useApplicationStyle();
+    DeviceDialogs dialogs;
+    const std::function<void()> notices[] = {
+        [&] { dialogs.showResetUnconfirmed(); },
+        [&] { dialogs.showResetSettled(true); },
+        [&] { dialogs.showResetSettled(false); },
+    };
+    for (const QString language : {"zh_CN", "en_US"}) {
+        setInterfaceLanguage(language);
+        for (const auto& show : notices) {
+            show();
+            QWidget* notice = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (notice = openDialog("NmDialog")) != nullptr; }));
+            EXPECT_EQ(clippedTexts(*notice).join('\n'), "") << qPrintable(language);
+            dialogs.dismissAll();
+            ASSERT_TRUE(waitUntil([] { return !openDialog("NmDialog"); }));
+        }
+    }
+    setInterfaceLanguage("zh_CN");
+}

@@ -96,8 +96,6 @@ TEST(Transfer, AStopEndsTheSoundAndTheNetworkButKeepsTheChannel)
 
 QString shownPage(const os_form* window)
 {
-    if (!window)
-        return "no window";
     return window->findChild<QStackedWidget*>("stackedWidget")->currentWidget()->objectName();
 }
 
@@ -123,6 +121,7 @@ protected:
         ASSERT_TRUE(awaitRequest(stick, command::ReadScreen, reads + 1));
         EXPECT_TRUE(waitUntil([&] { return device->isOsTransferStarted(); }));
         EXPECT_FALSE(device->isOsFormHidden());
+        ASSERT_TRUE(device->devicePage());
         EXPECT_EQ(shownPage(device->devicePage()), "videoRenderPlayerWidget");
     }
 
@@ -184,13 +183,31 @@ TEST_P(StartNeverAnswered, TellsTheUserInTheWindowWhichStartsItAgain)
     expectAQuitToEnd();
 }
 
+// The fault is still armed for the asks that the closed start did not make, so that one of them left waiting
+// would take the answers of the next start from it.
+TEST_P(StartNeverAnswered, AWindowClosedWhileARequestWaitsAsksNothingMoreAndStartsAfreshWhenOpened)
+{
+    os_form* window = device->devicePage();
+    ASSERT_TRUE(window);
+    emit window->signalFormClose();
+    EXPECT_TRUE(waitUntil([&] { return !device->isOsTransferStarted(); }));
+
+    reads = stick.requests(command::ReadScreen).size();
+    device->doWork();
+    expectTheScreenToCome();
+    EXPECT_TRUE(waitUntil([&] { return device->slirpManager()->isReady(); })) << "which needs 0, 24 and 34";
+    EXPECT_EQ(stick.requests(code()).size(), earlier + 1 + kAsksPerRequest);
+    EXPECT_FALSE(log.contains("Transfer initialization failed"));
+    EXPECT_FALSE(log.contains("still pending"));
+    expectAQuitToEnd();
+}
+
 TEST_P(StartNeverAnswered, SurvivesAPull)
 {
     stick.pull();
     host->awaitDevice(stick, DeviceKind::Unknown);
     EXPECT_FALSE(device->devicePage());
-    // A read that the pulled session had on its way counts for that session, not for the next.
-    ASSERT_TRUE(waitUntil([&] { return !device->isOsTransferStarted(); }));
+    // Counted once the reads of the screen that may have started before the pull have all come.
     reads = stick.requests(command::ReadScreen).size();
 
     stick.plug("os");
