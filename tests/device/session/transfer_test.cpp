@@ -207,6 +207,7 @@ TEST_P(StartNeverAnswered, SurvivesAPull)
     stick.pull();
     host->awaitDevice(stick, DeviceKind::Unknown);
     EXPECT_FALSE(device->devicePage());
+    ASSERT_TRUE(waitUntil([&] { return !device->isOsTransferStarted(); }));
     // Counted once the reads of the screen that may have started before the pull have all come.
     reads = stick.requests(command::ReadScreen).size();
 
