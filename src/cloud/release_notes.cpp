@@ -1,5 +1,7 @@
 #include "cloud/release_notes.h"
 
+#include "core/shown_text.h"
+
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -42,8 +44,7 @@ bool isHidden(QChar character)
 {
     const char16_t code = character.unicode();
     return (character.category() == QChar::Other_Control && !isSpace(character))
-           || code == QChar::LineSeparator || code == QChar::ParagraphSeparator
-           || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+           || code == QChar::LineSeparator || code == QChar::ParagraphSeparator || isDirectionControl(code);
 }
 
 struct Tag {

@@ -2,16 +2,13 @@
 
 namespace {
 
+/// Other format characters stay, as the joiners that make one picture of several emoji.
 bool isHidden(char32_t character)
 {
-    switch (QChar::category(character)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate: // a half without its other half
-        return true;
-    default:
-        return false;
-    }
+    const QChar::Category category = QChar::category(character);
+    return category == QChar::Other_Control
+           || category == QChar::Other_Surrogate // a half without its other half
+           || isDirectionControl(character);
 }
 
 } // namespace
