@@ -1,6 +1,7 @@
 #include "agent/gateway_codec.h"
 
 #include "core/log_text.h"
+#include "core/shown_text.h"
 #include "core/uuid.h"
 
 #include <QDebug>
@@ -202,7 +203,7 @@ bool parseGatewayEventObject(const QJsonObject& object, GatewayEvent& event)
     }
     const auto value = readEventValue(object, module, name);
     if (value)
-        event = {module, name, *value};
+        event = {module, name, shownLine(*value)};
     return value.has_value();
 }
 

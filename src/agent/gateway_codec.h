@@ -14,7 +14,9 @@ enum class DesktopParseResult { NotDesktopEvent, Parsed, BadPayload };
 struct GatewayEvent {
     GatewayModule module = GatewayModule::Unknown;
     QString name;
-    QString value; ///< the gateway's state, the user's credit or the task's action; else empty
+    /// The gateway's state, the user's credit or the task's action, which the chat window and the task tip
+    /// show: so on one line and within a bound. Else empty.
+    QString value;
 };
 
 struct GatewayRequestError {

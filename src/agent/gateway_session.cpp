@@ -2,6 +2,7 @@
 
 #include "agent/gateway_codec.h"
 #include "agent/webview_client.h"
+#include "core/log_text.h"
 
 #include <QDebug>
 
@@ -56,7 +57,7 @@ GatewaySession::GatewaySession(QWidget* pageHost, std::unique_ptr<IWebSocketClie
 
     const auto logAs = [](QtMsgType level, const char* prefix) {
         return [=](const QString& title, const QString& message) {
-            QDebug(level) << prefix << title << ":" << message;
+            QDebug(level) << prefix << logText(title) << ":" << logText(message);
         };
     };
     connect(&m_socket, &WebSocketController::errorOccurred, this, logAs(QtCriticalMsg, "websocketErrors: "));
@@ -160,7 +161,7 @@ void GatewaySession::setInteractionEnabled(bool enabled)
 void GatewaySession::reloadIfRunning()
 {
     if (std::string error; isWebviewRunning() && !m_webview.reload(&error) && !error.empty())
-        qWarning() << "go back failed:" << error.c_str();
+        qWarning() << "go back failed:" << logText(error);
 }
 
 void GatewaySession::syncWebviewGeometry()
@@ -235,7 +236,7 @@ bool GatewaySession::openWebviewUrl(const QString& text)
     }
     const QUrl url = QUrl::fromUserInput(text.trimmed());
     if (!url.isValid()) {
-        qWarning() << "invalid URL, The URL is not valid:" << text.section('?', 0, 0);
+        qWarning() << "invalid URL, The URL is not valid:" << logText(text.section('?', 0, 0));
         return false;
     }
     return startOrNavigateWebview({.title = "TarnVane",
@@ -256,7 +257,7 @@ bool GatewaySession::startOrNavigateWebview(const WebviewDomain::StartOptions& o
     if (opened)
         emit geometrySyncNeeded();
     else if (!error.empty())
-        qWarning() << "webview start failed:" << error.c_str();
+        qWarning() << "webview start failed:" << logText(error);
     return opened;
 }
 
@@ -280,7 +281,7 @@ void GatewaySession::applyInteractionState()
 {
     if (std::string error;
         isWebviewRunning() && !m_webview.setInteractionEnabled(m_interactionEnabled, &error))
-        qWarning() << "set WebView interaction state failed:" << error.c_str();
+        qWarning() << "set WebView interaction state failed:" << logText(error);
 }
 
 void GatewaySession::clearPageFlags()

@@ -2,6 +2,7 @@
 
 #include "agent/failure.h"
 #include "agent/gateway_codec.h"
+#include "core/shown_text.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -151,7 +152,7 @@ void WebSocketController::handleBuiltinCommand(const QString& type, const QJsonO
         emit messageBoxRequested(title.isEmpty() ? "WebSocket" : title,
                                  message.isEmpty() ? "(empty message)" : message);
     } else if (type == "set_window_title") {
-        if (const QString title = readPayloadString(payload, "title"); !title.isEmpty())
+        if (const QString title = shownLine(readPayloadString(payload, "title")); !title.isEmpty())
             emit windowTitleChangeRequested(title);
     } else if (type == "open_url") {
         const QString url = readPayloadString(payload, "url");

@@ -1,5 +1,7 @@
 #include "cloud/release_notes.h"
 
+#include "core/shown_text.h"
+
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -42,8 +44,7 @@ bool isHidden(QChar character)
 {
     const char16_t code = character.unicode();
     return (character.category() == QChar::Other_Control && !isSpace(character))
-           || code == QChar::LineSeparator || code == QChar::ParagraphSeparator
-           || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+           || code == QChar::LineSeparator || code == QChar::ParagraphSeparator || isDirectionControl(code);
 }
 
 struct Tag {
@@ -169,8 +170,10 @@ private:
         } else if (name == u"ul" || name == u"ol") {
             applyList(tag);
         } else if (name == u"li") {
-            if (!tag.closing)
+            if (!tag.closing) {
                 startBlock(m_listDepth > 0 ? m_listKind : BlockKind::Bullet);
+                m_block.startsList = std::exchange(m_listStarts, false);
+            }
         } else if (name == u"td" || name == u"th") {
             addSpace();
         } else if (isOneOf(name, kHeadings)) {
@@ -189,8 +192,10 @@ private:
                 startBlock(BlockKind::Paragraph);
             return;
         }
-        if (m_listDepth++ == 0)
+        if (m_listDepth++ == 0) {
             m_listKind = tag.name == u"ol" ? BlockKind::Numbered : BlockKind::Bullet;
+            m_listStarts = true;
+        }
     }
 
     /// Within a list, a paragraph goes on in its item.
@@ -311,6 +316,7 @@ private:
     int m_italic = 0;
     int m_listDepth = 0;
     BlockKind m_listKind = BlockKind::Bullet;
+    bool m_listStarts = false; ///< until the list's first item
     qsizetype m_blockLength = 0;
     qsizetype m_runs = 0;
     QUrl m_link;
@@ -415,9 +421,9 @@ void ReleaseNotes::layOut(QTextDocument& document) const
         const Block& block = blocks[index];
         const bool continuedBelow = index + 1 < blocks.size() && blocks[index + 1].continued;
         insertBlock(cursor, index == 0, block.kind, continuedBelow);
-        if (block.kind != BlockKind::Numbered)
+        if (block.kind != BlockKind::Numbered || block.startsList)
             number = 0;
-        else if (!block.continued)
+        if (block.kind == BlockKind::Numbered && !block.continued)
             ++number;
         if (block.continued && block.kind != BlockKind::Paragraph)
             cursor.insertText(u"\t"_s, QTextCharFormat());

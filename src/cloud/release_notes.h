@@ -28,7 +28,8 @@ struct ReleaseNotes {
     struct Block {
         BlockKind kind = BlockKind::Paragraph;
         QList<Run> runs;
-        bool continued = false; ///< goes on from the block before, which reached `kMaxBlockLength`
+        bool continued = false;  ///< goes on from the block before, which reached `kMaxBlockLength`
+        bool startsList = false; ///< the first item of a list, numbered from 1 again
     };
 
     QList<Block> blocks;

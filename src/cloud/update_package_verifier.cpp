@@ -86,7 +86,7 @@ void UpdatePackageVerifier::verifySignature(const QString& listPath)
         if (result != 0)
             fail("Signature verification failed:" + libraryError(result));
     } catch (const std::exception& error) {
-        qCritical() << "verify " << listPath << "Signature failed:" << error.what();
+        qCritical() << "verify " << listPath << "Signature failed:" << logText(error.what());
         throw;
     }
 }
@@ -120,7 +120,7 @@ void UpdatePackageVerifier::verifyFiles(const QDir& folder)
         for (const QFileInfo& entry : folder.entryInfoList(everything))
             verifyEntry(entry);
     } catch (const std::exception& error) {
-        qCritical() << "verification file hash failed:" << error.what();
+        qCritical() << "verification file hash failed:" << logText(error.what());
         throw;
     }
 }
@@ -146,7 +146,7 @@ void UpdatePackageVerifier::verifyEntry(const QFileInfo& entry)
 bool UpdatePackageVerifier::allFilesFound() const
 {
     for (const QString& path : m_fileList.keys())
-        qCritical() << "lost file==>" << path;
+        qCritical() << "lost file==>" << logText(path);
     return m_fileList.isEmpty();
 }
 

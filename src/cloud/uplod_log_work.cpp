@@ -152,7 +152,7 @@ void UplodLogWork::run()
         setError(canceled.what());
     } catch (const std::exception& error) {
         setError(error.what());
-        qWarning() << "feedback submit exception:" << error.what();
+        qWarning() << "feedback submit exception:" << logText(error.what());
     } catch (...) {
         setError("unknown error");
         qWarning() << "feedback submit unknown exception";

@@ -1,6 +1,7 @@
 #include "agent/gateway_codec.h"
 #include "agent/gateway_session.h"
 #include "agent/proxy_environment.h"
+#include "core/shown_text.h"
 #include "support/support.h"
 
 using enum GatewayMessageKind;
@@ -15,6 +16,8 @@ TEST(GatewayCodec, SortsMessagesAndSaysWhyItRefusesOne)
         {R"({"eventName":" gateway : status ","data":{"state":" Running "}})", Event, "Running"},
         {R"({"eventName":"user:credit","data":{"credit":12.5},"requestId":"1"})", Event, "12.50"},
         {R"({"eventName":"gui:start"})", Event, ""},
+        {R"({"eventName":"gui:action","data":{"action":"Open\n[2026-01-01] \u202Email\u0000"}})", Event,
+         "Open [2026-01-01] mail"},
         {R"({"requestId":"1","error":{"message":"no"}})", RequestError, ""},
         {R"({"eventName":"desktop:other","data":{}})", DesktopEvent, ""},
         {R"([1])", Invalid, "the json root node is not an object"},
@@ -34,6 +37,9 @@ TEST(GatewayCodec, SortsMessagesAndSaysWhyItRefusesOne)
         EXPECT_EQ(message.kind, kind) << text;
         EXPECT_EQ(message.event.value + message.errorText, detail) << text;
     }
+    const QString action(100'000, 'a');
+    const QString text = R"({"eventName":"gui:action","data":{"action":")" + action + R"("}})";
+    EXPECT_EQ(parseGatewayMessage(text).event.value, QString(kMaxShownLineLength, 'a') + "…");
 }
 
 TEST(GatewayAddress, CarriesAnyKeyUnharmed)

@@ -2,6 +2,7 @@
 #include "agent/gateway_codec.h"
 #include "agent/gateway_session.h"
 #include "agent/web_socket_client.h"
+#include "core/shown_text.h"
 #include "support/widgets/widget_checks.h"
 
 #include <QFileDialog>
@@ -137,6 +138,39 @@ TEST_F(GatewayConnection, DropsAPeerThatSendsTooMuchAtOnce)
     gateway.host->sendTextMessage(QString(WebSocketClient::kMaxIncomingMessageBytes + 1, 'x'));
     EXPECT_TRUE(waitUntil([&] { return !drops.isEmpty(); }));
     EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(GatewayConnection, LogsAndShowsWhatTheGatewaySaysOnOneLineWithinABound)
+{
+    connectTo(gateway, "key");
+    const QSignalSpy titles(&session.socket(), &WebSocketController::windowTitleChangeRequested);
+    const QString forged = "\n[2026-01-01 00:00:00.000] [INFO] forged";
+    const QString huge(4 << 20, 'x');
+    for (const QString& text : {forged, huge}) {
+        for (const char* type : {"show_message", "set_window_title"}) {
+            const QJsonObject command{{"type", type},
+                                      {"payload", QJsonObject{{"title", text}, {"message", text}}}};
+            gateway.host->sendTextMessage(QJsonDocument(command).toJson(QJsonDocument::Compact));
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return titles.size() == 2 && log.count("webSocket messageBox info") == 2; }));
+    EXPECT_EQ(titles[0][0].toString(), "[2026-01-01 00:00:00.000] [INFO] forged");
+    EXPECT_EQ(titles[1][0].toString(), QString(kMaxShownLineLength, 'x') + "…");
+
+    // A gateway that refuses the handshake says why in its own words.
+    QTcpServer refusing;
+    refusing.listen(QHostAddress::LocalHost);
+    QObject::connect(&refusing, &QTcpServer::newConnection, &refusing, [&] {
+        QTcpSocket* peer = refusing.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer] {
+            peer->write("HTTP/1.1 403 No\x1b[2J" + QByteArray(100'000, 'x')
+                        + "\r\nContent-Length: 0\r\n\r\n");
+        });
+    });
+    session.onGatewayUiReady(refusing.serverPort(), "key");
+    ASSERT_TRUE(waitUntil([&] { return log.contains("websocketErrors"); }));
+    for (const QString& line : log.lines())
+        EXPECT_TRUE(!line.contains('\n') && line.size() < 2000) << qPrintable(line.left(200));
 }
 
 TEST(GatewaySocket, DoesNotWaitForASilentPeerForEver)

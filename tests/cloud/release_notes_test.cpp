@@ -98,6 +98,19 @@ TEST(ReleaseNotes, EndAtTheirBoundsAndSayThatTheyDo)
     }
 }
 
+TEST(ReleaseNotes, NumberTheItemsOfEachListFromOne)
+{
+    const QString longItem(ReleaseNotes::kMaxBlockLength + 1, 'l');
+    const ReleaseNotes notes = ReleaseNotes::parse("<ol><li>a<li>b</ol><ol><li>c<ol><li>d</ol><li>e</ol>"
+                                                   "<p>x</p><ol><li>"
+                                                   + longItem + "<li>f</ol><ul><li>g</ul><ol><li>h</ol>");
+    QTextDocument document;
+    notes.layOut(document);
+    const QString numbered
+        = "1.\ta\n2.\tb\n1.\tc\n2.\td\n3.\te\nx\n1.\t" + longItem.chopped(1) + "\n\tl\n2.\tf\n";
+    EXPECT_EQ(document.toPlainText(), numbered + "•\tg\n1.\th");
+}
+
 /// Notes that once froze the dialog, or brought the program down.
 TEST(ReleaseNotes, ShowHostileNotesInTheDialogAtOnce)
 {

@@ -212,6 +212,7 @@ TEST_F(Update, ABadPackageStartsNothingAndLeavesNothing)
         {with("lib/库.so", "changed"), "hash not equal"},
         {with("extra.so", "x"), "data not has hash:extra.so"},
         {with(".hidden/a", "x"), "data not has hash:.hidden/a"},
+        {with("a\n[2026-01-01 00:00:00.000] [INFO] forged", "x"), "data not has hash:a\\n[2026-01-01"},
         {with("lib/signature.bin", "x"), "data not has hash:lib/signature.bin"},
         {with("lib/file_list.json/a", "x"), "data not has hash:lib/file_list.json/a"},
         {without("lib/库.so"), "There are unverified files"},
@@ -237,6 +238,7 @@ TEST_F(Update, ABadPackageStartsNothingAndLeavesNothing)
         cloud.offer(package);
         flow.checkVersionUpdate(true);
         EXPECT_TRUE(log.contains(reason));
+        EXPECT_FALSE(log.contains("\n")) << "a name in the package forges a line of the log";
         EXPECT_FALSE(log.contains("extract ZIP Complete") && reason.startsWith("extract"));
         const bool verified = reason == QString("failed to start the updater");
         EXPECT_EQ(std::exchange(notices, {}), QStringList{verified ? kCannotStart : kCannotVerify});

@@ -1,5 +1,6 @@
 #include "device/link/usb_io.h"
 
+#include "core/shown_text.h"
 #include "device/link/mass_storage.h"
 
 #include <algorithm>
@@ -49,7 +50,8 @@ void UsbIo::readVendorPages()
         return flag.isEmpty() || flag.startsWith('0');
     };
     m_sn = storage.readVendorPage(VendorPage::Sn).value_or(QString());
-    m_sku = storage.readVendorPage(VendorPage::Sku).value_or(QString());
+    // The model is shown, and names the device until the user does.
+    m_sku = shownLine(storage.readVendorPage(VendorPage::Sku).value_or(QString()));
     m_normalShutdown = isClear(VendorPage::UncleanShutdown);
     m_normalBoot = isClear(VendorPage::OsUpdateStarted);
 }

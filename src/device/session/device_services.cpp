@@ -2,6 +2,7 @@
 
 #include "binder/management_service.h"
 #include "binder/service_manager.h"
+#include "core/shown_text.h"
 #include "device/session/command_channel.h"
 #include "device/session/folder_sharing.h"
 #include "device/session/session_exports.h"
@@ -80,8 +81,9 @@ void DeviceServices::readDeviceInfo(const IServiceManager& directory)
     const auto management = directory.getService<IManagementService>(u"management"_s);
     if (!management)
         return;
-    const QString capacity = management->getInternalStorageTotalSize();
-    const QString version = management->getOsVersion();
+    // Both are shown on one line, and kept in the settings.
+    const QString capacity = shownLine(management->getInternalStorageTotalSize());
+    const QString version = shownLine(management->getOsVersion());
     // A call that failed gives an empty text, which must not replace what is known.
     if (!version.isEmpty())
         m_settings.post(&ConfigManager::setDeviceVersion, version);

@@ -2,8 +2,20 @@
 
 #include "core/config_manager.h"
 #include "core/log_text.h"
+#include "core/shown_text.h"
 
 #include <QDebug>
+
+namespace {
+
+Tarnix::Notification shownPart(Tarnix::Notification notification)
+{
+    for (QString* text : {&notification.sourceName, &notification.content.title, &notification.content.text})
+        *text = shownLine(*text);
+    return notification;
+}
+
+} // namespace
 
 const InterfaceTable INotificationCtrl::kTable{
     .descriptor = "com.varnel.vorda.notification.INotificationCtrl",
@@ -42,7 +54,7 @@ void INotificationCtrl::onNotificationPosted(const Tarnix::Notification& notific
 {
     qInfo("==INVOKED INotificationCtrl fun3 ==");
     qInfo("新通知");
-    emit sendNotification(notification);
+    emit sendNotification(shownPart(notification));
 }
 
 void INotificationCtrl::onNotificationRemoved(const QString& id)
@@ -58,7 +70,7 @@ void INotificationCtrl::onNotificationBatchPosted(const Tarnix::Notifications& b
         return;
     qInfo("==INVOKED INotificationCtrl fun5 ==");
     for (const Tarnix::Notification& notification : batch.items)
-        emit sendNotification(notification);
+        emit sendNotification(shownPart(notification));
 }
 
 void INotificationService::setCtrlCallback(INotificationCtrl* ctrl) const

@@ -21,6 +21,9 @@ public:
     void onNotificationBatchPosted(const Tarnix::Notifications& batch);
 
 signals:
+    /// With what the host shows of it (the source, the title and the text) each on one line and cut to a
+    /// bound: a card or a toast shows a few dozen characters, and laying out megabytes would hold the
+    /// desktop.
     void sendNotification(const Tarnix::Notification& notification);
     void removeNotification(const QString& id);
 

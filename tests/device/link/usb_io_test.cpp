@@ -42,11 +42,14 @@ TEST(UsbIo, ReadsTheVendorPagesInMassStorageModeOnly)
     EXPECT_FALSE(usbIo->isNormalShutdown());
     EXPECT_TRUE(usbIo->isNormalBoot());
 
-    stick.control("set",
-                  {{"sn", QJsonValue()}, {"uncleanShutdown", QJsonValue()}, {"osUpdateStarted", true}});
+    stick.control("set", {{"sn", QJsonValue()},
+                          {"sku", "KR01\n[2026-01-01] \u202Eforged"},
+                          {"uncleanShutdown", QJsonValue()},
+                          {"osUpdateStarted", true}});
     stick.plug();
     usbIo = stick.open();
     EXPECT_EQ(usbIo->getSN(), "");
+    EXPECT_EQ(usbIo->getSKU(), "KR01 [2026-01-01] forged") << "the model is shown on one line";
     EXPECT_TRUE(usbIo->isNormalShutdown()) << "a missing page counts as normal";
     EXPECT_FALSE(usbIo->isNormalBoot());
 

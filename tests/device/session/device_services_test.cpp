@@ -1,4 +1,5 @@
 #include "binder/transfer_types.h"
+#include "core/shown_text.h"
 #include "support/binder/stick_binder.h"
 #include "support/session/running_session.h"
 #include "support/support.h"
@@ -39,6 +40,15 @@ TEST(DeviceServices, AnEmptyAnswerLeavesTheKnownVersion)
                                  [](ConfigManager& config) { config.setDeviceVersion("7.0"); });
     ASSERT_TRUE(waitUntil([&] { return session.config()->getDeviceCapacity() == "128 GB"; }));
     EXPECT_EQ(session.config()->getDeviceVersion(), "7.0");
+}
+
+TEST(DeviceServices, KeepsWhatTheDeviceSaysOfItselfToOneShortLine)
+{
+    const RunningSession session({{"osVersion", "7.2\n[2026-01-01 00:00:00.000] [INFO] forged\u202E"},
+                                  {"storageSize", QString(100'000, '8')}});
+    ASSERT_TRUE(waitUntil([&] { return !session.config()->getDeviceCapacity().isEmpty(); }));
+    EXPECT_EQ(session.config()->getDeviceVersion(), "7.2 [2026-01-01 00:00:00.000] [INFO] forged");
+    EXPECT_EQ(session.config()->getDeviceCapacity(), QString(kMaxShownLineLength, '8') + "…");
 }
 
 TEST(DeviceServices, TheScreenRunsWithoutAnyService)

@@ -4,6 +4,8 @@
 #include "support/session/running_session.h"
 #include "support/support.h"
 
+#include "core/shown_text.h"
+
 namespace {
 
 QList<QByteArray> readLogs(const IPersistLogService& service)
@@ -79,6 +81,35 @@ TEST(DeviceNotifications, OnlyTheFirstBatchCountsUntilTheDeviceSwitchesOff)
 
     ASSERT_TRUE(waitUntil([&] { return shown.contains("single"); }));
     EXPECT_EQ(shown.join(' '), "a1 a2 d1 d2 single");
+}
+
+TEST(DeviceNotifications, ShowOnlyOneShortLineOfEachOfTheirTexts)
+{
+    ConfigManager config("stick");
+    const BinderSession session;
+    const auto ctrl = makeBinderObject<INotificationCtrl>(session.binder, &config);
+    session.services->getService<INotificationService>("notificationService")->setCtrlCallback(ctrl.data());
+    QList<Tarnix::Notification> shown;
+    QObject::connect(ctrl.data(), &INotificationCtrl::sendNotification, &config,
+                     [&](const Tarnix::Notification& notification) { shown << notification; });
+
+    const QString huge(300'000, 'x');
+    const QString cut = QString(kMaxShownLineLength, 'x') + "…";
+    const std::pair<QString, QString> cases[] = {
+        {"Mail", "Mail"},
+        {"a\n[2026-01-01 00:00:00.000] [INFO] forged", "a [2026-01-01 00:00:00.000] [INFO] forged"},
+        {QString::fromUtf16(u"\u202Etxt.exe\u0000"), "txt.exe"},
+        {huge, cut},
+    };
+    for (const auto& [text, expected] : cases) {
+        session.stick.control("notify", {{"id", text}, {"source", text}, {"title", text}, {"text", text}});
+        ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
+        const Tarnix::Notification notification = shown.takeFirst();
+        for (const QString& part :
+             {notification.sourceName, notification.content.title, notification.content.text})
+            EXPECT_EQ(part, expected);
+        EXPECT_EQ(notification.id, text) << "the id names the notification when it is removed";
+    }
 }
 
 } // namespace
