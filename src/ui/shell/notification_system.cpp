@@ -4,6 +4,7 @@
 #include "ui/shell/frm_tray.h"
 #include "ui/shell/toast_handler.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 
 void NotificationSystem::addNotification(const Tarnix::NotificationData& data)
@@ -12,7 +13,7 @@ void NotificationSystem::addNotification(const Tarnix::NotificationData& data)
     const Tarnix::Notification& notification = data.notification;
     if (isLive(notification.id))
         m_toast->updateToast(data);
-    else if (!notification.alertOnce || !m_dismissedIds.contains(notification.id))
+    else if (!notification.alertOnce || !wasDismissed(notification.id))
         showNew(data);
 }
 
@@ -82,10 +83,33 @@ void NotificationSystem::showAgain()
     showNew(data);
 }
 
+namespace {
+
+QByteArray digestOf(const QString& id)
+{
+    return QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+bool NotificationSystem::wasDismissed(const QString& id) const
+{
+    return m_dismissed.contains(digestOf(id));
+}
+
 void NotificationSystem::rememberDismissal()
 {
-    if (m_toast->remembersDismissal())
-        m_dismissedIds.insert(m_toast->id());
+    if (!m_toast->remembersDismissal())
+        return;
+    QByteArray digest = digestOf(m_toast->id());
+    if (m_dismissed.contains(digest))
+        return;
+    if (std::ssize(m_dismissedInOrder) == kMaxRememberedDismissals) {
+        m_dismissed.remove(m_dismissedInOrder.front());
+        m_dismissedInOrder.pop_front();
+    }
+    m_dismissed.insert(digest);
+    m_dismissedInOrder.push_back(std::move(digest));
 }
 
 void NotificationSystem::markRead()

@@ -3,7 +3,10 @@
 #include "ui/device_window/os_form.h"
 #include "ui/shell/notification_interface.h"
 
+#include <QByteArray>
 #include <QSet>
+
+#include <deque>
 
 class ToastHandler;
 
@@ -14,6 +17,10 @@ class NotificationSystem : public NotificationInterface {
     Q_OBJECT
 
 public:
+    /// The stick names its notifications as it likes, so what is remembered of them is bounded: a digest of
+    /// each id, and of the oldest dismissals none beyond this many.
+    static constexpr qsizetype kMaxRememberedDismissals = 128;
+
     using NotificationInterface::NotificationInterface;
 
     void addNotification(const Tarnix::NotificationData& data) override;
@@ -39,6 +46,9 @@ private:
     void markRead();
     void dropToast();
 
-    ToastHandler* m_toast = nullptr; ///< The live toast, a child of this object.
-    QSet<QString> m_dismissedIds;    ///< Notifications that alert only once, and have.
+    bool wasDismissed(const QString& id) const;
+
+    ToastHandler* m_toast = nullptr;           ///< The live toast, a child of this object.
+    QSet<QByteArray> m_dismissed;              ///< Digests of notifications that alert only once, and have.
+    std::deque<QByteArray> m_dismissedInOrder; ///< The same, oldest first.
 };

@@ -90,6 +90,21 @@ TEST_F(Toasts, WhatAlertsOnceStaysAwayAfterDismissalOrDisplacement)
     EXPECT_TRUE(show(device.post("ordinary")));
 }
 
+// A stick names its notifications as it likes, and as many as it likes.
+TEST_F(Toasts, RemembersOnlyTheNewestDismissalsHoweverManyAndLongTheirNamesAre)
+{
+    const QString longName(1 << 20, 'x');
+    const auto idOf = [&](int number) { return QString::number(number) + longName; };
+    constexpr int kDismissals = NotificationSystem::kMaxRememberedDismissals + 1;
+    for (int number = 0; number < kDismissals; ++number)
+        ASSERT_TRUE(show(device.postOnce(idOf(number)))) << number; // each displaces the one before
+    ASSERT_TRUE(show(device.post("ordinary")));
+
+    toasts->addNotification(device.postOnce(idOf(kDismissals - 1)));
+    EXPECT_EQ(toasts->notificationPage(idOf(kDismissals - 1)), nullptr) << "the newest stays away";
+    EXPECT_TRUE(show(device.postOnce(idOf(0)))) << "the oldest was given up to make room";
+}
+
 // The user works in another program when the toast comes, and the window that it opens must come to the front
 // all the same.
 TEST_F(Toasts, AClickOpensTheDeviceWindowOrElseTheMainWindow)
