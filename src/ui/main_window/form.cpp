@@ -379,15 +379,24 @@ void form::displayDeviceConfigPage(DevConfigForm* page)
 
 void form::showPage(QWidget* page)
 {
-    // The pages share the scroller, and each opens at its top rather than where the last was left.
+    // The pages share the scroller, and each opens at its top left rather than where the last was left; so
+    // does each tab of a page, as the settings' "About".
     if (page != m_pages->currentWidget())
-        m_scroller->verticalScrollBar()->setValue(0);
+        scrollToOrigin();
+    for (const QStackedWidget* tabs : page->findChildren<QStackedWidget*>())
+        connect(tabs, &QStackedWidget::currentChanged, this, &form::scrollToOrigin, Qt::UniqueConnection);
     m_pages->setCurrentWidget(page);
     if (const QPointer<QWidget> borrowed = std::exchange(m_deviceSettingsPage, nullptr)) {
         m_pages->removeWidget(borrowed);
         borrowed->setParent(nullptr);
     }
     updateTitle();
+}
+
+void form::scrollToOrigin()
+{
+    m_scroller->verticalScrollBar()->setValue(0);
+    m_scroller->horizontalScrollBar()->setValue(0);
 }
 
 void form::updateTitle()

@@ -172,27 +172,42 @@ TEST_F(MainWindow, OpensWithItsTitleBarOnTheScreen)
         << qPrintable(QDebug::toString(tipsArea));
 }
 
-TEST_F(MainWindow, EachPageOpensAtItsTopWhereTheWindowIsTooLowForIt)
+// Each page, and each tab of one, opens at its top left where the window is smaller than the pages.
+TEST_F(MainWindow, EachPageAndTabOpensAtItsTopLeftWhereTheWindowIsSmallerThanIt)
 {
     open({"A"});
-    window->setFixedSize(window->width(), 400); // as on a small screen
-    auto* bar = child<QScrollArea>(*window, "mainPageScroller")->verticalScrollBar();
-    const auto scrollToBottom = [&] {
+    const auto* scroller = child<QScrollArea>(*window, "mainPageScroller");
+    // As on a small screen, where the pages keep their size.
+    window->setFixedSize(600, 400);
+    scroller->widget()->setMinimumSize(960, 680);
+    const auto scrolledAway = [&] {
         QCoreApplication::processEvents();
-        bar->setValue(bar->maximum());
-        return bar->value() > 0;
+        for (QScrollBar* bar : {scroller->verticalScrollBar(), scroller->horizontalScrollBar()})
+            bar->setValue(bar->maximum());
+        return scroller->verticalScrollBar()->value() > 0 && scroller->horizontalScrollBar()->value() > 0;
     };
-
-    click("configButton");
-    ASSERT_TRUE(scrollToBottom());
-    click("backButton");
-    EXPECT_EQ(bar->value(), 0) << "the home page";
-    click("moreButton");
-    EXPECT_EQ(bar->value(), 0) << "a device's settings";
-    ASSERT_TRUE(scrollToBottom());
-    click("backButton");
-    click("configButton");
-    EXPECT_EQ(bar->value(), 0) << "the settings, opened again";
+    const auto atOrigin = [&] {
+        return scroller->verticalScrollBar()->value() == 0 && scroller->horizontalScrollBar()->value() == 0;
+    };
+    const auto tab = [this](const char* page, int index) {
+        return [=, this] { child<NavBar>(*window->findChild<QWidget*>(page))->pressButtonAt(index); };
+    };
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"the settings", [this] { click("configButton"); }},
+        {"the settings' About", tab("ConfigPage", 1)},
+        {"the settings' own tab", tab("ConfigPage", 0)},
+        {"the home page", [this] { click("backButton"); }},
+        {"a device's settings", [this] { click("moreButton"); }},
+        {"a device's second tab", tab("DevConfigForm", 1)},
+        {"the home page again", [this] { click("backButton"); }},
+        {"the settings, opened again", [this] { click("configButton"); }},
+    };
+    for (const auto& [where, step] : steps) {
+        ASSERT_TRUE(scrolledAway()) << "before " << where;
+        step();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(atOrigin()) << where;
+    }
 }
 
 TEST_F(MainWindow, StaysWhollyOnItsScreenAsScreensChangeAndGo)
