@@ -172,6 +172,27 @@ TEST_F(MainWindow, OpensWithItsTitleBarOnTheScreen)
         << qPrintable(QDebug::toString(tipsArea));
 }
 
+// A question lies whole where the window manager puts it, also on a screen hardly larger than it.
+TEST_F(MainWindow, TheCloseQuestionLiesWholeOnTheScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    std::optional<platform::PlacedFrame> placed;
+    onModal<QDialog>([&](QDialog& question) {
+        const QRect screen = question.screen()->geometry();
+        EXPECT_TRUE(waitUntil([&] {
+            placed = platform::placedFrame(question);
+            return placed && screen.contains(placed->frame);
+        })) << "as the server shows it: "
+            << qPrintable(placed ? QDebug::toString(placed->frame) : "nowhere") << " on "
+            << qPrintable(QDebug::toString(screen));
+        for (const QWidget* each : question.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            EXPECT_TRUE(question.rect().contains(each->geometry())) << qPrintable(each->objectName());
+        question.reject();
+    });
+    click("closeButton");
+    ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }));
+}
+
 // Each page, and each tab of one, opens at its top left where the window is smaller than the pages.
 TEST_F(MainWindow, EachPageAndTabOpensAtItsTopLeftWhereTheWindowIsSmallerThanIt)
 {
