@@ -1,6 +1,7 @@
 #include "ui/main_window/form.h"
 
 #include "cloud/update_flow.h"
+#include "core/app_signals.h"
 #include "core/application_info.h"
 #include "core/language_manager.h"
 #include "device/session/tarnix_device.h"
@@ -343,8 +344,9 @@ void form::onTarnixDeviceDeleted(const QString& serialNumber)
 
 void form::onDeviceWindowLost(const QString& deviceName)
 {
-    // The card says so where the window is shown; from the tray, or the task bar, nothing would.
-    if (!isVisible() || isMinimized())
+    // The card says so where the window is seen; from the tray, the task bar or another workspace, nothing
+    // would.
+    if (AppSignals::instance().mainWindowArea().isEmpty())
         frmTray::instance()->showNotification(deviceName, tr("设备已拔出，设备窗口已关闭"));
 }
 

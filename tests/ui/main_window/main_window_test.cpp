@@ -398,21 +398,60 @@ TEST_F(MainWindow, EveryCloseChoiceOffersTheTrayOnlyWhereThereIsOne)
     }
 }
 
-// The card tells it where the main window is shown; a toast where it is out of sight.
+// The card tells it where the main window is seen; a toast where it is out of sight: minimised, on another
+// workspace or hidden.
 TEST_F(MainWindow, AWindowGoneWithItsStickIsToldOfOnlyOutOfSight)
 {
     open({"A"});
-    const auto toasts
-        = [] { return QJsonDocument::fromJson(run("dunstctl", {"history"}).output)["data"][0].toArray(); };
-    emit manager->signalDeviceWindowLost("Shown");
-    window->hide();
-    emit manager->signalDeviceWindowLost("Pocket");
-    ASSERT_TRUE(waitUntil([] { return run("dunstctl", {"count", "displayed"}).output.trimmed() == "1"; }));
-    ASSERT_TRUE(run("dunstctl", {"close-all"}).succeeded());
-    ASSERT_TRUE(waitUntil([&] { return !toasts().isEmpty(); }));
-    ASSERT_EQ(toasts().size(), 1);
-    const QJsonValue toast = toasts().first();
-    EXPECT_EQ(toast["summary"]["data"].toString(), "Pocket");
+    const auto exposed = [this] { return window->windowHandle() && window->windowHandle()->isExposed(); };
+    const auto toasts = [] {
+        QStringList summaries;
+        for (const QJsonValue toast :
+             QJsonDocument::fromJson(run("dunstctl", {"history"}).output)["data"][0].toArray())
+            summaries.prepend(toast["summary"]["data"].toString());
+        return summaries;
+    };
+    const struct {
+        const char* where;
+        std::function<bool()> put;
+        std::function<bool()> back;
+    } places[] = {
+        {"Shown", [] { return true; }, [] { return true; }},
+        {"Minimised",
+         [&] {
+             window->showMinimized();
+             return waitUntil([&] { return !exposed(); });
+         },
+         [&] {
+             window->showNormal();
+             return waitUntil(exposed);
+         }},
+        {"Elsewhere",
+         [&] {
+             return run("xdotool", {"set_desktop", "1"}).succeeded() && waitUntil([&] { return !exposed(); });
+         },
+         [&] {
+             return run("xdotool", {"set_desktop", "0"}).succeeded() && waitUntil(exposed);
+         }},
+        {"Hidden",
+         [&] {
+             window->hide();
+             return true;
+         },
+         [] { return true; }},
+    };
+    for (const auto& [where, put, back] : places) {
+        ASSERT_TRUE(put()) << where;
+        emit manager->signalDeviceWindowLost(where);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(back()) << where;
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        run("dunstctl", {"close-all"});
+        return toasts().size() >= 3;
+    }));
+    EXPECT_EQ(toasts(), QStringList({"Minimised", "Elsewhere", "Hidden"}));
+    const QJsonValue toast = QJsonDocument::fromJson(run("dunstctl", {"history"}).output)["data"][0][0];
     EXPECT_EQ(toast["body"]["data"].toString(),
               QCoreApplication::translate("form", "设备已拔出，设备窗口已关闭"));
 }
