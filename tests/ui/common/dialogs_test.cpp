@@ -12,13 +12,24 @@
 #include <QTest>
 #include <QTextBrowser>
 
+namespace {
+
+/// Ends a dialog that Enter left open as rejected.
+void pressEnter(QDialog& dialog, Qt::Key key)
+{
+    QTest::keyClick(&dialog, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    if (dialog.isVisible())
+        dialog.reject();
+}
+
+} // namespace
+
 TEST(NmDialog, IsAcceptedOnlyByItsConfirmButtonOrEnter)
 {
     const std::pair<std::function<void(NmDialog&)>, int> cases[] = {
         {[](NmDialog& dialog) { child<QPushButton>(dialog, "confirmButton")->click(); }, QDialog::Accepted},
-        {[](NmDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); }, QDialog::Accepted},
-        {[](NmDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Enter, Qt::KeypadModifier); },
-         QDialog::Accepted},
+        {[](NmDialog& dialog) { pressEnter(dialog, Qt::Key_Return); }, QDialog::Accepted},
+        {[](NmDialog& dialog) { pressEnter(dialog, Qt::Key_Enter); }, QDialog::Accepted},
         {[](NmDialog& dialog) { child<QPushButton>(dialog, "cancelButton")->click(); }, QDialog::Rejected},
         {[](NmDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }, QDialog::Rejected},
         {[](NmDialog&) { emit AppSignals::instance().noticeHide(); }, QDialog::Rejected},
