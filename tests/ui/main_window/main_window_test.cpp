@@ -148,11 +148,13 @@ TEST_F(MainWindow, OpensWithItsTitleBarOnTheScreen)
     ASSERT_NO_FATAL_FAILURE(open());
     const QRect screen = window->screen()->availableGeometry();
     std::optional<platform::PlacedFrame> placed;
+    // Qt learns where the window lies too, as it places the tips and popups by it.
     EXPECT_TRUE(waitUntil([&] {
         placed = platform::placedFrame(*window);
-        return placed && screen.contains(placed->frame);
+        return placed && screen.contains(placed->frame) && window->geometry() == placed->window;
     })) << "as the server shows it: "
-        << qPrintable(placed ? QDebug::toString(placed->frame) : "nowhere");
+        << qPrintable(placed ? QDebug::toString(placed->frame) : "nowhere")
+        << ", as Qt has it: " << qPrintable(QDebug::toString(window->geometry()));
     const auto* bar = child(*window, "titleBar");
     const QRect barArea(bar->mapToGlobal(QPoint()), bar->size());
     EXPECT_GE(barArea.top(), screen.top());
