@@ -21,7 +21,7 @@ public:
     void setTrayAvailability(std::function<bool()> answer) { m_trayAvailable = std::move(answer); }
 
     /// Where the main window lies while the user sees it, the screen on which the user works with the
-    /// application; empty while it is hidden or minimised. GUI thread.
+    /// application; empty while it is hidden, minimised or on another workspace. GUI thread.
     QRect mainWindowArea() const { return m_mainWindowArea ? m_mainWindowArea() : QRect(); }
     void setMainWindowArea(std::function<QRect()> answer) { m_mainWindowArea = std::move(answer); }
 

@@ -85,6 +85,8 @@ ConfirmDialog::ConfirmDialog(int type, QWidget* parent)
     m_waitAnimation.setLoopCount(-1);
     connect(&m_waitAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& degrees) { showIconRotated(degrees.toInt()); });
+    // Enter presses it while it is shown; a dialog that shows work going on stays.
+    m_confirmButton->setDefault(true);
     retranslateUI();
 
     connect(m_confirmButton, &QPushButton::clicked, this, &ConfirmDialog::onConfirmClicked);

@@ -1,6 +1,7 @@
 #include "ui/common/frameless.h"
 
 #include "platform/desktop/foreground.h"
+#include "platform/desktop/placed_frame.h"
 #include "ui/common/window_cutout.h"
 
 #include <QApplication>
@@ -9,13 +10,20 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
 constexpr qreal kOutlineWidth = 0.4;
 constexpr int kShadowMargin = 5;
 constexpr int kShadowAlpha = 80;
+constexpr auto kPlacementCheckInterval = std::chrono::milliseconds(100);
+constexpr int kPlacementChecks = 30; // then the window manager is taken to have placed the dialog
 
 class WindowDragger : public QObject {
 public:
@@ -187,7 +195,40 @@ bool FramelessDialog::eventFilter(QObject* watched, QEvent* event)
 void FramelessDialog::showEvent(QShowEvent* event)
 {
     followTitleLabel();
+    if (m_placementCheck) {
+        m_placementChecks = 0;
+        m_placementCheck->start();
+    }
     QDialog::showEvent(event);
+}
+
+void FramelessDialog::allowNarrowing(int narrowest)
+{
+    m_narrowest = narrowest;
+    if (m_placementCheck)
+        return;
+    m_placementCheck = new QTimer(this);
+    m_placementCheck->setInterval(kPlacementCheckInterval);
+    connect(m_placementCheck, &QTimer::timeout, this, [this] {
+        if (++m_placementChecks >= kPlacementChecks || !isVisible())
+            m_placementCheck->stop();
+        fitWhereItLies();
+    });
+}
+
+void FramelessDialog::fitWhereItLies()
+{
+    // A window manager may put a frame, seen or not, around the dialog, and the frame where the dialog
+    // reaches past the screen, and not move it after as asked.
+    const std::optional<platform::PlacedFrame> placed = platform::placedFrame(*this);
+    const QScreen* screen = placed ? QGuiApplication::screenAt(placed->frame.center()) : nullptr;
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const int margins = placed->frame.width() - placed->window.width();
+    const int room = area.right() + 1 - std::max(placed->frame.left(), area.left()) - margins;
+    if (margins >= 0 && room < width())
+        setFixedWidth(std::max(m_narrowest, room));
 }
 
 void FramelessDialog::followTitleLabel()

@@ -7,6 +7,7 @@
 
 class QFrame;
 class QLabel;
+class QTimer;
 
 /// The rounded rectangle that a frameless window paints as its background.
 struct CardStyle {
@@ -44,13 +45,24 @@ protected:
     /// Gives the dialog the title that `label` shows, for task bars and window switchers, and keeps it so.
     void takeTitleFrom(QLabel* label);
 
+    /// Lets the dialog become as narrow as `narrowest` where the window manager leaves it less room on the
+    /// screen than its width, with the frame that it puts around it, as weston does on a small screen; the
+    /// dialog places its widgets for the width that it has as it is resized.
+    void allowNarrowing(int narrowest);
+
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void followTitleLabel();
+    /// Narrows the dialog to the room that its frame leaves on the screen from where it lies.
+    void fitWhereItLies();
 
     std::optional<CardStyle> m_card;
     QLabel* m_titleLabel = nullptr;
+    int m_narrowest = 0;
+    /// Looks for a while after each show where the window manager put the dialog, which Qt may not learn.
+    QTimer* m_placementCheck = nullptr;
+    int m_placementChecks = 0;
 };

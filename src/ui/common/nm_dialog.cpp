@@ -45,6 +45,9 @@ NmDialog::NmDialog(QWidget* parent, int iconKind, int cancelFlag)
     m_cancelButton = makeButton(frame, "cancelButton", "cancel", {260, 200, 91, 31});
     m_cancelButton->setVisible(cancelFlag == WithCancel);
     m_confirmButton = makeButton(frame, "confirmButton", "confirm", {360, 200, 91, 31});
+    // No control takes the keyboard, so Enter reaches the dialog, which presses this button, as in the close
+    // question.
+    m_confirmButton->setDefault(true);
     retranslateUI();
 
     connect(m_confirmButton, &QPushButton::clicked, this, &QDialog::accept);

@@ -28,9 +28,12 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    /// Keeps the close button and the two buttons at the right edge of a dialog narrowed to fit a screen.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QLabel* m_titleLabel;
+    QPushButton* m_closeButton;
     QRadioButton* m_trayRadio;
     QRadioButton* m_closeRadio;
     QCheckBox* m_noRemindBox;

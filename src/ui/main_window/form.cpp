@@ -1,6 +1,7 @@
 #include "ui/main_window/form.h"
 
 #include "cloud/update_flow.h"
+#include "core/app_signals.h"
 #include "core/application_info.h"
 #include "core/language_manager.h"
 #include "device/session/tarnix_device.h"
@@ -343,8 +344,9 @@ void form::onTarnixDeviceDeleted(const QString& serialNumber)
 
 void form::onDeviceWindowLost(const QString& deviceName)
 {
-    // The card says so where the window is shown; from the tray, or the task bar, nothing would.
-    if (!isVisible() || isMinimized())
+    // The card says so where the window is seen; from the tray, the task bar or another workspace, nothing
+    // would.
+    if (AppSignals::instance().mainWindowArea().isEmpty())
         frmTray::instance()->showNotification(deviceName, tr("设备已拔出，设备窗口已关闭"));
 }
 
@@ -379,15 +381,24 @@ void form::displayDeviceConfigPage(DevConfigForm* page)
 
 void form::showPage(QWidget* page)
 {
-    // The pages share the scroller, and each opens at its top rather than where the last was left.
+    // The pages share the scroller, and each opens at its top left rather than where the last was left; so
+    // does each tab of a page, as the settings' "About".
     if (page != m_pages->currentWidget())
-        m_scroller->verticalScrollBar()->setValue(0);
+        scrollToOrigin();
+    for (const QStackedWidget* tabs : page->findChildren<QStackedWidget*>())
+        connect(tabs, &QStackedWidget::currentChanged, this, &form::scrollToOrigin, Qt::UniqueConnection);
     m_pages->setCurrentWidget(page);
     if (const QPointer<QWidget> borrowed = std::exchange(m_deviceSettingsPage, nullptr)) {
         m_pages->removeWidget(borrowed);
         borrowed->setParent(nullptr);
     }
     updateTitle();
+}
+
+void form::scrollToOrigin()
+{
+    m_scroller->verticalScrollBar()->setValue(0);
+    m_scroller->horizontalScrollBar()->setValue(0);
 }
 
 void form::updateTitle()

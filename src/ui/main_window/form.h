@@ -79,6 +79,7 @@ private:
     /// Tells the user, where the main window is out of sight, that a stick was pulled with its window.
     void onDeviceWindowLost(const QString& deviceName);
     void showPage(QWidget* page);
+    void scrollToOrigin();
     void updateTitle();
     /// Made when first needed, as making it takes a good part of the start and of the memory at rest.
     ConfigPage* settingsPage();

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QMenu>
+#include <QWindow>
 
 frmTray* frmTray::instance()
 {
@@ -67,8 +68,11 @@ void frmTray::setMainWidget(QWidget* window)
 {
     m_mainWindow = window;
     AppSignals::instance().setMainWindowArea([this] {
-        const bool seen = m_mainWindow && m_mainWindow->isVisible() && !m_mainWindow->isMinimized();
-        return seen ? m_mainWindow->frameGeometry() : QRect();
+        // Hidden, minimised, or on another workspace, where the window manager takes it off the screen.
+        const QWindow* shown = m_mainWindow && m_mainWindow->isVisible() && !m_mainWindow->isMinimized()
+                                   ? m_mainWindow->windowHandle()
+                                   : nullptr;
+        return shown && shown->isExposed() ? m_mainWindow->frameGeometry() : QRect();
     });
 }
 

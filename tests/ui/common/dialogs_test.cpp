@@ -12,10 +12,24 @@
 #include <QTest>
 #include <QTextBrowser>
 
-TEST(NmDialog, IsAcceptedOnlyByItsConfirmButton)
+namespace {
+
+/// Ends a dialog that Enter left open as rejected.
+void pressEnter(QDialog& dialog, Qt::Key key)
+{
+    QTest::keyClick(&dialog, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    if (dialog.isVisible())
+        dialog.reject();
+}
+
+} // namespace
+
+TEST(NmDialog, IsAcceptedOnlyByItsConfirmButtonOrEnter)
 {
     const std::pair<std::function<void(NmDialog&)>, int> cases[] = {
         {[](NmDialog& dialog) { child<QPushButton>(dialog, "confirmButton")->click(); }, QDialog::Accepted},
+        {[](NmDialog& dialog) { pressEnter(dialog, Qt::Key_Return); }, QDialog::Accepted},
+        {[](NmDialog& dialog) { pressEnter(dialog, Qt::Key_Enter); }, QDialog::Accepted},
         {[](NmDialog& dialog) { child<QPushButton>(dialog, "cancelButton")->click(); }, QDialog::Rejected},
         {[](NmDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }, QDialog::Rejected},
         {[](NmDialog&) { emit AppSignals::instance().noticeHide(); }, QDialog::Rejected},
@@ -69,6 +83,22 @@ TEST(ConfirmDialog, SpinsWithoutAButtonUntilTheWorkIsDone)
     dialog.setType(42);
     EXPECT_EQ(child<QLabel>(dialog, "titleLabel")->text(), "提示");
     EXPECT_EQ(child<QLabel>(dialog, "infoLabel")->text(), "设备已删除，请移出设备");
+}
+
+// As its button: a notice is confirmed with Enter, and one of work going on stays.
+TEST(ConfirmDialog, IsConfirmedByEnterWhileItsButtonIsShown)
+{
+    const std::pair<int, bool> cases[] = {{ConfirmDialog::Deleted, true},
+                                          {ConfirmDialog::ResetFailed, true},
+                                          {ConfirmDialog::Deleting, false},
+                                          {ConfirmDialog::Restoring, false}};
+    for (const auto& [type, confirmed] : cases) {
+        ConfirmDialog dialog(type);
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, confirmed) << type;
+        EXPECT_EQ(dialog.isVisible(), !confirmed) << type;
+    }
 }
 
 TEST(ConfirmDialog, IsExecutingUntilTheApplicationExits)

@@ -148,11 +148,13 @@ TEST_F(MainWindow, OpensWithItsTitleBarOnTheScreen)
     ASSERT_NO_FATAL_FAILURE(open());
     const QRect screen = window->screen()->availableGeometry();
     std::optional<platform::PlacedFrame> placed;
+    // Qt learns where the window lies too, as it places the tips and popups by it.
     EXPECT_TRUE(waitUntil([&] {
         placed = platform::placedFrame(*window);
-        return placed && screen.contains(placed->frame);
+        return placed && screen.contains(placed->frame) && window->geometry() == placed->window;
     })) << "as the server shows it: "
-        << qPrintable(placed ? QDebug::toString(placed->frame) : "nowhere");
+        << qPrintable(placed ? QDebug::toString(placed->frame) : "nowhere")
+        << ", as Qt has it: " << qPrintable(QDebug::toString(window->geometry()));
     const auto* bar = child(*window, "titleBar");
     const QRect barArea(bar->mapToGlobal(QPoint()), bar->size());
     EXPECT_GE(barArea.top(), screen.top());
@@ -172,27 +174,63 @@ TEST_F(MainWindow, OpensWithItsTitleBarOnTheScreen)
         << qPrintable(QDebug::toString(tipsArea));
 }
 
-TEST_F(MainWindow, EachPageOpensAtItsTopWhereTheWindowIsTooLowForIt)
+// A question lies whole where the window manager puts it, also on a screen hardly larger than it.
+TEST_F(MainWindow, TheCloseQuestionLiesWholeOnTheScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    std::optional<platform::PlacedFrame> placed;
+    onModal<QDialog>([&](QDialog& question) {
+        const QRect screen = question.screen()->geometry();
+        EXPECT_TRUE(waitUntil([&] {
+            placed = platform::placedFrame(question);
+            return placed && screen.contains(placed->frame);
+        })) << "as the server shows it: "
+            << qPrintable(placed ? QDebug::toString(placed->frame) : "nowhere") << " on "
+            << qPrintable(QDebug::toString(screen));
+        for (const QWidget* each : question.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            EXPECT_TRUE(question.rect().contains(each->geometry())) << qPrintable(each->objectName());
+        question.reject();
+    });
+    click("closeButton");
+    ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }));
+}
+
+// Each page, and each tab of one, opens at its top left where the window is smaller than the pages.
+TEST_F(MainWindow, EachPageAndTabOpensAtItsTopLeftWhereTheWindowIsSmallerThanIt)
 {
     open({"A"});
-    window->setFixedSize(window->width(), 400); // as on a small screen
-    auto* bar = child<QScrollArea>(*window, "mainPageScroller")->verticalScrollBar();
-    const auto scrollToBottom = [&] {
+    const auto* scroller = child<QScrollArea>(*window, "mainPageScroller");
+    // As on a small screen, where the pages keep their size.
+    window->setFixedSize(600, 400);
+    scroller->widget()->setMinimumSize(960, 680);
+    const auto scrolledAway = [&] {
         QCoreApplication::processEvents();
-        bar->setValue(bar->maximum());
-        return bar->value() > 0;
+        for (QScrollBar* bar : {scroller->verticalScrollBar(), scroller->horizontalScrollBar()})
+            bar->setValue(bar->maximum());
+        return scroller->verticalScrollBar()->value() > 0 && scroller->horizontalScrollBar()->value() > 0;
     };
-
-    click("configButton");
-    ASSERT_TRUE(scrollToBottom());
-    click("backButton");
-    EXPECT_EQ(bar->value(), 0) << "the home page";
-    click("moreButton");
-    EXPECT_EQ(bar->value(), 0) << "a device's settings";
-    ASSERT_TRUE(scrollToBottom());
-    click("backButton");
-    click("configButton");
-    EXPECT_EQ(bar->value(), 0) << "the settings, opened again";
+    const auto atOrigin = [&] {
+        return scroller->verticalScrollBar()->value() == 0 && scroller->horizontalScrollBar()->value() == 0;
+    };
+    const auto tab = [this](const char* page, int index) {
+        return [=, this] { child<NavBar>(*window->findChild<QWidget*>(page))->pressButtonAt(index); };
+    };
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"the settings", [this] { click("configButton"); }},
+        {"the settings' About", tab("ConfigPage", 1)},
+        {"the settings' own tab", tab("ConfigPage", 0)},
+        {"the home page", [this] { click("backButton"); }},
+        {"a device's settings", [this] { click("moreButton"); }},
+        {"a device's second tab", tab("DevConfigForm", 1)},
+        {"the home page again", [this] { click("backButton"); }},
+        {"the settings, opened again", [this] { click("configButton"); }},
+    };
+    for (const auto& [where, step] : steps) {
+        ASSERT_TRUE(scrolledAway()) << "before " << where;
+        step();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(atOrigin()) << where;
+    }
 }
 
 TEST_F(MainWindow, StaysWhollyOnItsScreenAsScreensChangeAndGo)
@@ -362,21 +400,60 @@ TEST_F(MainWindow, EveryCloseChoiceOffersTheTrayOnlyWhereThereIsOne)
     }
 }
 
-// The card tells it where the main window is shown; a toast where it is out of sight.
+// The card tells it where the main window is seen; a toast where it is out of sight: minimised, on another
+// workspace or hidden.
 TEST_F(MainWindow, AWindowGoneWithItsStickIsToldOfOnlyOutOfSight)
 {
     open({"A"});
-    const auto toasts
-        = [] { return QJsonDocument::fromJson(run("dunstctl", {"history"}).output)["data"][0].toArray(); };
-    emit manager->signalDeviceWindowLost("Shown");
-    window->hide();
-    emit manager->signalDeviceWindowLost("Pocket");
-    ASSERT_TRUE(waitUntil([] { return run("dunstctl", {"count", "displayed"}).output.trimmed() == "1"; }));
-    ASSERT_TRUE(run("dunstctl", {"close-all"}).succeeded());
-    ASSERT_TRUE(waitUntil([&] { return !toasts().isEmpty(); }));
-    ASSERT_EQ(toasts().size(), 1);
-    const QJsonValue toast = toasts().first();
-    EXPECT_EQ(toast["summary"]["data"].toString(), "Pocket");
+    const auto exposed = [this] { return window->windowHandle() && window->windowHandle()->isExposed(); };
+    const auto toasts = [] {
+        QStringList summaries;
+        for (const QJsonValue toast :
+             QJsonDocument::fromJson(run("dunstctl", {"history"}).output)["data"][0].toArray())
+            summaries.prepend(toast["summary"]["data"].toString());
+        return summaries;
+    };
+    const struct {
+        const char* where;
+        std::function<bool()> put;
+        std::function<bool()> back;
+    } places[] = {
+        {"Shown", [] { return true; }, [] { return true; }},
+        {"Minimised",
+         [&] {
+             window->showMinimized();
+             return waitUntil([&] { return !exposed(); });
+         },
+         [&] {
+             window->showNormal();
+             return waitUntil(exposed);
+         }},
+        {"Elsewhere",
+         [&] {
+             return run("xdotool", {"set_desktop", "1"}).succeeded() && waitUntil([&] { return !exposed(); });
+         },
+         [&] {
+             return run("xdotool", {"set_desktop", "0"}).succeeded() && waitUntil(exposed);
+         }},
+        {"Hidden",
+         [&] {
+             window->hide();
+             return true;
+         },
+         [] { return true; }},
+    };
+    for (const auto& [where, put, back] : places) {
+        ASSERT_TRUE(put()) << where;
+        emit manager->signalDeviceWindowLost(where);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(back()) << where;
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        run("dunstctl", {"close-all"});
+        return toasts().size() >= 3;
+    }));
+    EXPECT_EQ(toasts(), QStringList({"Minimised", "Elsewhere", "Hidden"}));
+    const QJsonValue toast = QJsonDocument::fromJson(run("dunstctl", {"history"}).output)["data"][0][0];
     EXPECT_EQ(toast["body"]["data"].toString(),
               QCoreApplication::translate("form", "设备已拔出，设备窗口已关闭"));
 }
