@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -191,6 +192,43 @@ TEST_F(DeviceWindowOnTwoMonitors, KeepsItsSizeAtEachShowOnEitherAndAcrossBoth)
                 << testing::PrintToString(originOnServer(*window));
             window->hide();
         }
+    }
+}
+
+// A window in the corner of a monitor, whose popups would cross its edges if they opened only by their
+// buttons: onto the other monitor, or off the screen.
+TEST_F(DeviceWindowOnTwoMonitors, KeepsEachPopupWholeOnTheMonitorOfItsButton)
+{
+    window->showVideoPage();
+    for (const QString monitor : {"left", "right"}) {
+        SCOPED_TRACE(qPrintable(monitor));
+        const QRect room = QGuiApplication::screenAt(Place{monitor, {10, 10}}.inQt())->availableGeometry();
+        window->move(room.bottomRight() - QPoint(window->width(), window->height()) + QPoint(1, 1));
+        window->showWindow();
+        ASSERT_NO_FATAL_FAILURE(settle(*window));
+        ASSERT_TRUE(monitorOnServer(monitor).contains(areaOnServer(*window)))
+            << testing::PrintToString(areaOnServer(*window));
+        for (const char* name : {"rotateButton", "fileButton", "mediamenuButton"}) {
+            SCOPED_TRACE(name);
+            const QWidget* button = child(name);
+            clickOn(button);
+            QWidget* popup = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                popup = QApplication::activePopupWidget();
+                return popup && !areaOnServer(*popup).isEmpty();
+            }));
+            const QRect shown = areaOnServer(*popup);
+            EXPECT_TRUE(monitorOnServer(monitor).contains(shown)) << testing::PrintToString(shown);
+            // Still by its button: the gap between them is 10 px at most.
+            const QRect buttonArea(screenPosition(button, {}), button->size() * scale(monitor));
+            const int reach = qRound(12 * scale(monitor));
+            EXPECT_TRUE(shown.adjusted(-reach, -reach, reach, reach).intersects(buttonArea))
+                << testing::PrintToString(shown) << " by the button at "
+                << testing::PrintToString(buttonArea);
+            xdotool({"key", "Escape"});
+            ASSERT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); }));
+        }
+        window->hide();
     }
 }
 

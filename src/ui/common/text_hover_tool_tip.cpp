@@ -2,6 +2,7 @@
 
 #include "core/language_manager.h"
 #include "ui/common/frameless.h"
+#include "ui/common/kept_within.h"
 #include "ui/common/paragraph.h"
 
 #include <QApplication>
@@ -11,8 +12,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtMath>
-
-#include <algorithm>
 
 namespace {
 
@@ -138,8 +137,7 @@ void TextHoverToolTip::showForTarget(QWidget* target)
     m_shownEdge
         = placeTip(m_arrowEdge, size(), targetRect, area).fits ? m_arrowEdge : oppositeEdge(m_arrowEdge);
     const QPoint at = placeTip(m_shownEdge, size(), targetRect, area).position;
-    move(std::max(area.left(), std::min(area.right() - width(), at.x())),
-         std::max(area.top(), std::min(area.bottom() - height(), at.y())));
+    move(keptWithin(QRect(at, size()), area));
 
     m_target = target;
     qApp->installEventFilter(this);

@@ -2,10 +2,13 @@
 
 #include "core/app_signals.h"
 #include "ui/common/frameless.h"
+#include "ui/common/kept_within.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,10 +27,19 @@ ArrorWidget::ArrorWidget(QWidget* parent)
     connect(&AppSignals::instance(), &AppSignals::noticeHide, this, &QWidget::close);
 }
 
-void ArrorWidget::pointAt(const QWidget& button)
+void ArrorWidget::pointAt(const QWidget& button, const QRect& room)
 {
-    move(button.mapToGlobal(
-        QPoint(button.width() / 2 - kArrowX - kArrowWidth / 2, button.height() + kGapBelowButton)));
+    const QPoint wanted = button.mapToGlobal(
+        QPoint(button.width() / 2 - kArrowX - kArrowWidth / 2, button.height() + kGapBelowButton));
+    const QPoint kept = keptWithin(QRect(wanted, size()), room);
+    // The arrow slides only while the popup is hidden, as its shape is cut again only at a show; clear of
+    // the rounded corners, also where the button lies beyond them.
+    if (!isVisible()) {
+        const int corner = static_cast<int>(kCornerRadius);
+        m_arrowX
+            = std::max(corner, std::min(kArrowX + wanted.x() - kept.x(), width() - corner - kArrowWidth));
+    }
+    move(kept);
 }
 
 void ArrorWidget::onCloseBtnClicked()
@@ -50,10 +62,10 @@ void ArrorWidget::paintEvent(QPaintEvent* event)
 {
     QPainterPath body;
     body.addRoundedRect(0, kArrowHeight, width(), height() - kArrowHeight, kCornerRadius, kCornerRadius);
-    QPainterPath arrow(QPointF(kArrowX, kArrowHeight));
-    arrow.lineTo(kArrowX + kArrowWidth / 2.0, 0);
-    arrow.lineTo(kArrowX + kArrowWidth, kArrowHeight);
-    arrow.lineTo(kArrowX + kArrowWidth / 2.0, kArrowHeight + 1); // overlaps the body, or a seam would show
+    QPainterPath arrow(QPointF(m_arrowX, kArrowHeight));
+    arrow.lineTo(m_arrowX + kArrowWidth / 2.0, 0);
+    arrow.lineTo(m_arrowX + kArrowWidth, kArrowHeight);
+    arrow.lineTo(m_arrowX + kArrowWidth / 2.0, kArrowHeight + 1); // overlaps the body, or a seam would show
     arrow.closeSubpath();
 
     QPainter painter(this);

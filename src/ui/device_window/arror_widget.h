@@ -14,8 +14,10 @@ public:
 
     explicit ArrorWidget(QWidget* parent = nullptr);
 
-    /// Moves the popup so that its arrow points at the middle of the button from below.
-    void pointAt(const QWidget& button);
+    /// Moves the popup so that its arrow points at the middle of the button from below, kept whole within
+    /// `room`: where the popup would cross its edge it moves in, and its arrow slides along to stay on the
+    /// button.
+    void pointAt(const QWidget& button, const QRect& room);
 
 public slots:
     void onCloseBtnClicked();
@@ -23,4 +25,7 @@ public slots:
 protected:
     void addCloseButton(QPoint position);
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_arrowX = kArrowX;
 };

@@ -3,6 +3,7 @@
 #include "core/config_manager.h"
 #include "core/paths.h"
 #include "platform/desktop/foreground.h"
+#include "ui/common/kept_within.h"
 #include "ui/common/text_tool_tip.h"
 #include "ui/common/web_links.h"
 #include "ui/device_window/media_menu_widget.h"
@@ -11,9 +12,11 @@
 #include "ui/device_window/share_switch.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QUrl>
 #include <QWindow>
 
@@ -24,6 +27,13 @@ namespace {
 constexpr int kMediaMenuGap = 4;
 constexpr int kTipFadeInMs = 500;
 constexpr int kTipDisplayMs = 5000;
+
+/// The free area of the monitor that shows the middle of the button, which its popup stays within.
+QRect roomAt(const QWidget& button)
+{
+    const QScreen* screen = QGuiApplication::screenAt(button.mapToGlobal(button.rect().center()));
+    return (screen ? screen : button.screen())->availableGeometry();
+}
 
 } // namespace
 
@@ -140,9 +150,11 @@ void WindowPopups::showTip(const QString& text, const QWidget& button)
 
 void WindowPopups::reposition()
 {
-    m_shareSwitch->pointAt(*m_ui.fileButton);
-    m_rotateWidget->pointAt(*m_ui.rotateButton);
-    m_mediaMenu->move(m_ui.mediamenuButton->mapToGlobal(QPoint(-kMediaMenuGap - m_mediaMenu->width(), 0)));
+    m_shareSwitch->pointAt(*m_ui.fileButton, roomAt(*m_ui.fileButton));
+    m_rotateWidget->pointAt(*m_ui.rotateButton, roomAt(*m_ui.rotateButton));
+    const QWidget& mediaButton = *m_ui.mediamenuButton;
+    const QPoint besideTheButton = mediaButton.mapToGlobal(QPoint(-kMediaMenuGap - m_mediaMenu->width(), 0));
+    m_mediaMenu->move(keptWithin(QRect(besideTheButton, m_mediaMenu->size()), roomAt(mediaButton)));
 }
 
 bool WindowPopups::onPress(QObject* watched, const QMouseEvent& press)
