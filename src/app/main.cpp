@@ -132,11 +132,12 @@ int runMainWindow(const SingleApplication& guard, ApplicationQuitCoordinator& qu
     // After a crash or at login, a stick that is running gets its window back unasked.
     devices->scheduleFirstScan(!isUnattendedStart());
     // A crash while a stick is being opened comes back only once the watchdog knows the program.
-    devices->holdScans();
-    QObject::connect(&watchdog, &WatchdogClient::settled, devices, &TarnixDeviceManage::resumeScans);
+    if (!watchdog.hasSettled()) {
+        devices->holdScans();
+        QObject::connect(&watchdog, &WatchdogClient::settled, devices, &TarnixDeviceManage::resumeScans);
+    }
     // Neither needs to hold back the window's first picture.
-    runAfterFirstPaint(window, [&window, &watchdog, &guard] {
-        watchdog.start(guard.isListening());
+    runAfterFirstPaint(window, [&window] {
         ConfigPage::applyStoredAutoRun();
         window.checkVersionUpdate();
     });
@@ -201,9 +202,11 @@ int main(int argc, char* argv[])
     if (!windowSystem.note.isEmpty())
         qWarning().noquote() << windowSystem.note;
 
-    WatchdogClient watchdog; // started once the window is on the screen
+    // Before the window, whose making may crash too: the watchdog follows this process from its start.
+    WatchdogClient watchdog;
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &watchdog,
                      &WatchdogClient::reportNormalExit);
+    watchdog.start(guard.isListening());
 
     LanguageManager::instance()->loadSavedLanguage();
     return runMainWindow(guard, quitCoordinator, watchdog);

@@ -21,8 +21,11 @@ public:
 
     /// Finds or starts this session's watchdog, and tells it which program to start again as soon as it
     /// listens, however late that is. `socketsListen` is false where this program's own local socket could
-    /// not listen, and the watchdog's would not either.
+    /// not listen, and the watchdog's would not either. Called before the window is made: what it finds is
+    /// told by the signals below once the event loop runs, so that the window hears it too.
     void start(bool socketsListen);
+    /// Whether `settled` has been emitted, or is on its way.
+    bool hasSettled() const { return m_settled; }
     /// The user asked to quit: from now on, no end of this program is taken for a crash.
     void reportQuitBegins();
     /// Has the watchdog end too. Blocks for a second at most.
@@ -45,6 +48,7 @@ private:
     void onWatchdogEnded();
     void settle();
     void giveUp();
+    void announce(void (WatchdogClient::*signal)());
 
     QTimer m_registrationTimer;
     int m_failedRegistrations = 0;

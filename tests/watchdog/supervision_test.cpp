@@ -494,6 +494,11 @@ TEST_P(EveryEnd, IsToldApartAndRestartedUnlessItWasAskedFor)
         ASSERT_NO_FATAL_FAILURE(makeWatchdogSlow());
         tarnix.start(appPath);
         ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + "/started"); }));
+    } else if (end.name == std::string_view("crash_before_the_window")) {
+        QProcessEnvironment environment = crashableEnvironment();
+        environment.insert("TARNIX_CRASH_AT_START", folder + "/crashed at start");
+        tarnix.setProcessEnvironment(environment);
+        tarnix.start(appPath);
     } else {
         ASSERT_NO_FATAL_FAILURE(startTarnix());
     }
@@ -552,6 +557,8 @@ INSTANTIATE_TEST_SUITE_P(
                     End{"crash_at_quit", crashWhileQuitting, false, 1, "crashed while it quit"},
                     End{"crash_before_registration", [](qint64 pid) { ::kill(pid_t(pid), SIGSEGV); }, true, 1,
                         "crashed before it could be watched"},
+                    // It crashes on its own, before any watchdog may know of it.
+                    End{"crash_before_the_window", [](qint64) {}, true, 1, "crash"},
                     End{"watchdog_killed_then_crash", killTheWatchdogThenCrash, true, 1, "after a crash"},
                     End{"restarted_one_killed_at_once", crashThenKillTheRestartedOne, true, 1,
                         "without a word"}),
