@@ -85,17 +85,28 @@ void quitAfterDevices(ApplicationQuitCoordinator& coordinator, TarnixDeviceManag
                      &ApplicationQuitCoordinator::onShutdownFinished);
 }
 
-/// What the user must know of the program's supervision, in its window.
-void showSupervisionNews(form& window, WatchdogClient& watchdog)
+/// What the user must know of the program's supervision, in its window once it is on the screen. That
+/// restarts stopped stays until the user has read it: it may have happened while nobody looked.
+void showSupervisionNews(form& window, const WatchdogClient& watchdog)
 {
-    QObject::connect(&watchdog, &WatchdogClient::unsupervised, &window, [&window] {
+    const auto tellUnsupervised = [&window] {
         window.showTip(QCoreApplication::translate(
             "Supervision", "Tarnix 在此无法受到看护：如果它崩溃，将不会自动重新启动。"));
-    });
-    QObject::connect(&watchdog, &WatchdogClient::restartsHadStopped, &window, [&window] {
-        window.showTip(QCoreApplication::translate(
-            "Supervision", "Tarnix 多次崩溃后已停止自动重新启动。如果问题仍然存在，请提交反馈。"));
-    });
+    };
+    if (watchdog.hasGivenUp())
+        tellUnsupervised();
+    else
+        QObject::connect(&watchdog, &WatchdogClient::unsupervised, &window, tellUnsupervised);
+    if (!watchdog.restartsHadStopped())
+        return;
+    auto* notice = new QMessageBox(
+        QMessageBox::Warning, kApplicationName,
+        QCoreApplication::translate("Supervision",
+                                    "Tarnix 多次崩溃后已停止自动重新启动。如果问题仍然存在，请提交反馈。"),
+        QMessageBox::Ok, &window);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setWindowModality(Qt::NonModal);
+    notice->show();
 }
 
 /// The lock on the data folder, which two instances never share, also where they cannot reach each other's
@@ -116,7 +127,6 @@ int runMainWindow(const SingleApplication& guard, ApplicationQuitCoordinator& qu
                   WatchdogClient& watchdog)
 {
     form window;
-    showSupervisionNews(window, watchdog);
     QObject::connect(&quitCoordinator, &ApplicationQuitCoordinator::shutdownRequested, &watchdog,
                      &WatchdogClient::reportQuitBegins);
     TarnixDeviceManage* devices = TarnixDeviceManage::instance();
@@ -137,7 +147,8 @@ int runMainWindow(const SingleApplication& guard, ApplicationQuitCoordinator& qu
         QObject::connect(&watchdog, &WatchdogClient::settled, devices, &TarnixDeviceManage::resumeScans);
     }
     // Neither needs to hold back the window's first picture.
-    runAfterFirstPaint(window, [&window] {
+    runAfterFirstPaint(window, [&window, &watchdog] {
+        showSupervisionNews(window, watchdog);
         ConfigPage::applyStoredAutoRun();
         window.checkVersionUpdate();
     });

@@ -62,7 +62,7 @@ void WatchdogClient::start(bool socketsListen)
 {
     if (QFile::remove(watchdog::restartsStoppedNotePath())) {
         qWarning("Tarnix stopped restarting after repeated crashes");
-        announce(&WatchdogClient::restartsHadStopped);
+        m_restartsHadStopped = true;
     }
     if (!socketsListen || localSocketPath(watchdog::kControlSocket).isEmpty()) {
         qWarning("no local socket can listen here, so no watchdog can supervise Tarnix");
