@@ -33,6 +33,7 @@
 #include <QtPlugin>
 
 #include <cstdio>
+#include <cstring>
 
 // The program's own pictures, read without loading every image-format plug-in.
 Q_IMPORT_PLUGIN(ResourcePngPlugin)
@@ -111,10 +112,16 @@ void showSupervisionNews(form& window, const WatchdogClient& watchdog)
 
 /// The lock on the data folder, which two instances never share, also where they cannot reach each other's
 /// socket: from two runtime folders, or where a socket cannot be made.
+/// Where the data folder cannot be locked at all, Tarnix runs all the same, as nothing else could tell.
 bool holdsDataFolder(const platform::FileLock& lock)
 {
-    if (lock.isHeld())
+    if (!lock.isHeldElsewhere()) {
+        if (!lock.isHeld())
+            qWarning().noquote() << "cannot lock the data folder" << dataRootDir() << "-"
+                                 << std::strerror(lock.error())
+                                 << "- nothing keeps another Tarnix from using it too";
         return true;
+    }
     const QString text = QCoreApplication::translate(
         "Supervision", "Tarnix 已在运行并使用数据文件夹 %1（也许在另一个会话中）。请先退出那个 Tarnix。");
     std::fprintf(stderr, "Tarnix already runs over the data folder %s, perhaps in another session\n",

@@ -657,6 +657,17 @@ TEST_F(Supervision, OneTarnixRunsOverADataFolderWhateverItsRuntimeFolder)
     EXPECT_EQ(watchdogLog().count("app path:"), 1);
 }
 
+TEST_F(Supervision, ADataFolderThatCannotBeLockedDoesNotKeepTarnixFromRunning)
+{
+    // As on a file system without locks: the lock cannot be taken, though nobody holds it.
+    QDir().mkpath(dataRootDir() + "/Tarnix.lock");
+    tarnix.setProcessChannelMode(QProcess::SeparateChannels);
+    ASSERT_NO_FATAL_FAILURE(startTarnix()) << tarnix.readAllStandardError().toStdString();
+    EXPECT_TRUE(tarnix.readAllStandardError().contains("cannot lock the data folder"));
+    tarnix.terminate();
+    EXPECT_TRUE(endsNormally(tarnix));
+}
+
 TEST_F(Supervision, AFullReportsFolderLeavesNoEmptyReportAndTarnixStillComesBack)
 {
     QDir().mkpath(crashDumpDir());
