@@ -545,6 +545,8 @@ void crashThenKillTheRestartedOne(qint64 pid)
     ::kill(pid_t(pid), SIGSEGV);
     ASSERT_TRUE(isRestarted());
     const qint64 restarted = platform::findProcesses("Tarnix").value(0);
+    // Killed sooner, it would be one that ended as soon as it started.
+    ASSERT_TRUE(watchdogLogs("watching Tarnix, process " + QByteArray::number(restarted)));
     ::kill(pid_t(restarted), SIGKILL);
     ASSERT_TRUE(waitUntil([&] { return !platform::findProcesses("Tarnix").contains(restarted); }));
 }
