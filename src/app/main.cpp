@@ -33,6 +33,7 @@
 #include <QtPlugin>
 
 #include <cstdio>
+#include <cstring>
 
 // The program's own pictures, read without loading every image-format plug-in.
 Q_IMPORT_PLUGIN(ResourcePngPlugin)
@@ -85,25 +86,42 @@ void quitAfterDevices(ApplicationQuitCoordinator& coordinator, TarnixDeviceManag
                      &ApplicationQuitCoordinator::onShutdownFinished);
 }
 
-/// What the user must know of the program's supervision, in its window.
-void showSupervisionNews(form& window, WatchdogClient& watchdog)
+/// What the user must know of the program's supervision, in its window once it is on the screen. That
+/// restarts stopped stays until the user has read it: it may have happened while nobody looked.
+void showSupervisionNews(form& window, const WatchdogClient& watchdog)
 {
-    QObject::connect(&watchdog, &WatchdogClient::unsupervised, &window, [&window] {
+    const auto tellUnsupervised = [&window] {
         window.showTip(QCoreApplication::translate(
             "Supervision", "Tarnix 在此无法受到看护：如果它崩溃，将不会自动重新启动。"));
-    });
-    QObject::connect(&watchdog, &WatchdogClient::restartsHadStopped, &window, [&window] {
-        window.showTip(QCoreApplication::translate(
-            "Supervision", "Tarnix 多次崩溃后已停止自动重新启动。如果问题仍然存在，请提交反馈。"));
-    });
+    };
+    if (watchdog.hasGivenUp())
+        tellUnsupervised();
+    else
+        QObject::connect(&watchdog, &WatchdogClient::unsupervised, &window, tellUnsupervised);
+    if (!watchdog.restartsHadStopped())
+        return;
+    auto* notice = new QMessageBox(
+        QMessageBox::Warning, kApplicationName,
+        QCoreApplication::translate("Supervision",
+                                    "Tarnix 多次崩溃后已停止自动重新启动。如果问题仍然存在，请提交反馈。"),
+        QMessageBox::Ok, &window);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setWindowModality(Qt::NonModal);
+    notice->show();
 }
 
 /// The lock on the data folder, which two instances never share, also where they cannot reach each other's
 /// socket: from two runtime folders, or where a socket cannot be made.
+/// Where the data folder cannot be locked at all, Tarnix runs all the same, as nothing else could tell.
 bool holdsDataFolder(const platform::FileLock& lock)
 {
-    if (lock.isHeld())
+    if (!lock.isHeldElsewhere()) {
+        if (!lock.isHeld())
+            qWarning().noquote() << "cannot lock the data folder" << dataRootDir() << "-"
+                                 << std::strerror(lock.error())
+                                 << "- nothing keeps another Tarnix from using it too";
         return true;
+    }
     const QString text = QCoreApplication::translate(
         "Supervision", "Tarnix 已在运行并使用数据文件夹 %1（也许在另一个会话中）。请先退出那个 Tarnix。");
     std::fprintf(stderr, "Tarnix already runs over the data folder %s, perhaps in another session\n",
@@ -116,7 +134,6 @@ int runMainWindow(const SingleApplication& guard, ApplicationQuitCoordinator& qu
                   WatchdogClient& watchdog)
 {
     form window;
-    showSupervisionNews(window, watchdog);
     QObject::connect(&quitCoordinator, &ApplicationQuitCoordinator::shutdownRequested, &watchdog,
                      &WatchdogClient::reportQuitBegins);
     TarnixDeviceManage* devices = TarnixDeviceManage::instance();
@@ -132,11 +149,13 @@ int runMainWindow(const SingleApplication& guard, ApplicationQuitCoordinator& qu
     // After a crash or at login, a stick that is running gets its window back unasked.
     devices->scheduleFirstScan(!isUnattendedStart());
     // A crash while a stick is being opened comes back only once the watchdog knows the program.
-    devices->holdScans();
-    QObject::connect(&watchdog, &WatchdogClient::settled, devices, &TarnixDeviceManage::resumeScans);
+    if (!watchdog.hasSettled()) {
+        devices->holdScans();
+        QObject::connect(&watchdog, &WatchdogClient::settled, devices, &TarnixDeviceManage::resumeScans);
+    }
     // Neither needs to hold back the window's first picture.
-    runAfterFirstPaint(window, [&window, &watchdog, &guard] {
-        watchdog.start(guard.isListening());
+    runAfterFirstPaint(window, [&window, &watchdog] {
+        showSupervisionNews(window, watchdog);
         ConfigPage::applyStoredAutoRun();
         window.checkVersionUpdate();
     });
@@ -202,9 +221,11 @@ int main(int argc, char* argv[])
     if (!windowSystem.note.isEmpty())
         qWarning().noquote() << windowSystem.note;
 
-    WatchdogClient watchdog; // started once the window is on the screen
+    // Before the window, whose making may crash too: the watchdog follows this process from its start.
+    WatchdogClient watchdog;
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &watchdog,
                      &WatchdogClient::reportNormalExit);
+    watchdog.start(guard.isListening());
 
     LanguageManager::instance()->loadSavedLanguage();
     return runMainWindow(guard, quitCoordinator, watchdog);

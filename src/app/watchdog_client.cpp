@@ -62,7 +62,7 @@ void WatchdogClient::start(bool socketsListen)
 {
     if (QFile::remove(watchdog::restartsStoppedNotePath())) {
         qWarning("Tarnix stopped restarting after repeated crashes");
-        emit restartsHadStopped();
+        m_restartsHadStopped = true;
     }
     if (!socketsListen || localSocketPath(watchdog::kControlSocket).isEmpty()) {
         qWarning("no local socket can listen here, so no watchdog can supervise Tarnix");
@@ -186,12 +186,19 @@ void WatchdogClient::reportNormalExit()
 void WatchdogClient::settle()
 {
     if (!std::exchange(m_settled, true))
-        emit settled();
+        announce(&WatchdogClient::settled);
 }
 
 void WatchdogClient::giveUp()
 {
     settle();
     if (!std::exchange(m_givenUp, true))
-        emit unsupervised();
+        announce(&WatchdogClient::unsupervised);
+}
+
+/// From the event loop, which reaches also what connects to the signal after it was found.
+void WatchdogClient::announce(void (WatchdogClient::*signal)())
+{
+    QMetaObject::invokeMethod(
+        this, [this, signal] { emit(this->*signal)(); }, Qt::QueuedConnection);
 }

@@ -17,9 +17,15 @@ public:
     FileLock(const QString& path, std::chrono::milliseconds patience);
 
     bool isHeld() const { return bool(m_file); }
+    /// Not held, as another process held it all along; otherwise the file cannot be made or locked at all
+    /// (a file system without locks), and error() says why.
+    bool isHeldElsewhere() const { return m_heldElsewhere; }
+    int error() const { return m_error; }
 
 private:
     FileDescriptor m_file;
+    bool m_heldElsewhere = false;
+    int m_error = 0;
 };
 
 } // namespace platform

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -101,24 +102,37 @@ TEST(ProgramModule, KeepsRunningWhatItLoadedWhenTheFileIsWrittenOverInPlace)
 TEST(ProgramModule, LoadsOnlyTheBytesThatItCheckedWhileTheFileIsReplacedByRenames)
 {
     const QString folder = folderInstalledSinceStart();
-    const QString ours = moduleFile(folder, "tarnix_test_module_same");
-    const QString theirs = moduleFile(folder, "tarnix_test_module_another");
-    const QString target = moduleFile(folder, "tarnix_test_module_swapped");
-    ASSERT_TRUE(QFile::copy(ours, target));
+    const QByteArray ours = QFile::encodeName(moduleFile(folder, "tarnix_test_module_same"));
+    const QByteArray theirs = QFile::encodeName(moduleFile(folder, "tarnix_test_module_another"));
+    const QByteArray staged = QFile::encodeName(folder + "/staged");
+
+    // Each load under a name of its own, as a name that was loaded once is never opened again.
+    constexpr int kLoads = 1000;
+    std::vector<QByteArray> targets;
+    for (int load = 0; load < kLoads; ++load)
+        targets.push_back(
+            QFile::encodeName(moduleFile(folder, "tarnix_test_module_swapped_" + QString::number(load))));
 
     // Another build's module ends this program as soon as its initialiser runs.
+    std::atomic_int loading = -1;
+    std::atomic_int swapping = -1; // the load whose file the installer has replaced once at least
     std::atomic_bool done = false;
     std::thread installer([&] {
-        const QByteArray staged = QFile::encodeName(folder + "/staged");
         for (bool next = false; !done; next = !next) {
-            if (::link(QFile::encodeName(next ? theirs : ours).constData(), staged.constData()) == 0)
-                ::rename(staged.constData(), QFile::encodeName(target).constData());
+            const int load = loading;
+            if (load >= 0 && ::link((next ? theirs : ours).constData(), staged.constData()) == 0
+                && ::rename(staged.constData(), targets[size_t(load)].constData()) == 0)
+                swapping = load;
+            ::unlink(staged.constData()); // left where the target was that file already
         }
     });
     int usable = 0;
     int refused = 0;
-    for (int load = 0; load < 300; ++load) {
-        const ProgramModule module("tarnix_test_module_swapped", folder);
+    for (int load = 0; load < kLoads; ++load) {
+        ASSERT_EQ(::link(ours.constData(), targets[size_t(load)].constData()), 0);
+        loading = load;
+        while (swapping != load) {}
+        const ProgramModule module("tarnix_test_module_swapped_" + QString::number(load), folder);
         if (Answer* const answer = module.function<Answer>("tarnixTestAnswer")) {
             EXPECT_EQ(answer(), 42);
             ++usable;

@@ -494,6 +494,11 @@ TEST_P(EveryEnd, IsToldApartAndRestartedUnlessItWasAskedFor)
         ASSERT_NO_FATAL_FAILURE(makeWatchdogSlow());
         tarnix.start(appPath);
         ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + "/started"); }));
+    } else if (end.name == std::string_view("crash_before_the_window")) {
+        QProcessEnvironment environment = crashableEnvironment();
+        environment.insert("TARNIX_CRASH_AT_START", folder + "/crashed at start");
+        tarnix.setProcessEnvironment(environment);
+        tarnix.start(appPath);
     } else {
         ASSERT_NO_FATAL_FAILURE(startTarnix());
     }
@@ -540,6 +545,8 @@ void crashThenKillTheRestartedOne(qint64 pid)
     ::kill(pid_t(pid), SIGSEGV);
     ASSERT_TRUE(isRestarted());
     const qint64 restarted = platform::findProcesses("Tarnix").value(0);
+    // Killed sooner, it would be one that ended as soon as it started.
+    ASSERT_TRUE(watchdogLogs("watching Tarnix, process " + QByteArray::number(restarted)));
     ::kill(pid_t(restarted), SIGKILL);
     ASSERT_TRUE(waitUntil([&] { return !platform::findProcesses("Tarnix").contains(restarted); }));
 }
@@ -552,6 +559,8 @@ INSTANTIATE_TEST_SUITE_P(
                     End{"crash_at_quit", crashWhileQuitting, false, 1, "crashed while it quit"},
                     End{"crash_before_registration", [](qint64 pid) { ::kill(pid_t(pid), SIGSEGV); }, true, 1,
                         "crashed before it could be watched"},
+                    // It crashes on its own, before any watchdog may know of it.
+                    End{"crash_before_the_window", [](qint64) {}, true, 1, "crash"},
                     End{"watchdog_killed_then_crash", killTheWatchdogThenCrash, true, 1, "after a crash"},
                     End{"restarted_one_killed_at_once", crashThenKillTheRestartedOne, true, 1,
                         "without a word"}),
@@ -648,6 +657,17 @@ TEST_F(Supervision, OneTarnixRunsOverADataFolderWhateverItsRuntimeFolder)
     EXPECT_TRUE(second.readAllStandardError().contains("already runs over the data folder"));
     EXPECT_TRUE(sessions[1].processes("tarnix_service").isEmpty());
     EXPECT_EQ(watchdogLog().count("app path:"), 1);
+}
+
+TEST_F(Supervision, ADataFolderThatCannotBeLockedDoesNotKeepTarnixFromRunning)
+{
+    // As on a file system without locks: the lock cannot be taken, though nobody holds it.
+    QDir().mkpath(dataRootDir() + "/Tarnix.lock");
+    tarnix.setProcessChannelMode(QProcess::SeparateChannels);
+    ASSERT_NO_FATAL_FAILURE(startTarnix()) << tarnix.readAllStandardError().toStdString();
+    EXPECT_TRUE(tarnix.readAllStandardError().contains("cannot lock the data folder"));
+    tarnix.terminate();
+    EXPECT_TRUE(endsNormally(tarnix));
 }
 
 TEST_F(Supervision, AFullReportsFolderLeavesNoEmptyReportAndTarnixStillComesBack)

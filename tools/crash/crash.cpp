@@ -1,7 +1,9 @@
 // A Qt plug-in with which a test makes a program crash, to see how the crash is reported. Qt loads it into
 // the unchanged program when QT_QPA_GENERIC_PLUGINS names "crash". Each connection to
 // $XDG_RUNTIME_DIR/crash-<pid> names a crash of kCrashes. Where TARNIX_CRASH_AFTER_MS is set, each run
-// of the program aborts that long after it started, as a program that crashes on every start does.
+// of the program aborts that long after it started, as a program that crashes on every start does. Where
+// TARNIX_CRASH_AT_START names a file that does not exist yet, the run that makes it aborts as soon as its
+// event loop runs, before its window has been drawn.
 
 #include "../test_plugin_server.h"
 
@@ -11,8 +13,10 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +83,16 @@ const std::pair<QByteArray, std::function<void()>> kCrashes[] = {
      }},
 };
 
+/// Whether no run before this one has made the file.
+bool isFirstRun(const QByteArray& marker)
+{
+    const int made = ::open(marker.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made < 0)
+        return false;
+    ::close(made);
+    return true;
+}
+
 void crash(const QByteArray& name)
 {
     for (const auto& [crashName, crashNow] : kCrashes) {
@@ -100,6 +114,8 @@ public:
         const int after = qEnvironmentVariableIntValue("TARNIX_CRASH_AFTER_MS", &crashesOnItsOwn);
         if (crashesOnItsOwn)
             QTimer::singleShot(after, qApp, [] { std::abort(); });
+        if (const QByteArray once = qgetenv("TARNIX_CRASH_AT_START"); !once.isEmpty() && isFirstRun(once))
+            QTimer::singleShot(0, qApp, [] { std::abort(); });
         return serveTests("crash", [](QLocalSocket* client) {
             QObject::connect(client, &QLocalSocket::readyRead, client, [client] {
                 crash(client->readAll());
