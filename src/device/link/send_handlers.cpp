@@ -22,8 +22,11 @@ constexpr SendQueue::Limits kNetworkLimits{
 /// Acknowledgements and other small packets, which the stack's thread may write itself.
 constexpr size_t kMostBytesFromTheStack = 1 * kKiB;
 constexpr SendQueue::Limits kCameraLimits{.batchBytes = kAlone, .queuedBytes = 4096 * kKiB, .whenFull = Drop};
-constexpr SendQueue::Limits kMicrophoneLimits{
-    .batchBytes = kAlone, .queuedBytes = 64 * kKiB, .whenFull = Drop};
+// Late sound is dropped, but never the configuration that the sound after it needs.
+constexpr SendQueue::Limits kMicrophoneLimits{.batchBytes = kAlone,
+                                              .queuedBytes = 64 * kKiB,
+                                              .whenFull = Drop,
+                                              .beginsAnew = &UsbCommand::isMicrophoneConfiguration};
 
 constexpr auto kBatteryInterval = 1min;
 

@@ -1,5 +1,6 @@
 #include "device/link/send_queue.h"
 
+#include <algorithm>
 #include <mutex>
 
 SendQueue::SendQueue(QObject* owner, Limits limits, Sender sender, SenderUnlessBusy senderUnlessBusy)
@@ -15,11 +16,25 @@ bool SendQueue::admitLocked(bytes record)
     if (m_limits.whenFull == WhenFull::Drop && m_queuedBytes >= m_limits.queuedBytes) {
         if (!std::exchange(m_dropping, true))
             qWarning("Dropping packets: %zu bytes already wait for the stick", m_queuedBytes);
-        return false;
+        if (!m_limits.beginsAnew || !m_limits.beginsAnew(record))
+            return false;
+        dropOlderBeginningLocked();
     }
     m_queuedBytes += weight(record);
     m_records.push_back(std::move(record));
     return true;
+}
+
+void SendQueue::dropOlderBeginningLocked()
+{
+    // The stream that it began is over, and no more than one beginning ever waits beyond the bound.
+    const auto older = std::find_if(m_records.rbegin(), m_records.rend(), m_limits.beginsAnew);
+    if (older == m_records.rend())
+        return;
+    const auto from = std::prev(older.base());
+    for (auto record = from; record != m_records.end(); ++record)
+        m_queuedBytes -= weight(*record);
+    m_records.erase(from, m_records.end());
 }
 
 void SendQueue::push(bytes record)

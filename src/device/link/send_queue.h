@@ -12,6 +12,12 @@
 /// Records on their way to the stick, sent in order on the next turn of the owner's event loop, or
 /// by whoever calls `sendNow` or `sendHereUnlessBusy` first. A failed write drops all that wait. All
 /// operations may be called from any thread.
+///
+/// A queue that drops takes nothing once `queuedBytes` wait, but a record that `beginsAnew` says
+/// starts a stream that nothing after it can be used without: that one is taken beyond the bound, in
+/// place of the newest such record that waits, and of all that came after that, as that stream is
+/// over. So what waits is at most `queuedBytes` and one such record, and a stream's beginning is
+/// never dropped for want of room.
 class SendQueue : public QObject {
     Q_OBJECT
 
@@ -22,6 +28,7 @@ public:
         size_t queuedBytes;
         WhenFull whenFull;
         size_t framingBytes = 0; ///< What each record has that counts towards neither limit.
+        bool (*beginsAnew)(const bytes& record) = nullptr;
     };
     /// Sends one command's payload; false if it could not be.
     using Sender = std::function<bool(std::span<const uint8_t> payload)>;
@@ -57,8 +64,10 @@ private:
     void putBack(bytes batch);
     void schedule();
     void scheduleLocked();
-    /// Queues the record, unless a queue that drops is full.
+    /// Queues the record, unless a queue that drops is full and the record begins nothing anew.
     bool admitLocked(bytes record);
+    /// Drops the newest beginning that waits, and all after it.
+    void dropOlderBeginningLocked();
     size_t weight(const bytes& record) const { return record.size() - m_limits.framingBytes; }
 
     const Limits m_limits;

@@ -101,6 +101,16 @@ bytes microphoneRecord(uint64_t timestamp, uint32_t flag, std::span<const uint8_
     return ByteWriter().u64(timestamp).u32(flag).u32(uint32_t(aac.size())).append(aac).take();
 }
 
+bool isMicrophoneConfiguration(const bytes& record)
+{
+    constexpr size_t kFlagOffset = sizeof(uint64_t); // after the timestamp
+    if (record.size() < kFlagOffset + sizeof(uint32_t))
+        return false;
+    ByteReader reader(record);
+    reader.skip(kFlagOffset);
+    return reader.u32() == kMicrophoneConfiguration;
+}
+
 bytes cameraRecord(int cameraId, uint64_t timestamp, uint32_t flag, std::span<const uint8_t> h264)
 {
     return ByteWriter().i32(cameraId).u64(timestamp).u32(flag).append(h264).take();

@@ -47,6 +47,8 @@ constexpr size_t kSizeFieldBytes = 4;
 /// Where the H.264 data begins in a screen response.
 constexpr size_t kScreenDataOffset = 24;
 constexpr uint8_t kStatusMicrophoneWanted = 0x10;
+/// The flag of a microphone record that holds the codec configuration, which begins each capture.
+constexpr uint32_t kMicrophoneConfiguration = 2;
 
 /// The flag byte of a request: how many responses it asks for.
 enum class Answers : uint8_t { One = 0, None = 1, Continuous = 2 };
@@ -92,6 +94,7 @@ bytes keyRecord(int key, char action, std::span<const uint8_t, 8> timestamp);
 bytes sensorRecord(const SensorValues& values);
 bytes batteryRecord(int percent, bool onMains);
 bytes microphoneRecord(uint64_t timestamp, uint32_t flag, std::span<const uint8_t> aac);
+bool isMicrophoneConfiguration(const bytes& record);
 bytes cameraRecord(int cameraId, uint64_t timestamp, uint32_t flag, std::span<const uint8_t> h264);
 
 /// These take a whole response, header included, and give nothing for a malformed one.

@@ -6,6 +6,7 @@
 #include "device/session/device_services.h"
 #include "device/session/session_exports.h"
 #include "device/session/session_network.h"
+#include "media/aac_encoder_device.h"
 #include "media/mic_server.h"
 
 #include <QDebug>
@@ -93,6 +94,8 @@ void TarnixTransferWorker::createMicrophone()
     const MicServer* microphone = m_microphone.get();
     connect(&m_channel->statusPoller, &UsbCmdFlagDataReceiver::micStateChanged, microphone,
             &MicServer::onMicStateChanged);
+    static_assert(AacEncoderDevice::kConfigFlag == UsbCommand::kMicrophoneConfiguration,
+                  "the queue to the stick keeps each capture's configuration by its flag");
     // A microphone that cannot be opened is tried again: the switch stays where the user put it.
     connect(microphone, &MicServer::sigPacketReady, &m_channel->microphone,
             &MICUsbCmdHandler::onRecvMicDataPacket);

@@ -160,6 +160,28 @@ TEST_F(Sending, NetworkAndCameraDropWhatTheStickCannotTake)
     EXPECT_EQ(log.count("Dropping packets"), 2);
 }
 
+TEST_F(Sending, AFullMicrophoneQueueStillSendsTheConfigurationThatBeginsACapture)
+{
+    const auto microphone = make<MICUsbCmdHandler>();
+    const auto send = [&](uint32_t flag, qsizetype size) {
+        microphone->onRecvMicDataPacket(QSharedPointer<const QByteArray>::create(size, 'a'), 0, flag);
+    };
+    // Nothing is written until this thread's loop turns: 32 packets fill the queue's 64 KiB.
+    for (int i = 0; i < 40; ++i)
+        send(1, 2048);
+    send(UsbCommand::kMicrophoneConfiguration, 9);
+    send(1, 100);
+    awaitRequests(14, 33);
+    send(1, 200);
+    awaitRequests(14, 34);
+    roundTrip();
+
+    QList<std::pair<uint8_t, qsizetype>> last; // flag and size of the last three packets
+    for (const SimulatedStick::Request& request : stick.requests(14).mid(31))
+        last += {uint8_t(request.payload.at(8)), request.size};
+    EXPECT_THAT(last, ElementsAre(std::pair{1, 16 + 2048}, std::pair{2, 16 + 9}, std::pair{1, 16 + 200}));
+}
+
 TEST_F(Sending, AFrozenStickHoldsTheThreadForOneTimeOutOnly)
 {
     const auto microphone = make<MICUsbCmdHandler>();
