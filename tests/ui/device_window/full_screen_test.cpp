@@ -4,6 +4,7 @@
 
 #include "core/app_signals.h"
 #include "media/video_render_player_widget.h"
+#include "platform/desktop/device_pixels.h"
 #include "platform/desktop/foreground.h"
 #include "platform/desktop/placed_frame.h"
 #include "support/desktop.h"
@@ -19,8 +20,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QDebug>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
@@ -58,24 +61,50 @@ void keepScreenshot(const QString& name)
                         .arg(qApp->devicePixelRatio()));
 }
 
+/// Where the X server shows a widget, in device pixels; empty while it is not shown.
+QRect shownArea(const QWidget& widget)
+{
+    const QRect windowArea = areaOnServer(*widget.window());
+    if (windowArea.isEmpty() || !widget.isVisible())
+        return {};
+    const qreal ratio = widget.devicePixelRatio();
+    return {windowArea.topLeft() + widget.mapTo(widget.window(), QPoint()) * ratio, widget.size() * ratio};
+}
+
+int whitePixels(const QImage& shown)
+{
+    int white = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            white += qGray(shown.pixel(x, y)) > 200 ? 1 : 0;
+    return white;
+}
+
 /// Whether the screen shows a window with white text on it. True on a desktop whose screen holds no picture.
 bool seenWithTextOnScreen(const QWidget& widget)
 {
     const QImage screen = shownScreen();
     if (screen.isNull())
         return true;
-    const QRect windowArea = areaOnServer(*widget.window());
-    if (windowArea.isEmpty() || !widget.isVisible())
-        return false;
-    const qreal ratio = widget.devicePixelRatio();
-    const QRect area(windowArea.topLeft() + widget.mapTo(widget.window(), QPoint()) * ratio,
-                     widget.size() * ratio);
-    const QImage shown = screen.copy(area);
-    int white = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            white += qGray(shown.pixel(x, y)) > 200 ? 1 : 0;
-    return white > 20;
+    const QRect area = shownArea(widget);
+    return !area.isEmpty() && whitePixels(screen.copy(area)) > 20;
+}
+
+/// White seen on the screen outside a widget, as a second copy of its text would be, but for the pointer,
+/// which the screen may show at the top left or where Qt has it. Zero where the screen holds no picture.
+int whiteElsewhereOnScreen(const QWidget& widget)
+{
+    QImage screen = shownScreen().convertToFormat(QImage::Format_RGB32);
+    if (screen.isNull())
+        return 0;
+    screen.setDevicePixelRatio(1); // painted in device pixels
+    const QSize pointer(64, 64);
+    const QPoint atPointer = QCursor::pos() * widget.devicePixelRatio();
+    QPainter painter(&screen);
+    for (const QRect& area : {shownArea(widget), QRect(QPoint(), pointer), QRect(atPointer, pointer)})
+        painter.fillRect(area.adjusted(-2, -2, 2, 2), Qt::black);
+    painter.end();
+    return whitePixels(screen);
 }
 
 QString described(QRect area)
@@ -269,6 +298,17 @@ TEST_F(FullScreenOnDesktop, TheHintNamesTheKeyThatLeavesFullScreen)
             return qFuzzyCompare(hint->opacity(), 1.0f) && seenWithTextOnScreen(*hint);
         })) << "the hint is seen over the picture";
         keepScreenshot(QString("hint-%1").arg(typed));
+        // Whole, in the middle of the screen's top, and nowhere else.
+        const QRect screen = platform::toDevicePixels(window->screen()->geometry());
+        const QRect shown = shownArea(*hint);
+        EXPECT_LE(std::abs(shown.center().x() - screen.center().x()), 2) << qPrintable(described(shown));
+        EXPECT_LE(std::abs(shown.top() - screen.top() - screen.height() / 50), 2)
+            << qPrintable(described(shown));
+        EXPECT_TRUE(screen.contains(shown)) << qPrintable(described(shown));
+        EXPECT_EQ(whiteElsewhereOnScreen(*hint), 0);
+        this->keys.clear(); // what the stick was sent
+        xdotool({"key", "a"});
+        EXPECT_TRUE(keysSent(2)) << "a key typed while the hint shows";
         xdotool({"key", typed});
         ASSERT_TRUE(waitUntil([this] { return !window->isFullScreen(); })) << typed;
         EXPECT_FALSE(hint->isShowing());
