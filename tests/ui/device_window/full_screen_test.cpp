@@ -41,20 +41,32 @@ namespace {
 
 using testing::ElementsAre;
 
-/// What the screen shows, in device pixels: on weston the display that shows weston's output. Null on a
-/// desktop whose screen holds no picture.
-QImage shownScreen()
+/// What the screen shows, in device pixels: on weston the display that shows weston's output. On a desktop
+/// whose screen holds no picture, what `window` shows, where it lies on an otherwise black screen (its own
+/// native child windows with it, but no other window); null without one.
+QImage shownScreen(const QWidget* window = nullptr)
 {
     if (const QByteArray seat = qgetenv("TARNIX_SANDBOX_SEAT_DISPLAY"); !seat.isEmpty())
         return QImage::fromData(run("import", {"-display", seat, "-window", "root", "png:-"}).output);
-    return isRootless() ? QImage() : grabScreen();
+    if (!isRootless())
+        return grabScreen();
+    if (!window)
+        return {};
+    const QRect area = areaOnServer(*window);
+    const QImage shown = grabWindowArea(QString::number(window->winId()), area);
+    if (shown.isNull())
+        return {};
+    QImage screen(platform::toDevicePixels(window->screen()->geometry()).size(), QImage::Format_RGB32);
+    screen.fill(Qt::black);
+    QPainter(&screen).drawImage(area.topLeft(), shown);
+    return screen;
 }
 
 /// Keeps what the screen shows in $TARNIX_SCREENSHOTS, where that is set, named for the desktop and scale.
-void keepScreenshot(const QString& name)
+void keepScreenshot(const QString& name, const QWidget* window = nullptr)
 {
     const QString folder = qEnvironmentVariable("TARNIX_SCREENSHOTS");
-    const QImage screen = folder.isEmpty() ? QImage() : shownScreen();
+    const QImage screen = folder.isEmpty() ? QImage() : shownScreen(window);
     if (!screen.isNull())
         screen.save(QString("%1/%2-%3-scale%4.png")
                         .arg(folder, QFileInfo(QCoreApplication::applicationFilePath()).baseName(), name)
@@ -80,23 +92,23 @@ int whitePixels(const QImage& shown)
     return white;
 }
 
-/// Whether the screen shows a window with white text on it. True on a desktop whose screen holds no picture.
+/// Whether the screen shows the widget with white text on it.
 bool seenWithTextOnScreen(const QWidget& widget)
 {
-    const QImage screen = shownScreen();
+    const QImage screen = shownScreen(widget.window());
     if (screen.isNull())
-        return true;
+        return false;
     const QRect area = shownArea(widget);
     return !area.isEmpty() && whitePixels(screen.copy(area)) > 20;
 }
 
 /// White seen on the screen outside a widget, as a second copy of its text would be, but for the pointer,
-/// which the screen may show at the top left or where Qt has it. Zero where the screen holds no picture.
+/// which the screen may show at the top left or where Qt has it. -1 where nothing is seen.
 int whiteElsewhereOnScreen(const QWidget& widget)
 {
-    QImage screen = shownScreen().convertToFormat(QImage::Format_RGB32);
+    QImage screen = shownScreen(widget.window()).convertToFormat(QImage::Format_RGB32);
     if (screen.isNull())
-        return 0;
+        return -1;
     screen.setDevicePixelRatio(1); // painted in device pixels
     const QSize pointer(64, 64);
     const QPoint atPointer = QCursor::pos() * widget.devicePixelRatio();
@@ -297,7 +309,7 @@ TEST_F(FullScreenOnDesktop, TheHintNamesTheKeyThatLeavesFullScreen)
         EXPECT_TRUE(waitUntil([&] {
             return qFuzzyCompare(hint->opacity(), 1.0f) && seenWithTextOnScreen(*hint);
         })) << "the hint is seen over the picture";
-        keepScreenshot(QString("hint-%1").arg(typed));
+        keepScreenshot(QString("hint-%1").arg(typed), window.get());
         // Whole, in the middle of the screen's top, and nowhere else.
         const QRect screen = platform::toDevicePixels(window->screen()->geometry());
         const QRect shown = shownArea(*hint);
