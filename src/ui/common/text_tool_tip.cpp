@@ -38,8 +38,6 @@ TextToolTip::TextToolTip(QWidget* parent, bool hasCloseButton)
     connect(&m_fade, &QPropertyAnimation::finished, this, [this] {
         if (qFuzzyIsNull(m_fade.endValue().toFloat()))
             finishFadeOut();
-        else
-            emit fadedIn();
     });
 }
 

@@ -31,9 +31,6 @@ public:
     float opacity() const { return m_opacity; }
     void setOpacity(float opacity);
 
-signals:
-    void fadedIn();
-
 public slots:
     void hideTip();
     void startFadeOut();
