@@ -3,6 +3,7 @@
 #include "ui/common/frameless.h"
 #include "ui/common/styling.h"
 
+#include <QBitmap>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPushButton>
@@ -37,8 +38,6 @@ TextToolTip::TextToolTip(QWidget* parent, bool hasCloseButton)
     connect(&m_fade, &QPropertyAnimation::finished, this, [this] {
         if (qFuzzyIsNull(m_fade.endValue().toFloat()))
             finishFadeOut();
-        else
-            emit fadedIn();
     });
 }
 
@@ -49,6 +48,17 @@ void TextToolTip::createCloseButton()
     m_closeButton->setIconSize({8, 8});
     m_closeButton->setFixedSize(18, 18);
     connect(m_closeButton, &QPushButton::clicked, this, &TextToolTip::hideTip);
+}
+
+void TextToolTip::embedInParent()
+{
+    m_embedded = true;
+    setWindowFlags(Qt::Widget);
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setAttribute(Qt::WA_NativeWindow);
+    if (m_closeButton)
+        m_closeButton->setFocusPolicy(Qt::NoFocus); // the keys stay with what had them
 }
 
 void TextToolTip::showTip(const QString& text, QPoint anchor, int fadeInMs, int displayMs,
@@ -75,20 +85,9 @@ void TextToolTip::setOpacity(float opacity)
     if (qFuzzyCompare(m_opacity, opacity))
         return;
     m_opacity = opacity;
-    setWindowOpacity(opacity);
+    if (!m_embedded)
+        setWindowOpacity(opacity);
     update();
-}
-
-void TextToolTip::mapAgain()
-{
-    if (!m_showing)
-        return;
-    const int remainingMs = m_hideTimer.remainingTime();
-    hide();
-    m_showing = true;
-    show();
-    raise();
-    m_hideTimer.start(std::max(remainingMs, 0));
 }
 
 void TextToolTip::hideTip()
@@ -132,6 +131,9 @@ QSize TextToolTip::bubbleSize() const
 QPoint TextToolTip::positionFor(QPoint anchor) const
 {
     const QPoint wanted(anchor.x() - width() / 2, anchor.y());
+    if (m_embedded && parentWidget())
+        return {std::clamp(wanted.x(), 0, std::max(parentWidget()->width() - width(), 0)),
+                std::clamp(wanted.y(), 0, std::max(parentWidget()->height() - height(), 0))};
     const QScreen* screen = QGuiApplication::screenAt(anchor);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -146,17 +148,28 @@ QPoint TextToolTip::positionFor(QPoint anchor) const
 void TextToolTip::paintEvent(QPaintEvent*)
 {
     const bool dark = m_closeButton != nullptr;
-    const qreal radius = dark ? 12 : 8;
+    const qreal radius = cornerRadius();
+    // An embedded bubble shows nothing through it, so its card is the dark card as seen over a dark picture.
+    const QColor card
+        = dark ? (m_embedded ? QColor(0x11, 0x11, 0x11) : QColor(0, 0, 0, 220)) : QColor(0xFB, 0xFB, 0xFB);
+    QColor ink = dark ? QColor(Qt::white) : QColor(Qt::black);
+    if (m_embedded) { // its window's opacity is its parent's: the text alone fades
+        const auto towards = [this](int from, int to) { return from + qRound((to - from) * m_opacity); };
+        ink = QColor(towards(card.red(), ink.red()), towards(card.green(), ink.green()),
+                     towards(card.blue(), ink.blue()));
+    }
 
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    if (m_embedded)
+        painter.fillRect(rect(), card); // beyond the mask's edge, as an antialiased corner meets it
     painter.setPen(Qt::NoPen);
-    painter.setBrush(dark ? QColor(0, 0, 0, 220) : QColor(0xFB, 0xFB, 0xFB));
+    painter.setBrush(card);
     painter.drawRoundedRect(rect().adjusted(1, 1, -1, -1), radius, radius);
 
     const int rightInset = dark ? m_closeButton->width() + 2 * kPadding : kPadding;
     const QRect textArea = rect().adjusted(kPadding, kPadding, -rightInset, -kPadding);
-    painter.setPen(dark ? Qt::white : Qt::black);
+    painter.setPen(ink);
     painter.setBrush(Qt::NoBrush);
     if (hasHighlight())
         drawHighlightedText(painter, textArea);
@@ -186,6 +199,16 @@ void TextToolTip::drawHighlightedText(QPainter& painter, const QRect& area) cons
 void TextToolTip::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (m_embedded) {
+        QBitmap shape(size());
+        shape.fill(Qt::color0);
+        QPainter painter(&shape);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::color1);
+        painter.drawRoundedRect(rect().adjusted(1, 1, -1, -1), cornerRadius(), cornerRadius());
+        painter.end();
+        setMask(shape);
+    }
     if (m_closeButton)
         m_closeButton->move(width() - m_closeButton->width() - kPadding,
                             (height() - m_closeButton->height()) / 2);

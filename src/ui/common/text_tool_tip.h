@@ -16,8 +16,13 @@ class TextToolTip : public QWidget {
 public:
     explicit TextToolTip(QWidget* parent = nullptr, bool hasCloseButton = false);
 
-    /// `anchor` is the middle of the bubble's top edge on the screen. `displayMs` counts from the
-    /// start of the fade-in.
+    /// Makes the bubble a native window inside its parent's window, above every native window there, as a
+    /// picture's is: no window manager places or stacks it. Being opaque, it is cut to its rounded card, and
+    /// its text fades in and out on it.
+    void embedInParent();
+
+    /// `anchor` is the middle of the bubble's top edge on the screen, or in the parent of an embedded
+    /// bubble. `displayMs` counts from the start of the fade-in.
     void showTip(const QString& text, QPoint anchor, int fadeInMs, int displayMs,
                  const QString& highlight = {});
     bool isShowing() const { return m_showing; }
@@ -25,12 +30,6 @@ public:
 
     float opacity() const { return m_opacity; }
     void setOpacity(float opacity);
-
-    /// Maps the bubble anew where it is, as it is, for a window manager that stacks a window when it maps it.
-    void mapAgain();
-
-signals:
-    void fadedIn();
 
 public slots:
     void hideTip();
@@ -49,10 +48,12 @@ private:
     QPoint positionFor(QPoint anchor) const;
     void fade(float from, float to, int durationMs);
     void drawHighlightedText(QPainter& painter, const QRect& area) const;
+    qreal cornerRadius() const { return m_closeButton ? 12 : 8; }
 
     QString m_text;
     QString m_highlight;
     bool m_showing = false;
+    bool m_embedded = false;
     float m_opacity = 1;
     QTimer m_hideTimer;
     QPropertyAnimation m_fade;

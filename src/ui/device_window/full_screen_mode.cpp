@@ -24,14 +24,12 @@ FullScreenMode::FullScreenMode(OsFormUi& ui, WindowGeometry& geometry)
     , m_hint(new TextToolTip(ui.window, true))
 {
     m_hint->setObjectName("fullScreenHint");
-    // A window of the device window's own, which compositors keep over it also in full screen; a tool tip
-    // they may lay beneath it.
-    m_hint->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    // Inside the window, over the picture's own native window: a window of its own would be placed and
+    // stacked by each window manager its way, beneath the full-screen window or also at the screen's edge.
+    m_hint->embedInParent();
     m_hintDue.setSingleShot(true);
     m_hintDue.setInterval(kHintLatestMs);
     connect(&m_hintDue, &QTimer::timeout, this, &FullScreenMode::showHint);
-    // A compositor may still have been moving the window into its full-screen layer, over the hint.
-    connect(m_hint, &TextToolTip::fadedIn, m_hint, &TextToolTip::mapAgain);
     m_ui.window->installEventFilter(this);
 }
 
@@ -88,9 +86,8 @@ bool FullScreenMode::eventFilter(QObject*, QEvent* event)
 
 void FullScreenMode::showHint()
 {
-    const QScreen* screen = m_ui.window->screen();
-    const QRect area = screen ? screen->geometry() : m_ui.window->geometry();
-    const QPoint anchor(area.center().x(), area.top() + static_cast<int>(area.height() * kHintTopShare));
+    const QRect area = m_ui.window->rect(); // which covers the screen
+    const QPoint anchor(area.center().x(), static_cast<int>(area.height() * kHintTopShare));
     const QString keys = shortcutText(m_exitKeys);
     m_hint->showTip(tr("按 %1 键退出全屏").arg(keys), anchor, kHintFadeInMs, kHintDisplayMs, keys);
 }

@@ -4,6 +4,7 @@
 
 #include "core/app_signals.h"
 #include "media/video_render_player_widget.h"
+#include "platform/desktop/device_pixels.h"
 #include "platform/desktop/foreground.h"
 #include "platform/desktop/placed_frame.h"
 #include "support/desktop.h"
@@ -19,8 +20,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QDebug>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
@@ -38,44 +41,82 @@ namespace {
 
 using testing::ElementsAre;
 
-/// What the screen shows, in device pixels: on weston the display that shows weston's output. Null on a
-/// desktop whose screen holds no picture.
-QImage shownScreen()
+/// What the screen shows, in device pixels: on weston the display that shows weston's output. On a desktop
+/// whose screen holds no picture, what `window` shows, where it lies on an otherwise black screen (its own
+/// native child windows with it, but no other window); null without one.
+QImage shownScreen(const QWidget* window = nullptr)
 {
     if (const QByteArray seat = qgetenv("TARNIX_SANDBOX_SEAT_DISPLAY"); !seat.isEmpty())
         return QImage::fromData(run("import", {"-display", seat, "-window", "root", "png:-"}).output);
-    return isRootless() ? QImage() : grabScreen();
+    if (!isRootless())
+        return grabScreen();
+    if (!window)
+        return {};
+    const QRect area = areaOnServer(*window);
+    const QImage shown = grabWindowArea(QString::number(window->winId()), area);
+    if (shown.isNull())
+        return {};
+    QImage screen(platform::toDevicePixels(window->screen()->geometry()).size(), QImage::Format_RGB32);
+    screen.fill(Qt::black);
+    QPainter(&screen).drawImage(area.topLeft(), shown);
+    return screen;
 }
 
 /// Keeps what the screen shows in $TARNIX_SCREENSHOTS, where that is set, named for the desktop and scale.
-void keepScreenshot(const QString& name)
+void keepScreenshot(const QString& name, const QWidget* window = nullptr)
 {
     const QString folder = qEnvironmentVariable("TARNIX_SCREENSHOTS");
-    const QImage screen = folder.isEmpty() ? QImage() : shownScreen();
+    const QImage screen = folder.isEmpty() ? QImage() : shownScreen(window);
     if (!screen.isNull())
         screen.save(QString("%1/%2-%3-scale%4.png")
                         .arg(folder, QFileInfo(QCoreApplication::applicationFilePath()).baseName(), name)
                         .arg(qApp->devicePixelRatio()));
 }
 
-/// Whether the screen shows a window with white text on it. True on a desktop whose screen holds no picture.
-bool seenWithTextOnScreen(const QWidget& widget)
+/// Where the X server shows a widget, in device pixels; empty while it is not shown.
+QRect shownArea(const QWidget& widget)
 {
-    const QImage screen = shownScreen();
-    if (screen.isNull())
-        return true;
     const QRect windowArea = areaOnServer(*widget.window());
     if (windowArea.isEmpty() || !widget.isVisible())
-        return false;
+        return {};
     const qreal ratio = widget.devicePixelRatio();
-    const QRect area(windowArea.topLeft() + widget.mapTo(widget.window(), QPoint()) * ratio,
-                     widget.size() * ratio);
-    const QImage shown = screen.copy(area);
+    return {windowArea.topLeft() + widget.mapTo(widget.window(), QPoint()) * ratio, widget.size() * ratio};
+}
+
+int whitePixels(const QImage& shown)
+{
     int white = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
             white += qGray(shown.pixel(x, y)) > 200 ? 1 : 0;
-    return white > 20;
+    return white;
+}
+
+/// Whether the screen shows the widget with white text on it.
+bool seenWithTextOnScreen(const QWidget& widget)
+{
+    const QImage screen = shownScreen(widget.window());
+    if (screen.isNull())
+        return false;
+    const QRect area = shownArea(widget);
+    return !area.isEmpty() && whitePixels(screen.copy(area)) > 20;
+}
+
+/// White seen on the screen outside a widget, as a second copy of its text would be, but for the pointer,
+/// which the screen may show at the top left or where Qt has it. -1 where nothing is seen.
+int whiteElsewhereOnScreen(const QWidget& widget)
+{
+    QImage screen = shownScreen(widget.window()).convertToFormat(QImage::Format_RGB32);
+    if (screen.isNull())
+        return -1;
+    screen.setDevicePixelRatio(1); // painted in device pixels
+    const QSize pointer(64, 64);
+    const QPoint atPointer = QCursor::pos() * widget.devicePixelRatio();
+    QPainter painter(&screen);
+    for (const QRect& area : {shownArea(widget), QRect(QPoint(), pointer), QRect(atPointer, pointer)})
+        painter.fillRect(area.adjusted(-2, -2, 2, 2), Qt::black);
+    painter.end();
+    return whitePixels(screen);
 }
 
 QString described(QRect area)
@@ -268,7 +309,18 @@ TEST_F(FullScreenOnDesktop, TheHintNamesTheKeyThatLeavesFullScreen)
         EXPECT_TRUE(waitUntil([&] {
             return qFuzzyCompare(hint->opacity(), 1.0f) && seenWithTextOnScreen(*hint);
         })) << "the hint is seen over the picture";
-        keepScreenshot(QString("hint-%1").arg(typed));
+        keepScreenshot(QString("hint-%1").arg(typed), window.get());
+        // Whole, in the middle of the screen's top, and nowhere else.
+        const QRect screen = platform::toDevicePixels(window->screen()->geometry());
+        const QRect shown = shownArea(*hint);
+        EXPECT_LE(std::abs(shown.center().x() - screen.center().x()), 2) << qPrintable(described(shown));
+        EXPECT_LE(std::abs(shown.top() - screen.top() - screen.height() / 50), 2)
+            << qPrintable(described(shown));
+        EXPECT_TRUE(screen.contains(shown)) << qPrintable(described(shown));
+        EXPECT_EQ(whiteElsewhereOnScreen(*hint), 0);
+        this->keys.clear(); // what the stick was sent
+        xdotool({"key", "a"});
+        EXPECT_TRUE(keysSent(2)) << "a key typed while the hint shows";
         xdotool({"key", typed});
         ASSERT_TRUE(waitUntil([this] { return !window->isFullScreen(); })) << typed;
         EXPECT_FALSE(hint->isShowing());
