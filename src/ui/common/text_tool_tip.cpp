@@ -59,6 +59,7 @@ void TextToolTip::embedInParent()
     setAttribute(Qt::WA_NativeWindow);
     if (m_closeButton)
         m_closeButton->setFocusPolicy(Qt::NoFocus); // the keys stay with what had them
+    hide(); // until shown: a child that was never hidden shows with its window
 }
 
 void TextToolTip::showTip(const QString& text, QPoint anchor, int fadeInMs, int displayMs,

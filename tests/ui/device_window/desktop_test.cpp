@@ -224,6 +224,7 @@ TEST_F(WindowOnDesktop, FullScreenIsAllPictureUntilTheShortcut)
 {
     config.setExitFullScreenKeys({17, 75});
     const QRect screen = window->screen()->geometry();
+    EXPECT_FALSE(child("fullScreenHint")->isVisible()) << "the window shows it only in full screen";
     clickOn(child("fullScreenButton"));
     ASSERT_TRUE(settlesAt(screen));
     EXPECT_EQ(player()->size(), screen.size());
@@ -239,7 +240,7 @@ TEST_F(WindowOnDesktop, FullScreenIsAllPictureUntilTheShortcut)
     xdotool({"key", "ctrl+k"});
     ASSERT_TRUE(settlesAt(kStart));
     EXPECT_TRUE(child("menuBar")->isVisible() && child("sidebar")->isVisible());
-    EXPECT_FALSE(child<TextToolTip>("fullScreenHint")->isShowing());
+    EXPECT_FALSE(child("fullScreenHint")->isVisible());
 }
 
 TEST_F(WindowOnDesktop, GetsItsBarsBackWhenTheWindowManagerEndsFullScreen)
