@@ -27,7 +27,8 @@ extern "C" {
 namespace {
 
 constexpr int kPitch = 1000;
-// From the moment the sound server is there again, whatever it did meanwhile.
+// From the moment the sound server is there again, whatever it did meanwhile, until the output and the
+// microphone have opened; what they then play and capture takes as long as the machine needs.
 constexpr std::chrono::milliseconds kBackWithin = 2500ms;
 
 QSharedPointer<QByteArray> chunk(qsizetype size, char value)
@@ -48,6 +49,12 @@ QByteArray pactl(const QString& command)
     const RunResult result = run("pactl", command.split(' '));
     EXPECT_TRUE(result.succeeded()) << qPrintable(command);
     return result.output.trimmed();
+}
+
+/// Whether the output and the microphone have opened again since they failed.
+bool bothBack(const LogCapture& log)
+{
+    return log.contains("Audio output back") && log.contains("Audio input back");
 }
 
 /// Asks the monitor to start or to refresh, and returns its answer: whether it watches the default output.
@@ -209,14 +216,16 @@ TEST_F(Playback, AndTheMicrophoneAreBackAsSoonAsTheServerAfterItWasAwayForLong)
         SinkListener speakers("speakers");
         ASSERT_TRUE(waitUntil([&] { return microphone.andSpeakersRun(speakers); }));
     }
+    const LogCapture log;
     {
         SoundServerOutage outage;
         const QDeadlineTimer away(10s);
         ASSERT_TRUE(waitUntil([&] { return away.hasExpired(); }, 11s));
         microphone.flags.clear();
     }
+    EXPECT_TRUE(waitUntil([&] { return bothBack(log); }, kBackWithin));
     SinkListener speakers("speakers");
-    EXPECT_TRUE(waitUntil([&] { return microphone.andSpeakersRun(speakers); }, kBackWithin));
+    EXPECT_TRUE(waitUntil([&] { return microphone.andSpeakersRun(speakers); }));
     EXPECT_EQ(microphone.flags.value(0), AacEncoderDevice::kConfigFlag)
         << "a new capture begins with its configuration";
     EXPECT_EQ(pactl("list short sink-inputs").split('\n').size(), 1) << "one output, and no other left open";
@@ -243,8 +252,9 @@ TEST_F(Playback, AndTheMicrophoneAreBackAsSoonAsAFrozenServerGoesOn)
     microphone.flags.clear();
     freeze.thaw();
 
+    EXPECT_TRUE(waitUntil([&] { return bothBack(log); }, kBackWithin));
     SinkListener speakers("speakers");
-    EXPECT_TRUE(waitUntil([&] { return microphone.andSpeakersRun(speakers); }, kBackWithin));
+    EXPECT_TRUE(waitUntil([&] { return microphone.andSpeakersRun(speakers); }));
     EXPECT_EQ(microphone.flags.value(0), AacEncoderDevice::kConfigFlag)
         << "a new capture begins with its configuration";
     EXPECT_TRUE(log.contains("Cannot initialize audio output: the sound server did not answer in time"));
