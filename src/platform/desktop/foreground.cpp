@@ -186,17 +186,6 @@ QPoint learnWindowPosition(QWidget* window)
     return error;
 }
 
-bool keyboardIsNowhere()
-{
-    xcb_connection_t* connection = x11::connection();
-    const xcb_window_t root = connection ? rootWindow(connection) : xcb_window_t{XCB_WINDOW_NONE};
-    if (root == XCB_WINDOW_NONE || !windowManagerRuns(connection, root))
-        return false;
-    const auto focus
-        = x11::owned(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    return focus && focus->focus == XCB_WINDOW_NONE;
-}
-
 bool anotherProgramHasTheKeyboard()
 {
     xcb_connection_t* connection = x11::connection();

@@ -18,10 +18,6 @@ void showWithoutActivating(QWidget* window);
 /// program's windows has it, and where the window system does not say.
 bool anotherProgramHasTheKeyboard();
 
-/// True where a window manager runs and has left the input focus on no window at all, as weston's does when
-/// a window closes that had it; the keys then go nowhere until the window manager gives the focus again.
-bool keyboardIsNowhere();
-
 /// Tells Qt where the window system has put a shown top-level window, which Qt can miss for a window
 /// without a frame, and returns how far Qt was off.
 QPoint learnWindowPosition(QWidget* window);

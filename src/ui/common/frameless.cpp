@@ -54,7 +54,8 @@ protected:
 private:
     bool grab(QMouseEvent* event)
     {
-        if (event->button() != Qt::LeftButton)
+        // A popup is shown presses beside it too, which close it.
+        if (event->button() != Qt::LeftButton || !m_handle->rect().contains(event->position().toPoint()))
             return false;
         // From the local position: Qt may not know yet where the window manager has put the window.
         m_offset = m_handle->mapTo(m_handle->window(), event->position().toPoint());

@@ -350,8 +350,6 @@ void os_form::connectDialogs()
 {
     connect(m_questions.get(), &WindowQuestions::powerOffConfirmed, this, &os_form::powerOff);
     connect(m_questions.get(), &WindowQuestions::closeConfirmed, this, &os_form::closeByButton);
-    connect(m_questions.get(), &WindowQuestions::keyboardLeftNowhere, m_geometry.get(),
-            &WindowGeometry::mapAnewWhereItIs);
     connect(m_popups.get(), &WindowPopups::requestScreenRotateAngle, this,
             &os_form::requestScreenRotateAngle);
 

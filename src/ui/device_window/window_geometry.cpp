@@ -229,15 +229,6 @@ void WindowGeometry::onUserDrag()
     m_return.reset();
 }
 
-void WindowGeometry::mapAnewWhereItIs()
-{
-    const std::optional<platform::PlacedFrame> placed = platform::placedFrame(*m_window);
-    if (!placed || isFullScreen())
-        return;
-    m_keepPlace = true;
-    mapAnewAt(placed->window);
-}
-
 void WindowGeometry::mapAnewAt(QRect area)
 {
     // A window that is mapped for the first time is put where it asks to be.

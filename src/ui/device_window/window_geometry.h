@@ -51,9 +51,6 @@ public:
     void setRotateAngle(int angle);
     void enterFullScreen();
     void leaveFullScreen();
-    /// Maps the window anew where it is, which a window manager that lost track of it takes for a new window
-    /// that wants the keyboard. Not in full screen.
-    void mapAnewWhereItIs();
     /// The user moves or resizes the window: it stays where the user takes it.
     void onUserDrag();
 

@@ -1,30 +1,17 @@
 #include "ui/device_window/window_questions.h"
 
 #include "core/config_manager.h"
-#include "platform/desktop/foreground.h"
+#include "ui/common/kept_within.h"
 #include "ui/device_window/dismiss_dialog.h"
 #include "ui/device_window/os_confirm_dialog.h"
 
-#include <QApplication>
-#include <QDebug>
-#include <QWindow>
-
-namespace {
-
-using namespace std::chrono_literals;
-
-constexpr auto kKeyboardCheckInterval = 50ms;
-constexpr int kKeyboardChecks = 20;
-constexpr int kTimesNowhere = 2; // in a row, when the window manager is done with the question
-
-} // namespace
+#include <QGuiApplication>
+#include <QScreen>
 
 WindowQuestions::WindowQuestions(QWidget* window, ConfigManager& config)
     : m_window(window)
     , m_config(config)
 {
-    m_keyboardCheck.setInterval(kKeyboardCheckInterval);
-    connect(&m_keyboardCheck, &QTimer::timeout, this, &WindowQuestions::checkKeyboard);
 }
 
 void WindowQuestions::askToPowerOff(bool reboot)
@@ -66,32 +53,15 @@ void WindowQuestions::ask(QDialog* dialog, std::function<void()> onAccepted)
     connect(this, &WindowQuestions::withdrawn, dialog, &QDialog::reject);
     connect(dialog, &QDialog::accepted, this, std::move(onAccepted));
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
-    connect(dialog, &QDialog::finished, this, [this] {
-        m_keyboardChecks = 0;
-        m_timesNowhere = 0;
-        m_keyboardCheck.start();
-    });
-    dialog->move(m_window->geometry().center() - dialog->rect().center());
-    dialog->setModal(true);
-    dialog->show();
-}
 
-void WindowQuestions::checkKeyboard()
-{
-    // Asked again, or put away; Qt's own account of the keyboard can be wrong here, so the server is asked.
-    if (QApplication::activeModalWidget() || !m_window->isVisible() || m_window->isMinimized()
-        || ++m_keyboardChecks > kKeyboardChecks) {
-        m_keyboardCheck.stop();
-        return;
-    }
-    if (!platform::keyboardIsNowhere()) {
-        m_keyboardCheck.stop(); // given to a window, of this program or another
-        return;
-    }
-    if (++m_timesNowhere < kTimesNowhere)
-        return;
-    m_keyboardCheck.stop();
-    qInfo() << "no window has the keyboard after a question of the device window, which is mapped anew to "
-               "take it";
-    emit keyboardLeftNowhere();
+    // A popup, which no window manager places, stacks or focuses: it lies where it is put, holds the keys and
+    // the pointer while it is open, and the keys never leave the device window. A press anywhere else is
+    // taken as "cancel", and goes no further.
+    dialog->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    dialog->setAttribute(Qt::WA_NoMouseReplay);
+    const QPoint middle = m_window->geometry().center();
+    const QScreen* screen = QGuiApplication::screenAt(middle);
+    const QRect room = (screen ? screen : m_window->screen())->availableGeometry();
+    dialog->move(keptWithin(QRect(middle - dialog->rect().center(), dialog->size()), room));
+    dialog->show();
 }

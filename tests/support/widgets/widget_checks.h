@@ -29,14 +29,21 @@ Widget* child(const QWidget& parent, const QString& objectName = {})
     return widget;
 }
 
-/// Calls `act` once, from the event loop, when a Dialog has become the active modal window. This is
-/// how a test plays the user while the code under test waits in exec().
+/// The window that waits for the user's answer: a question that is a popup, or else a modal dialog.
+inline QWidget* answeringWindow()
+{
+    QWidget* popup = QApplication::activePopupWidget();
+    return popup ? popup : QApplication::activeModalWidget();
+}
+
+/// Calls `act` once, from the event loop, when a Dialog has become the window that waits for an answer. This
+/// is how a test plays the user while the code under test waits in exec().
 template <typename Dialog>
 void onModal(std::function<void(Dialog&)> act)
 {
     auto* poll = new QTimer(qApp);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act)] {
-        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+        if (auto* dialog = qobject_cast<Dialog*>(answeringWindow())) {
             poll->stop();
             act(*dialog);
         }

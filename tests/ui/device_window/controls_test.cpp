@@ -42,7 +42,7 @@ protected:
 
     static void answer(const char* buttonName)
     {
-        QApplication::activeModalWidget()->findChild<QAbstractButton*>(buttonName)->click();
+        answeringWindow()->findChild<QAbstractButton*>(buttonName)->click();
     }
 
     static void pick(const QString& path)
@@ -150,7 +150,7 @@ TEST_F(Controls, ClosingAsksUntilToldNotTo)
     // These tests' desktop has no tray: the window that is not closed is minimised, and the question says so.
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     press("os_closeButton");
-    EXPECT_EQ(QApplication::activeModalWidget()->findChild<QAbstractButton*>("trayRadio")->text(),
+    EXPECT_EQ(answeringWindow()->findChild<QAbstractButton*>("trayRadio")->text(),
               QCoreApplication::translate("CloseChoice", "最小化窗口"));
     for (const char* button : {"noRemindBox", "confirmButton"})
         answer(button);
@@ -261,7 +261,7 @@ TEST_F(Controls, PullingTheStickClosesWhateverIsOpen)
             onModal<QDialog>([&](QDialog&) {
                 if (orderly) {
                     EXPECT_TRUE(window->closeForDisconnect());
-                    EXPECT_FALSE(QApplication::activeModalWidget());
+                    EXPECT_FALSE(answeringWindow());
                 }
                 window.reset();
             });

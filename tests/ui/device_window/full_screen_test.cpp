@@ -415,50 +415,64 @@ TEST_F(FullScreenOnDesktop, EachPopupOpensAtItsButtonAndLeavesTheKeysToTheStickO
 }
 
 // A question, or a popup's dialog, takes the keyboard while it is open; answered, by the pointer or the keys,
-// it gives it back to the window, so that the next key reaches the stick.
+// it gives it back to the window, so that the next key reaches the stick. A question is a popup in the middle
+// of the window; a press beside it cancels it, and goes no further.
 TEST_F(FullScreenOnDesktop, TheKeysGoToTheStickOnceAQuestionIsAnswered)
 {
     const auto byCancel = [](QWidget& question) {
-        // A window manager as busy as weston on a loaded machine may miss a click on a window that it has
-        // just shown; the question is then answered again.
-        const QPointer<QWidget> cancel = question.findChild<QWidget*>("osCancelButton");
-        for (int attempt = 0; attempt < 3 && cancel; ++attempt) {
-            ASSERT_TRUE(clickOnceReached(cancel));
-            if (waitUntil([] { return !QApplication::activeModalWidget(); }, 3s))
-                return;
-        }
+        ASSERT_TRUE(clickOnceReached(question.findChild<QWidget*>("osCancelButton")));
     };
     const auto byEscape = [](QWidget&) { xdotool({"key", "Escape"}); };
+    const auto byAPressBeside = [this](QWidget&) { clickAt(onPlayer(0.5, 0.05)); };
     const auto askToPowerOff = [this] { clickOn(child("powerButton")); };
     const auto chooseASharedFolder = [this] {
         clickOn(child("fileButton"));
         ASSERT_TRUE(waitUntil([this] { return child<ShareSwitch>()->isVisible(); }));
         clickOn(child("shareIcon"));
     };
-    const std::tuple<const char*, std::function<void()>, std::function<void(QWidget&)>> answers[]
-        = {{"cancel", askToPowerOff, byCancel},
-           {"Escape", askToPowerOff, byEscape},
-           {"Escape to the shared folder's chooser", chooseASharedFolder, byEscape}};
-    for (const auto& [how, ask, answer] : answers) {
-        ask();
-        ASSERT_FALSE(HasFatalFailure()) << how;
+    const struct {
+        const char* how;
+        std::function<void()> ask;
+        std::function<void(QWidget&)> answer;
+        bool inTheMiddle;
+    } answers[] = {{"cancel", askToPowerOff, byCancel, true},
+                   {"Escape", askToPowerOff, byEscape, true},
+                   {"a press beside it", askToPowerOff, byAPressBeside, true},
+                   {"Escape to the shared folder's chooser", chooseASharedFolder, byEscape, false}};
+    for (const auto& c : answers) {
+        c.ask();
+        ASSERT_FALSE(HasFatalFailure()) << c.how;
         QWidget* question = nullptr;
         ASSERT_TRUE(waitUntil([&] {
-            question = QApplication::activeModalWidget();
-            return question && question->windowHandle()->isExposed()
-                   && xdotool({"getwindowfocus"}) == QString::number(question->winId());
-        })) << how;
-        answer(*question);
-        ASSERT_FALSE(HasFatalFailure()) << how;
-        ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); })) << how;
+            question = answeringWindow();
+            return question && question->windowHandle()->isExposed() && !areaOnServer(*question).isEmpty()
+                   && (question->windowType() == Qt::Popup
+                       || xdotool({"getwindowfocus"}) == QString::number(question->winId()));
+        })) << c.how;
+        if (c.inTheMiddle) {
+            QRect shown;
+            const QPoint middle = areaOnServer(*window).center();
+            EXPECT_TRUE(waitUntil([&] {
+                shown = areaOnServer(*question);
+                return (shown.center() - middle).manhattanLength() <= 3 * window->devicePixelRatio();
+            })) << c.how
+                << ": at " << qPrintable(described(shown)) << " over "
+                << qPrintable(described(areaOnServer(*window)));
+            keepScreenshot("question", question);
+        }
+        touches.clear();
+        c.answer(*question);
+        ASSERT_FALSE(HasFatalFailure()) << c.how;
+        ASSERT_TRUE(waitUntil([] { return !answeringWindow(); })) << c.how;
         ASSERT_TRUE(waitUntil([this] {
             return xdotool({"getwindowfocus"}) == QString::number(window->winId());
         })) << "after "
-            << how;
+            << c.how;
         keys.clear();
         xdotool({"key", "a"});
-        ASSERT_TRUE(keysSent(2)) << "after " << how;
-        EXPECT_THAT(keys, ElementsAre(KeyAction{29, 1}, KeyAction{29, 2})) << "after " << how;
+        ASSERT_TRUE(keysSent(2)) << "after " << c.how;
+        EXPECT_THAT(keys, ElementsAre(KeyAction{29, 1}, KeyAction{29, 2})) << "after " << c.how;
+        EXPECT_TRUE(touches.empty()) << "the press that answered " << c.how << " reached the stick";
     }
 }
 
@@ -499,7 +513,7 @@ TEST_F(FullScreenOnDesktop, TheCloseButtonHidesOrMinimisesOrSaysThatItCannot)
     config.setosCloseType(false);
     ASSERT_TRUE(clickOnceReached(child("os_closeButton")));
     QWidget* question = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (question = QApplication::activeModalWidget()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (question = answeringWindow()) != nullptr; }));
     EXPECT_EQ(question->findChild<QAbstractButton*>("trayRadio")->text(),
               QCoreApplication::translate("CloseChoice", tray ? "最小化到系统托盘" : "最小化窗口"));
     question->findChild<QAbstractButton*>("confirmButton")->click();

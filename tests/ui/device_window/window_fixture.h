@@ -33,7 +33,7 @@ protected:
     template <typename Dialog>
     static Dialog* openDialog()
     {
-        return qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        return qobject_cast<Dialog*>(answeringWindow());
     }
 
     ConfigManager config{"SERIAL"};
