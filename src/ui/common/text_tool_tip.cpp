@@ -71,7 +71,7 @@ void TextToolTip::showTip(const QString& text, QPoint anchor, int fadeInMs, int 
 
     ensurePolished(); // the style sheet's font decides the size
     setFixedSize(bubbleSize());
-    move(positionFor(anchor));
+    pointAt(anchor);
     setOpacity(0);
     show();
     raise();
@@ -79,6 +79,11 @@ void TextToolTip::showTip(const QString& text, QPoint anchor, int fadeInMs, int 
 
     fade(0, 1, fadeInMs);
     m_hideTimer.start(displayMs);
+}
+
+void TextToolTip::pointAt(QPoint anchor)
+{
+    move(positionFor(anchor));
 }
 
 void TextToolTip::setOpacity(float opacity)

@@ -25,6 +25,8 @@ public:
     /// bubble. `displayMs` counts from the start of the fade-in.
     void showTip(const QString& text, QPoint anchor, int fadeInMs, int displayMs,
                  const QString& highlight = {});
+    /// Moves the bubble that shows to `anchor`, as in showTip.
+    void pointAt(QPoint anchor);
     bool isShowing() const { return m_showing; }
     QString text() const { return m_text; }
 

@@ -79,15 +79,23 @@ void FullScreenMode::showHintIfFilling()
 
 bool FullScreenMode::eventFilter(QObject*, QEvent* event)
 {
-    if (event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize) {
+        // A window manager slower than the hint's latest moment fills the screen after the hint has shown.
+        if (m_hint->isShowing())
+            m_hint->pointAt(hintAnchor());
         showHintIfFilling();
+    }
     return false;
 }
 
 void FullScreenMode::showHint()
 {
-    const QRect area = m_ui.window->rect(); // which covers the screen
-    const QPoint anchor(area.center().x(), static_cast<int>(area.height() * kHintTopShare));
     const QString keys = shortcutText(m_exitKeys);
-    m_hint->showTip(tr("按 %1 键退出全屏").arg(keys), anchor, kHintFadeInMs, kHintDisplayMs, keys);
+    m_hint->showTip(tr("按 %1 键退出全屏").arg(keys), hintAnchor(), kHintFadeInMs, kHintDisplayMs, keys);
+}
+
+QPoint FullScreenMode::hintAnchor() const
+{
+    const QRect area = m_ui.window->rect();
+    return {area.center().x(), static_cast<int>(area.height() * kHintTopShare)};
 }

@@ -30,6 +30,8 @@ private:
     void showHintWhenFilling();
     void showHintIfFilling();
     void showHint();
+    /// The middle of the hint's top edge, near the top of the window that covers the screen.
+    QPoint hintAnchor() const;
 
     OsFormUi& m_ui;
     WindowGeometry& m_geometry;

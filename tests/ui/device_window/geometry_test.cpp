@@ -1,3 +1,5 @@
+#include "support/wait.h"
+#include "ui/common/text_tool_tip.h"
 #include "ui/device_window/auth_page.h"
 #include "ui/device_window/screen_memory.h"
 #include "ui/device_window/size_model.h"
@@ -150,6 +152,21 @@ TEST_F(WindowShape, FollowsTheSidebarAndTheStream)
     EXPECT_EQ(window->size(), QSize(500, 532));
     press("sidebar_show_btn");
     EXPECT_EQ(window->size(), QSize(532, 532));
+}
+
+// The window manager may fill the screen only after the hint has shown, or change the window's size while it
+// shows: the hint stays at the middle of the window's top.
+TEST_F(WindowShape, TheFullScreenHintFollowsTheWindowThatItShowsIn)
+{
+    window->showWindow();
+    window->fullScreenDisplay();
+    const auto* hint = child<TextToolTip>("fullScreenHint");
+    ASSERT_TRUE(waitUntil([&] { return hint->isShowing(); }));
+    for (const QSize size : {QSize(1280, 800), QSize(800, 1280), QSize(1920, 1080)}) {
+        window->resize(size);
+        EXPECT_LE(std::abs(hint->geometry().center().x() - size.width() / 2), 1) << size.width();
+        EXPECT_EQ(hint->y(), size.height() / 50) << size.height();
+    }
 }
 
 } // namespace
