@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <utility>
+
 WindowQuestions::WindowQuestions(QWidget* window, ConfigManager& config)
     : m_window(window)
     , m_config(config)
@@ -67,6 +69,7 @@ void WindowQuestions::ask(QDialog* dialog, std::function<void()> onAccepted)
     // taken as "cancel", and goes no further.
     dialog->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     dialog->setAttribute(Qt::WA_NoMouseReplay);
+    dialog->installEventFilter(this);
     m_open = dialog;
     placeOpenQuestion();
     dialog->show();
@@ -75,8 +78,10 @@ void WindowQuestions::ask(QDialog* dialog, std::function<void()> onAccepted)
 void WindowQuestions::onFinished(QDialog* dialog)
 {
     // Qt closes the popups of a window that hides and shows again, as one made anew does on some desktops,
-    // which is no answer: the question comes back with the window. A withdrawn question is no longer open.
-    if (dialog == m_open && dialog->result() == QDialog::Rejected && m_backWithTheWindow)
+    // which is no answer: the question comes back with the window. Its buttons and Escape answer it without
+    // closing it. A withdrawn question is no longer open.
+    if (dialog == m_open && dialog->result() == QDialog::Rejected
+        && std::exchange(m_closedWithTheWindow, false))
         return;
     if (dialog == m_open)
         m_open = nullptr;
@@ -91,6 +96,9 @@ bool WindowQuestions::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Resize: // the window turns, leaves full screen, or is put elsewhere
         if (ofTheWidget && m_open->isVisible() && m_window->isVisible())
             placeOpenQuestion();
+        break;
+    case QEvent::Close:
+        m_closedWithTheWindow = watched == m_open && m_backWithTheWindow;
         break;
     case QEvent::Hide:
         m_backWithTheWindow = m_backWithTheWindow || ofTheWidget;

@@ -41,6 +41,7 @@ private:
 
     QWidget* m_window;
     ConfigManager& m_config;
-    QPointer<QDialog> m_open;         ///< asked and not yet answered or withdrawn
-    bool m_backWithTheWindow = false; ///< the window hid while the question was open
+    QPointer<QDialog> m_open;           ///< asked and not yet answered or withdrawn
+    bool m_backWithTheWindow = false;   ///< the window hid while the question was open
+    bool m_closedWithTheWindow = false; ///< by Qt, meanwhile, as the popup of a window that hid
 };

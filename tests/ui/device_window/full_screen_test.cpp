@@ -425,11 +425,18 @@ TEST_F(FullScreenOnDesktop, TheKeysGoToTheStickOnceAQuestionIsAnswered)
     const auto byEscape = [](QWidget&) { xdotool({"key", "Escape"}); };
     const auto byAPressBeside = [this](QWidget&) { clickAt(onPlayer(0.5, 0.05)); };
     const auto askToPowerOff = [this] { clickOn(child("powerButton")); };
-    // The stick turns its screen while the question is open, and the window takes the new shape.
+    // The stick turns its screen while the question is open, and the window takes the new shape where the
+    // window manager puts it, or is made anew where it was put; it is answered once the window lies there.
     const auto askAndTurn = [this, askToPowerOff] {
         askToPowerOff();
         ASSERT_TRUE(waitUntil([] { return answeringWindow() != nullptr; }));
         config.setRotateAngle(90);
+        const qreal ratio = window->devicePixelRatio();
+        QRect turned;
+        ASSERT_TRUE(waitUntil([&] {
+            const QRect put = window->geometry();
+            return settled(turned) && turned == QRect(put.topLeft() * ratio, put.size() * ratio);
+        })) << qPrintable(described(turned));
     };
     const auto chooseASharedFolder = [this] {
         clickOn(child("fileButton"));
