@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -10,7 +11,7 @@ class QWidget;
 
 /// The actions of a device window that the user confirms first. Each question holds the keys and the pointer
 /// while it is open but runs no nested event loop, so nothing is left on the stack when the stick is pulled
-/// meanwhile.
+/// meanwhile. The open question stays in the middle of the window, and goes and comes back with it.
 class WindowQuestions : public QObject {
     Q_OBJECT
 
@@ -29,9 +30,18 @@ signals:
     /// Emit it to reject whatever question is open.
     void withdrawn();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ask(QDialog* dialog, std::function<void()> onAccepted);
+    void onFinished(QDialog* dialog);
+    void placeOpenQuestion();
+    void reopenQuestion();
 
     QWidget* m_window;
     ConfigManager& m_config;
+    QPointer<QDialog> m_open;           ///< asked and not yet answered or withdrawn
+    bool m_backWithTheWindow = false;   ///< the window hid while the question was open
+    bool m_closedWithTheWindow = false; ///< by Qt, meanwhile, as the popup of a window that hid
 };

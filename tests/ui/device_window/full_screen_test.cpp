@@ -425,6 +425,19 @@ TEST_F(FullScreenOnDesktop, TheKeysGoToTheStickOnceAQuestionIsAnswered)
     const auto byEscape = [](QWidget&) { xdotool({"key", "Escape"}); };
     const auto byAPressBeside = [this](QWidget&) { clickAt(onPlayer(0.5, 0.05)); };
     const auto askToPowerOff = [this] { clickOn(child("powerButton")); };
+    // The stick turns its screen while the question is open, and the window takes the new shape where the
+    // window manager puts it, or is made anew where it was put; it is answered once the window lies there.
+    const auto askAndTurn = [this, askToPowerOff] {
+        askToPowerOff();
+        ASSERT_TRUE(waitUntil([] { return answeringWindow() != nullptr; }));
+        config.setRotateAngle(90);
+        const qreal ratio = window->devicePixelRatio();
+        QRect turned;
+        ASSERT_TRUE(waitUntil([&] {
+            const QRect put = window->geometry();
+            return settled(turned) && turned == QRect(put.topLeft() * ratio, put.size() * ratio);
+        })) << qPrintable(described(turned));
+    };
     const auto chooseASharedFolder = [this] {
         clickOn(child("fileButton"));
         ASSERT_TRUE(waitUntil([this] { return child<ShareSwitch>()->isVisible(); }));
@@ -438,7 +451,8 @@ TEST_F(FullScreenOnDesktop, TheKeysGoToTheStickOnceAQuestionIsAnswered)
     } answers[] = {{"cancel", askToPowerOff, byCancel, true},
                    {"Escape", askToPowerOff, byEscape, true},
                    {"a press beside it", askToPowerOff, byAPressBeside, true},
-                   {"Escape to the shared folder's chooser", chooseASharedFolder, byEscape, false}};
+                   {"Escape to the shared folder's chooser", chooseASharedFolder, byEscape, false},
+                   {"cancel, the window turned meanwhile", askAndTurn, byCancel, true}};
     for (const auto& c : answers) {
         c.ask();
         ASSERT_FALSE(HasFatalFailure()) << c.how;
@@ -451,13 +465,20 @@ TEST_F(FullScreenOnDesktop, TheKeysGoToTheStickOnceAQuestionIsAnswered)
         })) << c.how;
         if (c.inTheMiddle) {
             QRect shown;
-            const QPoint middle = areaOnServer(*window).center();
-            EXPECT_TRUE(waitUntil([&] {
+            EXPECT_TRUE(waitUntil([&] { // where the window is, once it has taken its new shape
                 shown = areaOnServer(*question);
+                const QPoint middle = areaOnServer(*window).center();
                 return (shown.center() - middle).manhattanLength() <= 3 * window->devicePixelRatio();
             })) << c.how
                 << ": at " << qPrintable(described(shown)) << " over "
                 << qPrintable(described(areaOnServer(*window)));
+            // Above the window, once drawn where it now lies.
+            EXPECT_TRUE(waitUntil([&] {
+                const QImage screen = shownScreen(question);
+                const QRect card = areaOnServer(*question).adjusted(20, 20, -20, -20);
+                return screen.isNull() || whitePixels(screen.copy(card)) > card.width() * card.height() / 2;
+            })) << c.how
+                << ": the question is not seen over the window";
             keepScreenshot("question", question);
         }
         touches.clear();
