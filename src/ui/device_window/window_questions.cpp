@@ -13,11 +13,24 @@
 
 #include <utility>
 
+namespace {
+
+constexpr auto kFollowInterval = std::chrono::milliseconds(100);
+
+} // namespace
+
 WindowQuestions::WindowQuestions(QWidget* window, ConfigManager& config)
     : m_window(window)
     , m_config(config)
 {
     window->installEventFilter(this);
+    m_follow.setInterval(kFollowInterval);
+    connect(&m_follow, &QTimer::timeout, this, [this] {
+        if (!m_open)
+            m_follow.stop();
+        else if (m_open->isVisible() && m_window->isVisible())
+            placeOpenQuestion();
+    });
     connect(this, &WindowQuestions::withdrawn, this, [this] {
         m_open = nullptr;
         m_backWithTheWindow = false;
@@ -71,6 +84,7 @@ void WindowQuestions::ask(QDialog* dialog, std::function<void()> onAccepted)
     dialog->setAttribute(Qt::WA_NoMouseReplay);
     dialog->installEventFilter(this);
     m_open = dialog;
+    m_follow.start();
     placeOpenQuestion();
     dialog->show();
 }
