@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPointer>
@@ -167,16 +168,21 @@ protected:
 
     VideoRenderPlayerWidget* player() const { return window->videoRenderPlayerWidget(); }
 
-    /// Waits until the window's area on the server stays the same for a while, and returns it in `area`.
+    /// Waits until the window's area on the server has stayed the same for a second, and returns it in
+    /// `area`: longer than the program takes to see that the window manager put the window elsewhere than it
+    /// asked, and to map it anew, a moment in which a key would have no window to go to.
     bool settled(QRect& area) const
     {
         QRect before;
-        int same = 0;
+        QElapsedTimer still;
         return waitUntil([&] {
             area = areaOnServer(*window);
-            same = area == before && !area.isEmpty() ? same + 1 : 0;
-            before = area;
-            return same >= 5;
+            if (area != before || area.isEmpty()) {
+                before = area;
+                still.start();
+                return false;
+            }
+            return still.hasExpired(1000);
         });
     }
 
