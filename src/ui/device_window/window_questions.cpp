@@ -106,11 +106,6 @@ bool WindowQuestions::eventFilter(QObject* watched, QEvent* event)
 {
     const bool ofTheWidget = watched == m_window; // or of its native window
     switch (m_open ? event->type() : QEvent::None) {
-    case QEvent::Move:
-    case QEvent::Resize: // the window turns, leaves full screen, or is put elsewhere
-        if (ofTheWidget && m_open->isVisible() && m_window->isVisible())
-            placeOpenQuestion();
-        break;
     case QEvent::Close:
         m_closedWithTheWindow = watched == m_open && m_backWithTheWindow;
         break;

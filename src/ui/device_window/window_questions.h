@@ -43,7 +43,8 @@ private:
     QWidget* m_window;
     ConfigManager& m_config;
     QPointer<QDialog> m_open; ///< asked and not yet answered or withdrawn
-    /// Follows the window while a question is open, where the window manager moves it without telling Qt.
+    /// Follows the window while a question is open, as it turns, leaves full screen or is put elsewhere, also
+    /// by a window manager that moves it without telling Qt.
     QTimer m_follow;
     bool m_backWithTheWindow = false;   ///< the window hid while the question was open
     bool m_closedWithTheWindow = false; ///< by Qt, meanwhile, as the popup of a window that hid
