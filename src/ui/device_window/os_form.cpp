@@ -287,13 +287,6 @@ void os_form::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), kBackground);
 }
 
-void os_form::setVisible(bool visible)
-{
-    if (!visible && isVisible())
-        m_geometry->rememberPlace();
-    QWidget::setVisible(visible);
-}
-
 void os_form::closeEvent(QCloseEvent* event)
 {
     prepareToClose();

@@ -44,9 +44,6 @@ public:
 
     VideoRenderPlayerWidget* videoRenderPlayerWidget() const;
 
-    /// Before the window hides, whatever hides it, its place is kept for the next time it shows.
-    void setVisible(bool visible) override;
-
     void setAuthFlow(AuthFlow* flow);
     /// Places the window, before it is first shown, on the screen at `point`.
     void openOn(QPoint point);

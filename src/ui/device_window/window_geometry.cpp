@@ -21,7 +21,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kReturnCheckInterval = 100ms;
 constexpr int kReturnChecks = 30; // then the window manager is taken to have put it where it stays
-constexpr int kChecksAtPlaceWhenShown = 10;
 
 } // namespace
 
@@ -204,11 +203,9 @@ void WindowGeometry::checkPlace()
         return; // not yet at its size, as back from full screen
     const QPoint seen = placed->window.topLeft();
     if (seen == m_place) {
-        if (++m_return->seenAtPlace >= m_return->checksAtPlace)
-            stop();
+        stop();
         return;
     }
-    m_return->seenAtPlace = 0;
     if (std::exchange(m_return->lastSeen, seen) != seen || m_return->checks == 1)
         return; // still on its way
     QRect area(*m_place, m_return->size);
@@ -230,31 +227,6 @@ void WindowGeometry::onUserDrag()
     m_keepPlace = false;
     m_returnCheck.stop();
     m_return.reset();
-}
-
-void WindowGeometry::rememberPlace()
-{
-    m_hiddenAt.reset();
-    if (m_adjusting || isFullScreen() || isMaximized())
-        return;
-    if (const std::optional<platform::PlacedFrame> placed = platform::placedFrame(*m_window))
-        m_hiddenAt = Hidden{placed->window, m_window->geometry()};
-}
-
-void WindowGeometry::returnWhereHidden()
-{
-    m_returnCheck.stop();
-    m_return.reset();
-    m_keepPlace = false;
-    const std::optional<Hidden> hidden = std::exchange(m_hiddenAt, std::nullopt);
-    // Put elsewhere while it was hidden, or where it was is gone with its monitor: it goes where it is put.
-    if (!hidden || hidden->geometry != m_window->geometry()
-        || !QGuiApplication::screenAt(hidden->shown.center()))
-        return;
-    m_place = hidden->shown.topLeft();
-    m_keepPlace = true;
-    m_return = Return{.size = m_window->size(), .checksAtPlace = kChecksAtPlaceWhenShown};
-    m_returnCheck.start();
 }
 
 void WindowGeometry::mapAnewAt(QRect area)
@@ -283,8 +255,11 @@ bool WindowGeometry::eventFilter(QObject* watched, QEvent* event)
         onResized(static_cast<QResizeEvent*>(event)->oldSize());
     } else if (type == QEvent::Show) {
         m_placementChecked = false;
-        if (!m_adjusting)
-            returnWhereHidden();
+        if (!m_adjusting) { // shown again, it is the window manager's to place anew
+            m_returnCheck.stop();
+            m_return.reset();
+            m_keepPlace = false;
+        }
     } else if (dragged) {
         m_keepPlace = false; // the user puts it
     } else if ((type == QEvent::Paint && !m_placementChecked) || type == QEvent::Move) {

@@ -53,10 +53,6 @@ public:
     void leaveFullScreen();
     /// The user moves or resizes the window: it stays where the user takes it.
     void onUserDrag();
-    /// The window is about to hide: it comes back here when it shows again, unless it was put elsewhere
-    /// meanwhile or that is no longer on a screen, as not every window manager puts a window shown again
-    /// where it asks to be (weston moves it by its frame's margin each time).
-    void rememberPlace();
 
     /// Gives the width of a window docked at the right edge, so that the pair is centred together.
     void setDockedWidthSource(std::function<int()> source) { m_dockedWidth = std::move(source); }
@@ -77,12 +73,8 @@ private:
     /// What has been seen of the window on its way to its place.
     struct Return {
         QSize size; ///< that it was given
-        /// Checks in a row that see it at its place before it is taken to stay there: a window manager may
-        /// move a window that it maps only a while after the server has shown it where it asked to be.
-        int checksAtPlace = 1;
         QPoint lastSeen;
         int checks = 0;
-        int seenAtPlace = 0;
     };
 
     void applyLimits();
@@ -101,8 +93,6 @@ private:
     /// Maps the window anew where it is to be, where the window manager put it elsewhere and takes no place
     /// from a mapped window, as weston's does: back from full screen, maximised and back, turned.
     void checkPlace();
-    /// Shown again: watches that the window comes back where it hid.
-    void returnWhereHidden();
     void mapAnewAt(QRect area);
     /// Asks the window system for full screen, once the window is on the screen.
     void showFullScreen();
@@ -122,12 +112,6 @@ private:
     // Where the window is to be, as the X server is to show it: where the user had it before full screen,
     // or where it was put.
     std::optional<QPoint> m_place;
-    /// Where the window was when it hid, as the X server showed it and as Qt had it.
-    struct Hidden {
-        QRect shown;
-        QRect geometry;
-    };
-    std::optional<Hidden> m_hiddenAt;
     bool m_keepPlace = false; // back from full screen where the user had it, whose frame Qt may not know
     bool m_fullScreenWhenExposed = false; // full screen is asked for where the window is not yet mapped
     QTimer m_returnCheck;

@@ -207,26 +207,6 @@ protected:
     QRect start;
 };
 
-// Hidden, as by its close button where a tray keeps it, and shown again, from the tray or the main window,
-// the window comes back where it was, each time, and the keys with it.
-TEST_F(FullScreenOnDesktop, AWindowShownAgainComesBackWhereItWas)
-{
-    for (int time = 1; time <= 3; ++time) {
-        window->hide();
-        ASSERT_TRUE(waitUntil([this] { return areaOnServer(*window).isEmpty(); })) << time;
-        window->showWindow();
-        // Where the window manager may first have put it, and then elsewhere.
-        QRect back;
-        EXPECT_TRUE(waitUntil([&] { return settled(back) && back == start; }))
-            << time << ": at " << qPrintable(described(back)) << ", not at " << qPrintable(described(start));
-    }
-    ASSERT_TRUE(
-        waitUntil([this] { return xdotool({"getwindowfocus"}) == QString::number(window->winId()); }));
-    keys.clear();
-    xdotool({"key", "a"});
-    EXPECT_TRUE(keysSent(2));
-}
-
 TEST_F(FullScreenOnDesktop, LeavingFullScreenPutsTheWindowBackWhereItWas)
 {
     // By the key, then by the button and the key, as the user goes in and out.
